@@ -1,0 +1,39 @@
+# The two commands: `make demo` and `make check`. See README.md.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build/normal
+ASAN := build/asan
+DEMO := build/demo-bbs
+
+.PHONY: all demo check deps build build-asan test test-asan bench fuzz-long clean
+
+all: build
+
+deps:
+	@tools/ensure-packages.sh check
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DCANDLYTE_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+check: test test-asan
+	@echo "make check: all tests passed, normally and under AddressSanitizer and UndefinedBehaviorSanitizer"
+
+demo: build
+	@rm -rf $(DEMO)
+	@$(BUILD)/make-demo-bbs $(DEMO)
+	@cd $(DEMO) && ../../$(BUILD)/candlyte-config; echo "candlyte-config ended with exit code $$?"
+
+clean:
+	rm -rf build

@@ -1,0 +1,58 @@
+#include "driver/host_records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dosenv/shared_file.h"
+
+namespace {
+
+std::string text_at(const uint8_t* image, size_t image_size, size_t offset, size_t width) {
+    if (offset >= image_size) return {};
+    const size_t limit = std::min(width, image_size - offset);
+    const auto* start = reinterpret_cast<const char*>(image + offset);
+    const void* nul = std::memchr(start, 0, limit);
+    const size_t len = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start) : limit;
+    return std::string(start, len);
+}
+
+}  // namespace
+
+std::string HostConfig::gfiles_dir() const { return text_at(image, sizeof image, gfiles_dir_offset, gfiles_dir_width); }
+std::string HostConfig::data_dir() const { return text_at(image, sizeof image, data_dir_offset, kDataDirWidth); }
+std::string HostConfig::sysop_name() const { return text_at(image, sizeof image, sysop_name_offset, kSysopNameWidth); }
+std::string HostConfig::logon_event() const {
+    return text_at(image, sizeof image, logon_event_offset, logon_event_width);
+}
+
+uint16_t HostConfig::user_record_length() const {
+    return static_cast<uint16_t>(image[user_record_length_offset] | (image[user_record_length_offset + 1] << 8));
+}
+
+void HostConfig::set_user_record_length(uint16_t n) {
+    image[user_record_length_offset] = static_cast<uint8_t>(n & 0xFF);
+    image[user_record_length_offset + 1] = static_cast<uint8_t>(n >> 8);
+}
+
+void HostConfig::set_text(size_t offset, size_t width, const std::string& text) {
+    const size_t n = std::min(text.size(), width - 1);
+    std::memcpy(image + offset, text.data(), n);
+    image[offset + n] = 0;
+}
+
+void HostConfig::set_logon_event(const std::string& command) {
+    set_text(logon_event_offset, logon_event_width, command);
+}
+
+void load_host_config(int fd, HostConfig& config) {
+    std::memset(config.image, 0, sizeof config.image);
+    read_shared(fd, config.image, static_cast<uint16_t>(sizeof config.image));
+}
+
+void load_sysop_record(int fd, uint16_t record_length, HostUserRecord& record) {
+    std::memset(record.image, 0, sizeof record.image);
+    seek_shared(fd, record_length, SEEK_SET);
+    const uint16_t n = std::min<uint16_t>(record_length, static_cast<uint16_t>(sizeof record.image));
+    read_shared(fd, record.image, n);
+}

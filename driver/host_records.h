@@ -1,0 +1,53 @@
+// The host BBS's binary records, held as raw images: fields are read and written in place
+// at their fixed offsets and every byte the program does not use is carried through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t kHostConfigSize = 5660;
+constexpr size_t kHostUserRecordSize = 1024;
+
+struct HostConfig {
+    static constexpr size_t gfiles_dir_offset = 123, gfiles_dir_width = 81;
+    static constexpr size_t data_dir_offset = 204;
+    static constexpr size_t sysop_name_offset = 836;
+    static constexpr size_t logon_event_offset = 5262, logon_event_width = 51;
+    static constexpr size_t user_record_length_offset = 5313;
+
+    uint8_t image[kHostConfigSize] = {};
+
+    // Texts end at their terminator, at the end of their own field, or at the end of the
+    // image, whichever comes first: a field without a terminator never reads past itself.
+    std::string gfiles_dir() const;
+    std::string data_dir() const;
+    std::string sysop_name() const;
+    std::string logon_event() const;
+    uint16_t user_record_length() const;
+
+    // Copies at most 50 characters and the terminator; the bytes after it keep their values.
+    void set_logon_event(const std::string& command);
+    void set_user_record_length(uint16_t n);
+    // For tools and tests: writes a text field with its terminator.
+    void set_text(size_t offset, size_t width, const std::string& text);
+};
+
+struct HostUserRecord {
+    static constexpr size_t birth_month_offset = 630, birth_day_offset = 631, birth_year_offset = 632;
+    uint8_t image[kHostUserRecordSize] = {};
+    uint8_t birth_month() const { return image[birth_month_offset]; }
+    uint8_t birth_day() const { return image[birth_day_offset]; }
+    uint8_t birth_year() const { return image[birth_year_offset]; }
+};
+
+// Widths the host gives the fields that run "up to the terminator": data_dir up to the
+// next field (81 bytes), the sysop name 51 bytes. Nothing past them is read.
+constexpr size_t kDataDirWidth = 81;
+constexpr size_t kSysopNameWidth = 51;
+
+// Loads the first 5660 bytes of the open CONFIG.DAT descriptor; a shorter file leaves the
+// rest zero.
+void load_host_config(int fd, HostConfig& config);
+// Seeks to record 1 and reads it: at most 1024 bytes of a longer record.
+void load_sysop_record(int fd, uint16_t record_length, HostUserRecord& record);

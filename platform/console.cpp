@@ -1,0 +1,70 @@
+#include "platform/console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string* capture = nullptr;
+const std::string* keys = nullptr;
+size_t key_pos = 0;
+
+}  // namespace
+
+void console_printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+        std::vector<char> buf(static_cast<size_t>(n) + 1);
+        std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        if (capture != nullptr) {
+            capture->append(buf.data(), static_cast<size_t>(n));
+        } else {
+            std::fwrite(buf.data(), 1, static_cast<size_t>(n), stdout);
+            std::fflush(stdout);
+        }
+    }
+    va_end(ap2);
+}
+
+int console_getch() {
+    if (keys != nullptr) {
+        if (key_pos >= keys->size()) return -1;
+        return static_cast<unsigned char>((*keys)[key_pos++]);
+    }
+    std::fflush(stdout);
+    struct termios saved;
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        struct termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    unsigned char c = 0;
+    ssize_t n;
+    do {
+        n = ::read(STDIN_FILENO, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return n == 1 ? c : -1;
+}
+
+void set_console_capture(std::string* sink) { capture = sink; }
+void set_console_keys(const std::string* k) {
+    keys = k;
+    key_pos = 0;
+}
+
+}  // namespace platform

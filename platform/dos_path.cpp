@@ -1,0 +1,148 @@
+#include "platform/dos_path.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace platform {
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return os().stat(p.c_str(), &st) == 0;
+}
+
+// Looks in directory `dir` for an entry equal to `name` without regard to ASCII case.
+bool find_folded(const std::string& dir, const std::string& name, std::string& found) {
+    DIR* d = os().opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return false;
+    bool ok = false;
+    while (struct dirent* e = os().readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    os().closedir(d);
+    return ok;
+}
+
+std::string strip_trailing_slashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string drive_root(char letter) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (up < 'A' || up > 'Z') return {};
+    std::string var = "CANDLYTE_DRIVE_";
+    var += up;
+    const char* v = std::getenv(var.c_str());
+    if (v == nullptr || *v == '\0') return {};
+    return strip_trailing_slashes(v);
+}
+
+std::string host_path(std::string_view dos_name) {
+    std::string name(dos_name);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+
+    std::string base;  // what the components are resolved against
+    std::string rest = name;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        base = drive_root(name[0]);
+        if (base.empty()) return {};
+        rest = name.substr(2);
+        if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+        // `base` is an absolute or relative host directory; components follow it.
+    } else if (!rest.empty() && rest[0] == '/') {
+        base = "";
+    }
+
+    // Split into components, remembering whether the name was absolute or ended in a slash.
+    const bool absolute = !rest.empty() && rest[0] == '/';
+    const bool trailing = rest.size() > 1 && rest.back() == '/';
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : rest) {
+        if (c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+
+    std::string out = base;
+    if (absolute) out += '/';
+    bool matching = true;  // once a component is missing, the rest cannot exist either
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        std::string candidate = out + part;
+        if (matching && part != "." && part != ".." && !exists(candidate)) {
+            std::string found;
+            const std::string dir = out.empty() ? "." : out;
+            if (find_folded(dir, part, found))
+                candidate = out + found;
+            else
+                matching = false;
+        }
+        out = candidate;
+        if (i + 1 < parts.size()) out += '/';
+    }
+    if (trailing && !parts.empty()) out += '/';
+    if (out.empty() && absolute) out = "/";
+    return out;
+}
+
+std::string to_dos_path(const std::string& host_absolute) {
+    std::string best_root;
+    char best = 0;
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        std::string root = drive_root(l);
+        if (root.empty() || root[0] != '/') continue;
+        if (root == "/") root.clear();
+        const bool covers = host_absolute.compare(0, root.size(), root) == 0 &&
+                            (host_absolute.size() == root.size() || host_absolute[root.size()] == '/');
+        if (covers && (best == 0 || root.size() > best_root.size())) {
+            best = l;
+            best_root = root;
+        }
+    }
+    if (best == 0) return host_absolute;
+    std::string out;
+    out += best;
+    out += ':';
+    std::string tail = host_absolute.substr(best_root.size());
+    if (tail.empty()) tail = "/";
+    for (char& c : tail)
+        if (c == '/') c = '\\';
+    return out + tail;
+}
+
+std::string current_dir_dos() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (os().getcwd(buf.data(), buf.size()) != nullptr) break;
+        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return to_dos_path(buf.data());
+}
+
+bool change_dir(std::string_view dos_name) {
+    const std::string p = host_path(dos_name);
+    if (p.empty()) return false;
+    return os().chdir(p.c_str()) == 0;
+}
+
+}  // namespace platform

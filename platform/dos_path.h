@@ -1,0 +1,37 @@
+// DOS file names on a Linux file system.
+//
+// BBS trees copied from DOS machines or kept for an emulator have upper-case names,
+// backslash paths and drive letters; native trees have lower-case names. Every file
+// operation and directory test of the program resolves its name here first, so the rest
+// of the program can name files as DOS does and find them on either kind of tree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Turns a DOS-style name into the host path to hand to the system:
+//  - "\" and "/" both separate components;
+//  - "C:..." maps drive C to the host directory named by CANDLYTE_DRIVE_C; an unmapped
+//    drive resolves to "" so that opening it fails as a missing file does;
+//  - each component that does not exist under its exact name is matched, in its directory,
+//    without regard to letter case; a component that matches nothing is kept as given, so a
+//    file about to be created gets the name the program asked for.
+std::string host_path(std::string_view dos_name);
+
+// The host directory a drive letter is mapped to, or "" when it is not mapped.
+std::string drive_root(char letter);
+
+// An absolute host path written the DOS way ("C:\BBS\X") when a drive mapping covers it;
+// otherwise the host path unchanged.
+std::string to_dos_path(const std::string& host_absolute);
+
+// The current directory as the program reports it: in DOS form when a drive mapping covers
+// it, else the host path. Empty when the system cannot tell.
+std::string current_dir_dos();
+
+// Changes the current directory to a DOS-style name; true on success.
+bool change_dir(std::string_view dos_name);
+
+}  // namespace platform

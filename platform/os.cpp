@@ -1,0 +1,32 @@
+#include "platform/os.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
+int real_fallocate(int fd, off_t off, off_t len) { return ::posix_fallocate(fd, off, len); }
+int real_stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+
+const OsCalls kReal = {
+    real_open, ::close,     ::read,      ::write,     ::pread,          ::pwrite,
+    ::lseek,   ::flock,     ::ftruncate, ::fsync,     real_fallocate,   real_fstat,
+    real_stat, ::unlink,    ::rename,    ::chdir,     ::getcwd,         ::opendir,
+    ::readdir, ::closedir,
+};
+
+OsCalls current = kReal;
+
+}  // namespace
+
+OsCalls& os() { return current; }
+const OsCalls& real_os() { return kReal; }
+void reset_os() { current = kReal; }
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The one seam between this program and the operating system's file services.
+//
+// Every file system call the program makes goes through the table returned by os(), so
+// tests can swap single entries to fail the n-th call of a save, count opens, or fake a
+// lock held by another process. The real table calls Linux directly.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace platform {
+
+struct OsCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void* buf, size_t n);
+    ssize_t (*write)(int fd, const void* buf, size_t n);
+    ssize_t (*pread)(int fd, void* buf, size_t n, off_t at);
+    ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t at);
+    off_t (*lseek)(int fd, off_t off, int whence);
+    int (*flock)(int fd, int op);
+    int (*ftruncate)(int fd, off_t len);
+    int (*fsync)(int fd);
+    // posix_fallocate semantics: returns 0 or an error number (errno is not used).
+    int (*fallocate)(int fd, off_t off, off_t len);
+    int (*fstat)(int fd, struct stat* st);
+    int (*stat)(const char* path, struct stat* st);
+    int (*unlink)(const char* path);
+    int (*rename)(const char* from, const char* to);
+    int (*chdir)(const char* path);
+    char* (*getcwd)(char* buf, size_t n);
+    DIR* (*opendir)(const char* path);
+    struct dirent* (*readdir)(DIR* dir);
+    int (*closedir)(DIR* dir);
+};
+
+// The table in force. Tests may assign to its entries; reset_os() puts the real calls back.
+OsCalls& os();
+const OsCalls& real_os();
+void reset_os();
+
+// RAII helper for tests and tools: restores the real table when it goes out of scope.
+struct OsOverride {
+    OsOverride() = default;
+    OsOverride(const OsOverride&) = delete;
+    OsOverride& operator=(const OsOverride&) = delete;
+    ~OsOverride() { reset_os(); }
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+// Placeholder until the screen library lands.
+#include "screen/virtual_screen.h"
+VirtualScreen virtual_screen{};
