@@ -60,6 +60,7 @@ std::string host_path(std::string_view dos_name) {
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
         base = drive_root(name[0]);
         if (base.empty()) return {};
+        if (base == "/") base.clear();  // the components supply the root's slash
         rest = name.substr(2);
         if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
         // `base` is an absolute or relative host directory; components follow it.

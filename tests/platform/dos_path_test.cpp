@@ -1,0 +1,86 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+struct EnvVar {
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    bool had_;
+    std::string old_;
+};
+
+bool is_file(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TEST(DosPath, FindsNamesWithoutRegardToCaseOnBothFlavours) {
+    for (DemoFlavour flavour : {DemoFlavour::dos, DemoFlavour::native}) {
+        TempDir dir;
+        DemoOptions o;
+        o.flavour = flavour;
+        ASSERT_EQ(make_demo_bbs(dir.path(), o), "");
+        for (const char* name : {"CONFIG.DAT", "config.dat", "Config.Dat", "DATA\\USER.LST", "data/user.lst",
+                                 "Data\\User.Lst", "WWIV.INI"}) {
+            const std::string host = platform::host_path(name);
+            EXPECT_TRUE(is_file(host)) << name << " -> " << host;
+        }
+        // The exact name wins when it exists, and a directory with a trailing backslash works.
+        EXPECT_TRUE(platform::change_dir("GFILES\\"));
+        EXPECT_TRUE(platform::change_dir(".."));
+    }
+}
+
+TEST(DosPath, MissingComponentsAreKeptAsGiven) {
+    TempDir dir;
+    ASSERT_EQ(mkdir("Data", 0777), 0);
+    EXPECT_EQ(platform::host_path("DATA\\NEW.TXT"), "Data/NEW.TXT");
+    EXPECT_EQ(platform::host_path("NOPE\\USER.LST"), "NOPE/USER.LST");
+    EXPECT_EQ(platform::host_path(""), "");
+    // A name glued to a directory without its separator stays glued, so it is not found.
+    EXPECT_FALSE(is_file(platform::host_path("DATAUSER.LST")));
+}
+
+TEST(DosPath, DriveLettersMapThroughTheEnvironment) {
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
+    EnvVar c("CANDLYTE_DRIVE_C", dir.path());
+    unsetenv("CANDLYTE_DRIVE_D");
+    EXPECT_TRUE(is_file(platform::host_path("C:\\BBS\\CONFIG.DAT")));
+    EXPECT_TRUE(is_file(platform::host_path("c:/bbs/data/user.lst")));
+    EXPECT_EQ(platform::host_path("D:\\BBS\\CONFIG.DAT"), "");  // unmapped: nothing
+    EXPECT_EQ(platform::to_dos_path(dir.path() + "/bbs/candlyte-config"), "C:\\bbs\\candlyte-config");
+    EXPECT_EQ(platform::to_dos_path(dir.path()), "C:\\");
+    EXPECT_EQ(platform::to_dos_path("/elsewhere/x"), "/elsewhere/x");
+    ASSERT_TRUE(platform::change_dir("C:\\BBS"));
+    EXPECT_EQ(platform::current_dir_dos(), "C:\\bbs");
+    ASSERT_TRUE(platform::change_dir(dir.path()));
+}
+
+TEST(DosPath, ADriveMappedToRootCoversEverything) {
+    EnvVar c("CANDLYTE_DRIVE_C", "/");
+    EXPECT_EQ(platform::to_dos_path("/srv/bbs"), "C:\\srv\\bbs");
+    EXPECT_EQ(platform::host_path("C:\\"), "/");
+}
+
+}  // namespace
