@@ -1,0 +1,266 @@
+#include "driver/startup.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/os.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+struct Seen {
+    bool called = false;
+    std::string display_path;
+    std::string sysop_name;
+    HostUserRecord sysop;
+};
+
+// Runs the start-up sequence with an editor that records what it was handed.
+struct RunResult {
+    int code = -1;
+    std::string out;
+    Seen seen;
+};
+
+RunResult run(std::vector<const char*> args = {"candlyte-config"}) {
+    RunResult r;
+    platform::set_console_capture(&r.out);
+    r.code = run_startup(static_cast<int>(args.size()), args.data(), "C:\\BBS\\CANDLYTE.EXE",
+                         [&](IniFile& ini, ListerSettings&, ListerSettings&, const std::string& display,
+                             const HostConfig& config, const HostUserRecord& sysop) {
+                             r.seen.called = true;
+                             r.seen.display_path = display;
+                             r.seen.sysop_name = config.sysop_name();
+                             r.seen.sysop = sysop;
+                             return ini.close() ? 0 : 1;
+                         });
+    platform::set_console_capture(nullptr);
+    return r;
+}
+
+std::string read_config() {
+    std::string s;
+    read_file("CONFIG.DAT", s);
+    return s;
+}
+
+void patch_config(size_t offset, const std::string& bytes) {
+    std::string s = read_config();
+    if (s.size() < offset + bytes.size()) s.resize(offset + bytes.size(), '\0');
+    s.replace(offset, bytes.size(), bytes);
+    ASSERT_TRUE(write_file("CONFIG.DAT", s));
+}
+
+class Startup : public ::testing::TestWithParam<DemoFlavour> {
+protected:
+    void SetUp() override {
+        DemoOptions o;
+        o.flavour = GetParam();
+        ASSERT_EQ(make_demo_bbs(dir_.path(), o), "");
+        if (GetParam() == DemoFlavour::native) {
+            // The program names the file CONFIG.DAT; tests patch it under that name.
+            ASSERT_EQ(rename("config.dat", "CONFIG.DAT"), 0);
+        }
+    }
+    void TearDown() override {
+        platform::reset_os();
+        platform::reset_clock();
+    }
+    TempDir dir_;
+};
+
+TEST_P(Startup, NormalRunReachesTheEditorWithTheSysopRecord) {
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(r.seen.called);
+    EXPECT_EQ(r.seen.display_path, "WWIV.INI");
+    EXPECT_EQ(r.seen.sysop_name, "MARLA QUENBY");
+    EXPECT_EQ(r.seen.sysop.birth_month(), 3);
+    EXPECT_EQ(r.seen.sysop.birth_day(), 3);
+    EXPECT_EQ(r.seen.sysop.birth_year(), 62);
+}
+
+TEST_P(Startup, MissingConfigIsNotFound) {
+    ASSERT_EQ(unlink("CONFIG.DAT"), 0);
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+    EXPECT_FALSE(r.seen.called);
+}
+
+TEST_P(Startup, ConfigOnlyOnThePathIsNotFound) {
+    ASSERT_EQ(mkdir("bin", 0777), 0);
+    ASSERT_EQ(rename("CONFIG.DAT", "bin/CONFIG.DAT"), 0);
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_.path() + "/bin:" + old).c_str(), 1);
+    const RunResult r = run();
+    setenv("PATH", old.c_str(), 1);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+}
+
+TEST_P(Startup, DirectoryNamedConfigIsNotFound) {
+    ASSERT_EQ(unlink("CONFIG.DAT"), 0);
+    ASSERT_EQ(mkdir("CONFIG.DAT", 0777), 0);
+    platform::clock().delay_ms = [](unsigned) {};
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+}
+
+TEST_P(Startup, ConfigHeldBeyondTheBudgetIsNotFound) {
+    static int attempts;
+    attempts = 0;
+    platform::os().flock = [](int, int) {
+        ++attempts;
+        errno = EWOULDBLOCK;
+        return -1;
+    };
+    platform::clock().delay_ms = [](unsigned) {};
+    const std::string before = read_config();
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+    EXPECT_EQ(attempts, 101);
+    EXPECT_EQ(read_config(), before);
+}
+
+TEST_P(Startup, DataDirectoryWithoutItsSeparatorGluesTheName) {
+    const std::string data = GetParam() == DemoFlavour::dos ? "DATA" : "data";
+    patch_config(HostConfig::data_dir_offset, data + std::string(1, '\0'));
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCould not open " + data + "USER.LST.\n");
+    EXPECT_FALSE(r.seen.called);
+}
+
+TEST_P(Startup, MissingUserListOrDataNotADirectory) {
+    const std::string data = GetParam() == DemoFlavour::dos ? "DATA" : "data";
+    const std::string sep = GetParam() == DemoFlavour::dos ? "\\" : "/";
+    ASSERT_EQ(system(("rm -rf " + data).c_str()), 0);
+    RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCould not open " + data + sep + "USER.LST.\n");
+    ASSERT_TRUE(write_file(data, "not a directory"));
+    platform::clock().delay_ms = [](unsigned) {};
+    r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCould not open " + data + sep + "USER.LST.\n");
+}
+
+TEST_P(Startup, ShortEmptyAndOversizedConfigAreReadAsFarAsTheyGo) {
+    std::string full = read_config();
+    // Oversized: only the first 5660 bytes count.
+    ASSERT_TRUE(write_file("CONFIG.DAT", full + std::string(10000, 'x')));
+    EXPECT_EQ(run().code, 0);
+    // Truncated before user_record_length: record length 0, an empty record.
+    ASSERT_TRUE(write_file("CONFIG.DAT", full.substr(0, 5000)));
+    RunResult r = run();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.seen.sysop.birth_month(), 0);
+    // Empty: no data directory, so USER.LST is looked for here.
+    ASSERT_TRUE(write_file("CONFIG.DAT", ""));
+    r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.ends_with("\nCould not open USER.LST.\n")) << r.out;
+}
+
+TEST_P(Startup, UserRecordLengths) {
+    const struct {
+        uint16_t length;
+        uint8_t month, day, year;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {631, 0, 0, 0}, {633, 0, 0, 0}, {1024, 3, 3, 62}, {65535, 0, 0, 0}};
+    for (const auto& c : cases) {
+        patch_config(HostConfig::user_record_length_offset,
+                     std::string{static_cast<char>(c.length & 0xFF), static_cast<char>(c.length >> 8)});
+        const RunResult r = run();
+        EXPECT_EQ(r.code, 0) << c.length;
+        EXPECT_EQ(r.seen.sysop.birth_month(), c.month) << c.length;
+        EXPECT_EQ(r.seen.sysop.birth_day(), c.day) << c.length;
+        EXPECT_EQ(r.seen.sysop.birth_year(), c.year) << c.length;
+    }
+}
+
+TEST_P(Startup, RecordLongerThanTheBufferReadsItsFirst1024Bytes) {
+    // A 2048-byte record: record 1 starts at 2048, its birth bytes at 2048 + 630.
+    std::string users(3 * 2048, '\0');
+    users[2048 + 630] = 7;
+    users[2048 + 631] = 9;
+    users[2048 + 632] = 81;
+    users[2048 + 1500] = 'Z';
+    const std::string data = GetParam() == DemoFlavour::dos ? "DATA/USER.LST" : "data/user.lst";
+    ASSERT_TRUE(write_file(data, users));
+    patch_config(HostConfig::user_record_length_offset, std::string{0, 8});
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.seen.sysop.birth_month(), 7);
+    EXPECT_EQ(r.seen.sysop.birth_day(), 9);
+    EXPECT_EQ(r.seen.sysop.birth_year(), 81);
+}
+
+TEST_P(Startup, UnterminatedTextFieldsStayWithinTheirBytes) {
+    std::string s = read_config();
+    // Fill every byte from the GFILES text to the end of the image with letters.
+    for (size_t i = HostConfig::gfiles_dir_offset; i < HostConfig::user_record_length_offset; ++i) s[i] = 'A';
+    ASSERT_TRUE(write_file("CONFIG.DAT", s));
+    HostConfig c;
+    std::memcpy(c.image, s.data(), kHostConfigSize);
+    EXPECT_EQ(c.gfiles_dir().size(), HostConfig::gfiles_dir_width);
+    EXPECT_EQ(c.data_dir().size(), kDataDirWidth);
+    EXPECT_EQ(c.sysop_name().size(), kSysopNameWidth);
+    EXPECT_EQ(c.logon_event().size(), HostConfig::logon_event_width);
+    // The data directory text is nonsense now, so USER.LST cannot be opened.
+    const RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nCould not open " + std::string(kDataDirWidth, 'A') + "USER.LST.\n"), std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, Startup, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         [](const auto& p) { return p.param == DemoFlavour::dos ? "dos" : "native"; });
+
+TEST(HostRecords, LogonEventReplacementKeepsTheFieldsTail) {
+    HostConfig c;
+    c.set_logon_event(std::string(50, 'L'));
+    EXPECT_EQ(c.logon_event(), std::string(50, 'L'));
+    c.set_logon_event("SHORT");
+    EXPECT_EQ(c.logon_event(), "SHORT");
+    EXPECT_EQ(c.image[HostConfig::logon_event_offset + 5], 0);
+    EXPECT_EQ(c.image[HostConfig::logon_event_offset + 6], 'L');
+    EXPECT_EQ(c.image[HostConfig::logon_event_offset + 49], 'L');
+    c.set_logon_event(std::string(60, 'M'));  // never more than 50 characters
+    EXPECT_EQ(c.logon_event(), std::string(50, 'M'));
+    EXPECT_EQ(c.user_record_length(), 0);
+    c.set_user_record_length(0x1234);
+    EXPECT_EQ(c.image[5313], 0x34);
+    EXPECT_EQ(c.image[5314], 0x12);
+}
+
+TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
+    TempDir dir;
+    ASSERT_EQ(mkdir("a", 0777), 0);
+    ASSERT_EQ(mkdir("b", 0777), 0);
+    ASSERT_TRUE(write_file("b/WWIV.INI", ""));
+    ASSERT_TRUE(write_file("a/wwiv.ini", ""));
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path() + "/nowhere::" + dir.path() + "/b:" + dir.path() + "/a").c_str(), 1);
+    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
+    ASSERT_TRUE(write_file("WWIV.INI", ""));
+    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
+    EXPECT_FALSE(find_on_path("NOTHERE.CFG").has_value());
+    setenv("PATH", old.c_str(), 1);
+}
+
+}  // namespace
