@@ -5,7 +5,9 @@ BUILD := build/normal
 ASAN := build/asan
 DEMO := build/demo-bbs
 
-.PHONY: all demo check deps build build-asan test test-asan bench fuzz-long clean
+.PHONY: all demo check deps build build-asan test test-asan bench fuzz-build fuzz-check fuzz-long clean
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 8
 
 all: build
 
@@ -27,7 +29,19 @@ test-asan: build-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-check: test test-asan
+# Each libFuzzer target runs for FUZZ_SECONDS on a scratch copy of its committed seed corpus.
+fuzz-build:
+	@tools/ensure-packages.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANDLYTE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+
+fuzz-check: fuzz-build
+	@tools/run-fuzzers.sh $(FUZZ)/fuzz $(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	@tools/run-fuzzers.sh $(FUZZ)/fuzz 600
+
+check: test test-asan fuzz-check
 	@echo "make check: all tests passed, normally and under AddressSanitizer and UndefinedBehaviorSanitizer"
 
 demo: build
