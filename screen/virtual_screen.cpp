@@ -1,5 +1,6 @@
 #include "screen/virtual_screen.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -155,10 +156,9 @@ void scroll_region_up(int x, int y, int width, int height, int attr, int lines) 
     const int n = static_cast<uint8_t>(lines);
     const int w = static_cast<uint8_t>(width);
     const int bottom = top + static_cast<uint8_t>(height) - 1;
-    for (int r = top + n; r <= bottom; ++r) {
-        copy_row(cells, x, r, r - n, w);
-        if (r > bottom - n) fill_cells(cells, cell_index(x, r), w, blank);
-    }
+    for (int r = top + n; r <= bottom; ++r) copy_row(cells, x, r, r - n, w);
+    // Every freed row is blanked, also those no row moved out of when lines > height / 2.
+    for (int r = std::max(top, bottom - n + 1); r <= bottom; ++r) fill_cells(cells, cell_index(x, r), w, blank);
     present_if_direct();
 }
 
@@ -169,10 +169,8 @@ void scroll_region_down(int x, int y, int width, int height, int attr, int lines
     const int n = static_cast<uint8_t>(lines);
     const int w = static_cast<uint8_t>(width);
     const int bottom = top + static_cast<uint8_t>(height) - 1;
-    for (int r = bottom - n; r >= top; --r) {
-        copy_row(cells, x, r, r + n, w);
-        if (r < top + n) fill_cells(cells, cell_index(x, r), w, blank);
-    }
+    for (int r = bottom - n; r >= top; --r) copy_row(cells, x, r, r + n, w);
+    for (int r = top; r < std::min(top + n, bottom + 1); ++r) fill_cells(cells, cell_index(x, r), w, blank);
     present_if_direct();
 }
 
