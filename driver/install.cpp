@@ -1,12 +1,77 @@
-// Placeholder until the installation lands.
+// The /INSTALL dialogue: enters "<program directory>\CANDLYTE.EXE L" as the BBS's logon event.
 #include "driver/install.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "dosenv/shared_file.h"
+#include "driver/settings.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/self_path.h"
+
+namespace {
+
+constexpr size_t kLogonEventMax = HostConfig::logon_event_width - 1;
+
+bool same_command(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+}  // namespace
 
 const std::string& program_directory(const std::string& program_path) {
     static std::string dir;
-    dir = program_path.substr(0, program_path.rfind('\\') == std::string::npos ? 0 : program_path.rfind('\\'));
+    const size_t last = program_path.rfind('\\');
+    dir = last == std::string::npos ? std::string() : program_path.substr(0, last);
     return dir;
 }
-InstallResult install_logon_event(const std::string&, HostConfig&, int&, IniFile&, int&) {
-    return InstallResult::carry_on;
+
+InstallResult install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+                                  IniFile& ini, int& exit_code) {
+    const std::string command = program_directory(program_path) + "\\CANDLYTE.EXE L";
+    const std::string event = config.logon_event();
+    const bool installed = same_command(event, command);
+    char answer = 'Y';
+    exit_code = 0;
+
+    if (!installed) platform::console_printf("\nCandlyte v1.22 Logon Event Installation\n\n");
+    if (!event.empty() && !installed) {
+        platform::console_printf("Current logon event: %s\n\n", event.c_str());
+        platform::console_printf("Change it? ");
+        const int key = platform::console_getch();  // end of input counts as "no"
+        answer = key < 0 ? '\0' : static_cast<char>(std::toupper(key));
+        platform::console_printf(answer == 'Y' ? "Yes\n\n" : "No\n");
+    }
+    if (answer != 'Y') return InstallResult::carry_on;
+
+    if (command.size() <= kLogonEventMax && !installed) {
+        config.set_logon_event(command);
+        const bool written = seek_shared(config_fd, 0, SEEK_SET) == 0 &&
+                             write_shared(config_fd, config.image, static_cast<uint16_t>(kHostConfigSize)) ==
+                                 static_cast<int>(kHostConfigSize);
+        // Success is announced only once the image is back in the file.
+        if (written) {
+            platform::console_printf("Finished!\n");
+        } else {
+            platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
+            exit_code = 1;
+        }
+    } else if (installed) {
+        platform::console_printf("\nCandlyte v1.22 has already been installed.\n");
+    }
+    // A command too long for the field is left out silently.
+
+    config_fd = close_shared(config_fd);
+    if (!ini.close()) {
+        report_save_failure(ini);
+        exit_code = 1;
+    }
+    return InstallResult::exit_program;
 }
-std::string own_program_path(const char* argv0) { return argv0; }
+
+std::string own_program_path(const char* argv0) {
+    std::string self = platform::executable_path();
+    if (self.empty() && argv0 != nullptr) self = argv0;
+    return platform::to_dos_path(self);
+}
