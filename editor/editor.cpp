@@ -1,7 +1,192 @@
-// Placeholder until the editor lands: returns at once.
 #include "editor/editor.h"
 
-bool run_editor(IniFile& ini, ListerSettings&, ListerSettings&, const std::string&, const HostConfig&,
-                const HostUserRecord&) {
-    return ini.close();
+#include <cstdio>
+#include <cstring>
+
+#include "dosenv/multitasker.h"
+#include "editor/colour_configurator.h"
+#include "editor/dialogs.h"
+#include "editor/items.h"
+#include "screen/keyboard.h"
+#include "screen/virtual_screen.h"
+#include "screen/window.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.04";
+constexpr const char* kCredits = "(c) Candlyte Software";
+constexpr const char* kSaveFailed = "Could not write WWIV.INI!";
+constexpr const char* kChangesPrompt = "Changes not saved.  Save changes to disk (Y/N)?";
+constexpr const char* kExitPrompt = "Exit to DOS (Y/N)?";
+
+constexpr uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kF5 = 0x3F, kF10 = 0x44;
+constexpr uint8_t kEnter = 13, kSpace = 32, kEsc = 27;
+
+uint8_t upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
+
+void fill_row(int y, int attr) {
+    for (int x = 0; x <= virtual_screen.last_col; ++x) put_char_at(x, y, attr, ' ');
+}
+
+void draw_title(EditorContext& ctx) {
+    std::snprintf(ctx.line, sizeof ctx.line, "Candlyte Config v%s %s", kVersion, kCredits);
+    fill_row(0, ctx.title_attr);
+    put_text_at(centre_x(static_cast<int>(std::strlen(ctx.line))), 0, ctx.title_attr, ctx.line);
+}
+
+void draw_bottom_rows(const std::string& ini_display_path) {
+    fill_row(22, 0x3F);
+    fill_row(23, 0x1F);
+    fill_row(24, 0x3F);
+    put_text_at(0, 22, 0x3E, "Filename:");
+    // A long host path would run on into the rows below and past the end of the screen.
+    const int room = virtual_screen.last_col + 1 - 10;
+    const std::string shown = ini_display_path.substr(0, room > 0 ? static_cast<size_t>(room) : 0);
+    put_text_at(10, 22, 0x3F, shown.c_str());
+    put_text_at(0, 24, 0x3E, "F1");
+    put_text_at(3, 24, 0x3F, "Save");
+    put_text_at(10, 24, 0x3E, "F5");
+    put_text_at(13, 24, 0x3F, "Reset defaults");
+    put_text_at(44, 24, 0x3E, "F10");
+    put_text_at(48, 24, 0x3F, "Exit");
+}
+
+SavedWindow* open_item_window(const ListerSettings& working, const EditorContext& ctx, int current) {
+    SavedWindow* window = open_window(17, 4, 46, 15, 0x3E, 6);
+    for (int item = 1; item <= kItemCount; ++item) draw_item_line(item, working, 0x3F);
+    put_text_at(27, 18, 0x3E, " Use \x11\xC4\xD9 to change values ");
+    fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
+    return window;
+}
+
+void move_highlight(int& current, int to, const EditorContext& ctx) {
+    fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.item_attr);
+    current = to;
+    fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
+}
+
+// Puts the working copy back to the defaults, redrawing only the lines that change.
+void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
+    auto set_text = [&w](int item, char* field, size_t size, const char* value) {
+        if (std::strncmp(field, value, size) == 0) return;
+        std::snprintf(field, size, "%s", value);
+        draw_item_line(item, w, 0x3F);
+    };
+    auto set_flag = [&w](int item, char& field, char value) {
+        if (field == value) return;
+        field = value;
+        draw_item_line(item, w, 0x3F);
+    };
+    set_text(1, w.ascii_path, sizeof w.ascii_path, "GFILES");
+    set_text(2, w.ansi_path, sizeof w.ansi_path, "GFILES");
+    set_text(3, w.today_path, sizeof w.today_path, "");
+    set_text(4, w.today_opts, sizeof w.today_opts, "");
+    set_flag(5, w.clear_screen_flag, 'Y');
+    set_flag(6, w.pause_screen_flag, 'Y');
+    set_flag(7, w.allow_abort_flag, 'Y');
+    set_flag(8, w.show_only_once_flag, 'N');
+    set_flag(9, w.save_blank_lists_flag, 'N');
+    set_flag(10, w.show_blank_lists_flag, 'N');
+    set_flag(11, w.add_user_numbers_flag, 'N');
+    if (w.header_style != 1) {
+        w.header_style = 1;
+        draw_item_line(12, w, 0x3F);
+    }
+    fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
+    std::memcpy(w.list_colors, default_list_colors, sizeof w.list_colors);
+}
+
+// Shows the changes prompt or the exit prompt on row 23 and returns the answer, upper-cased.
+uint8_t ask_on_prompt_row(const char* question) {
+    fill_row(kHelpRow, 0x4F);
+    put_text_at(0, kHelpRow, 0x4F, question);
+    set_cursor(static_cast<int>(std::strlen(question)) + 1, kHelpRow);
+    screen_flush();
+    return upper(wait_for_key());
+}
+
+}  // namespace
+
+bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, const std::string& ini_display_path,
+                const HostConfig& config, const HostUserRecord& sysop) {
+    screen_init();
+    screen_snapshot();
+    virtual_screen.draw_to_buffer = 1;
+    hide_cursor();
+    draw_backdrop();
+
+    EditorContext ctx{};
+    choose_editor_attributes(ctx, virtual_screen.mono != 0);
+    draw_title(ctx);
+    bool done = false;
+    int current = 1;
+    bool redraw = true;
+    detect_multitasker();
+
+    SavedWindow* item_window = nullptr;
+    while (!done) {
+        if (redraw) {
+            draw_bottom_rows(ini_display_path);
+            item_window = open_item_window(working, ctx, current);
+            redraw = false;
+        }
+        print_at(0, kHelpRow, 0x1F, "%-80s", item_help_text(current));
+        screen_flush();
+
+        const uint8_t key = get_key(1);
+        if (key == 0) {
+            switch (get_key(0)) {
+            case kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
+            case kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
+            case kF1: {
+                store_settings(ini, working);
+                const bool written = ini.close();
+                ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr);
+                // Only what reached the file counts as saved.
+                if (written)
+                    saved = working;
+                else
+                    show_message_window(kSaveFailed);
+                break;
+            }
+            case kF5: reset_defaults(working, ctx, current); break;
+            case kF10:
+                if (!settings_changed(saved, working)) {
+                    done = true;
+                } else {
+                    // The section is written by the close at the end, like the save after Esc.
+                    if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_settings(ini, working);
+                    done = true;
+                }
+                break;
+            default: break;
+            }
+        } else if (key == kEnter || key == kSpace) {
+            if (current == kItemCount) {
+                redraw = true;
+                enter_colour_configurator(item_window, working, config, sysop);
+            } else {
+                run_item_action(current, working, ctx);
+            }
+        } else if (key == kEsc) {
+            if (settings_changed(saved, working)) {
+                if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_settings(ini, working);
+                done = true;
+            } else if (ask_on_prompt_row(kExitPrompt) == 'Y') {
+                done = true;
+            } else {
+                fill_row(kHelpRow, 0x3F);
+                hide_cursor();
+            }
+        }
+    }
+
+    const bool written = ini.close();
+    if (!written) show_message_window(kSaveFailed);
+    // The blank screen covers it anyway; closing it gives its block back.
+    close_window(item_window);
+    clear_screen(0x07);
+    set_cursor(0, 0);
+    screen_flush();
+    return written;
 }
