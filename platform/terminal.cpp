@@ -1,15 +1,253 @@
-// Placeholder until the terminal backend lands: reports that no terminal can be used.
+// The real terminal as the program's display.
 #include "platform/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/signals.h"
+#include "platform/term_renderer.h"
+#include "platform/terminal_display.h"
+#include "platform/terminfo.h"
+
 namespace platform {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct termios raw_modes(const struct termios& saved) {
+    struct termios raw = saved;
+    raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+    raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    // ISIG off: Ctrl-C, Ctrl-Z and Ctrl-\ are keys like any other.
+    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+    raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay(const TerminalSettings& settings, const TerminalCaps& caps, ColourDepth depth, bool mono)
+        : in_fd_(settings.in_fd),
+          out_fd_(settings.out_fd),
+          esc_delay_ms_(settings.esc_delay_ms),
+          mode_(mono ? 7 : 3),
+          bel_(caps.bel.empty() ? std::string("\a") : caps.bel),
+          renderer_(kColumns, kRows, make_options(caps, depth)),
+          // One spare row: the cursor may be parked below the screen, and callers write by
+          // raw index.
+          cells_(static_cast<size_t>(kColumns) * (kRows + 1), 0x0720) {
+        update_size();
+    }
+
+    ~TerminalDisplay() override { stop_terminal_guard(); }
+
+    BiosVideo bios() override { return {mode_, kColumns, kRows - 1}; }
+    uint16_t* video_memory() override { return cells_.data(); }
+
+    void present() override {
+        handle_events();
+        out_.clear();
+        renderer_.render(cells_.data(), cursor_row_, cursor_col_, out_);
+        presented_ = true;
+        send(out_);
+    }
+
+    void set_cursor(uint8_t, uint8_t row, uint8_t col) override {
+        cursor_row_ = row;
+        cursor_col_ = col;
+    }
+    void get_cursor(uint8_t, uint8_t* row, uint8_t* col) override {
+        *row = cursor_row_;
+        *col = cursor_col_;
+    }
+    uint8_t active_page() override { return 0; }
+
+    bool key_waiting() override {
+        handle_events();
+        if (!decoder_.has_key()) pump(0);
+        return decoder_.has_key();
+    }
+
+    uint8_t read_key() override {
+        wait_for_input();
+        return decoder_.take_key();
+    }
+
+    void wait_for_input() override {
+        handle_events();
+        while (!decoder_.has_key()) pump(-1);
+    }
+
+    void beep(unsigned, unsigned) override { send(bel_); }
+
+private:
+    static RenderOptions make_options(const TerminalCaps& caps, ColourDepth depth) {
+        RenderOptions o;
+        o.depth = depth;
+        if (!caps.civis.empty()) o.hide_cursor = caps.civis;
+        if (!caps.cnorm.empty()) o.show_cursor = caps.cnorm;
+        return o;
+    }
+
+    void update_size() {
+        struct winsize ws;
+        std::memset(&ws, 0, sizeof ws);
+        if (ioctl(out_fd_, TIOCGWINSZ, &ws) != 0) ws.ws_col = ws.ws_row = 0;
+        renderer_.set_terminal_size(ws.ws_col, ws.ws_row);
+    }
+
+    // Resizes and resumes reported by the signal handlers: repaint what was last shown.
+    void handle_events() {
+        const TerminalEvents ev = take_terminal_events();
+        if (ev.resized) update_size();
+        if (ev.resumed) renderer_.invalidate();
+        if ((ev.resized || ev.resumed) && presented_) {
+            out_.clear();
+            renderer_.repaint(out_);
+            send(out_);
+        }
+    }
+
+    void send(const std::string& bytes) {
+        if (!terminal_held()) {
+            // Stopped or in the background: the screen is the shell's. Paint it all when
+            // the terminal is ours again.
+            renderer_.invalidate();
+            return;
+        }
+        const char* p = bytes.data();
+        size_t n = bytes.size();
+        while (n > 0) {
+            const ssize_t w = ::write(out_fd_, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN) {
+                    struct pollfd pfd = {out_fd_, POLLOUT, 0};
+                    poll(&pfd, 1, 100);
+                    continue;
+                }
+                end_after_hangup();
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+
+    // Waits up to `timeout_ms` (-1: without limit) for input or a terminal event, and
+    // decodes whatever arrived. A sequence left incomplete for the Esc delay is settled.
+    void pump(int timeout_ms) {
+        if (decoder_.incomplete()) {
+            const long long left = last_input_ms_ + esc_delay_ms_ - now_ms();
+            if (left <= 0) {
+                decoder_.timed_out();
+                return;
+            }
+            if (timeout_ms < 0 || left < timeout_ms) timeout_ms = static_cast<int>(left);
+        }
+        struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_event_fd(), POLLIN, 0}};
+        const int r = poll(fds, 2, timeout_ms);
+        if (r < 0) {
+            if (errno == EINTR) {
+                handle_events();
+                return;
+            }
+            end_after_hangup();
+        }
+        if (fds[1].revents & POLLIN) handle_events();
+        if (fds[0].revents & POLLIN) {
+            uint8_t buf[4096];
+            const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+            if (n > 0) {
+                decoder_.feed(buf, static_cast<size_t>(n));
+                last_input_ms_ = now_ms();
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                end_after_hangup();  // end of input or EIO: the terminal is gone
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            end_after_hangup();
+        }
+        if (decoder_.incomplete() && now_ms() - last_input_ms_ >= esc_delay_ms_) decoder_.timed_out();
+    }
+
+    int in_fd_;
+    int out_fd_;
+    int esc_delay_ms_;
+    uint8_t mode_;
+    std::string bel_;
+    TermRenderer renderer_;
+    KeyDecoder decoder_;
+    std::vector<uint16_t> cells_;
+    std::string out_;
+    uint8_t cursor_row_ = 0;
+    uint8_t cursor_col_ = 0;
+    bool presented_ = false;
+    long long last_input_ms_ = 0;
+};
+
+}  // namespace
 
 bool terminal_available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+TerminalSettings terminal_settings_from_environment() {
+    TerminalSettings s;
+    const char* term = std::getenv("TERM");
+    s.term = term != nullptr ? term : "";
+    const char* no_color = std::getenv("NO_COLOR");
+    s.no_color = no_color != nullptr && *no_color != '\0';
+    s.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
+    return s;
+}
+
+std::unique_ptr<Display> open_terminal_display(const TerminalSettings& settings, std::string& error) {
+    if (!isatty(settings.in_fd) || !isatty(settings.out_fd)) {
+        error = "standard input and output must be a terminal";
+        return nullptr;
+    }
+    TerminalCaps caps;
+    if (!read_terminal_caps(settings.term, settings.out_fd, caps, error)) return nullptr;
+
+    TerminalGuardSetup setup;
+    setup.in_fd = settings.in_fd;
+    setup.out_fd = settings.out_fd;
+    if (tcgetattr(settings.in_fd, &setup.saved) != 0) {
+        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return nullptr;
+    }
+    setup.raw = raw_modes(setup.saved);
+    // Autowrap off, so the bottom right cell can be written without scrolling.
+    setup.enter = caps.smcup + caps.smkx + "\x1b[?7l";
+    // CAN first: it ends any sequence a signal cut short.
+    setup.restore = "\x18\x1b[0m" + (caps.cnorm.empty() ? std::string("\x1b[?25h") : caps.cnorm) + caps.rmkx + "\x1b[?7h";
+    // Without an alternate screen, leave a clear one rather than the program's picture.
+    setup.restore += caps.rmcup.empty() ? std::string("\x1b[H\x1b[2J") : caps.rmcup;
+
+    const bool mono = caps.colors < 8 || settings.no_color;
+    const ColourDepth depth = mono ? ColourDepth::mono : caps.colors >= 16 ? ColourDepth::sixteen : ColourDepth::eight;
+    if (!start_terminal_guard(setup, error)) return nullptr;
+    return std::make_unique<TerminalDisplay>(settings, caps, depth, mono);
+}
+
 std::unique_ptr<Display> open_terminal_display(std::string& error) {
-    error = "the terminal backend is not built yet";
-    return nullptr;
+    return open_terminal_display(terminal_settings_from_environment(), error);
 }
 
 }  // namespace platform
