@@ -8,6 +8,9 @@
 #include <string>
 
 class IniFile;
+namespace ini_detail {
+class PieceReader;
+}
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
 using IniSectionCallback = int (*)(IniFile&);
@@ -42,4 +45,13 @@ public:
     std::string path;  // DOS-style full path of the file, any length the system allows
     uint8_t dirty;
     char* entries[kMaxEntries];
+
+private:
+    int find_entry(const char* key_text, const bool* skip) const;
+    void free_entries();
+    int load_entries(ini_detail::PieceReader& reader);
+    bool save_section(int fd, const std::string& host);
+
+    std::string open_name_;  // the section name as open() was given it, never shortened
+    bool opened_ = false;    // open() was called since the last close()
 };

@@ -1,0 +1,44 @@
+// Rewriting the end of a shared file in place without ever losing it.
+//
+// The file keeps its identity (inode, other processes' locks); only the bytes from a
+// position P on change. Before the first of them is overwritten, a rollback journal beside
+// the file holds the old length and the old bytes from P on, synced with its directory;
+// deleting the journal is the commit point. A journal found at the next open means a
+// rewrite was cut short: the old bytes are put back before anything is read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ini_detail {
+
+struct RewriteTarget {
+    int fd = -1;            // open read-write and locked exclusively
+    std::string journal;    // host path of the journal
+    std::string directory;  // host path of the directory holding both
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// Fills `t` for the file behind `fd` whose resolved host path is `host`; false when the
+// file cannot be examined.
+bool make_target(int fd, const std::string& host, RewriteTarget& t);
+
+// Replaces the bytes from `at` on (`old`, the whole rest of the file) by `now`.
+// `prefix_hash` is hash_bytes over the file's bytes before `at`. On true the new text is
+// on disk; on false the file holds its old text, or the journal stays and restores it at
+// the next open.
+bool rewrite_from(const RewriteTarget& t, off_t at, const std::string& old, const std::string& now,
+                  uint64_t prefix_hash);
+
+// Rolls back a journal left by an interrupted rewrite of this file, or removes one that
+// does not belong to it (incomplete, or for another file of that name). True when no
+// journal is left.
+bool recover_journal(const RewriteTarget& t);
+
+// Removes a journal without applying it (used for a file that was just created).
+bool discard_journal(const RewriteTarget& t);
+
+}  // namespace ini_detail
