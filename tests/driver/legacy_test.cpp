@@ -1,0 +1,237 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "platform/console.h"
+#include "platform/os.h"
+#include "tests/driver/settings_support.h"
+
+namespace {
+
+std::string bad(const char* key, const char* requirement) {
+    return std::string("\nWWIV.INI entry for ") + key + " must contain " + requirement + "\n";
+}
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Paths, colours 9 8 7 6 5 4 3, flags Y N Y N Y N (clear, pause, abort, save blank, show blank,
+// user numbers).
+const char* const kOnePerLine = "C:\\BBS\\ASCII\nC:\\BBS\\ANSI\nC:\\TODAY\n9\n8\n7\n6\n5\n4\n3\nY\nN\nY\nN\nY\nN\n";
+
+const std::vector<std::string> kConverted = {
+    "ASCII_PATH          =C:\\BBS\\ASCII",
+    "ANSI_PATH           =C:\\BBS\\ANSI",
+    "TODAY_PATH          =C:\\TODAY",
+    "TODAY_OPTS          =",
+    "CLEAR_SCREEN        =Yes",
+    "PAUSE_SCREEN        =No",
+    "ALLOW_ABORT         =Yes",
+    "SHOW_ONLY_ONCE      =No",
+    "SAVE_BLANK_LISTS    =No",
+    "SHOW_BLANK_LISTS    =Yes",
+    "ADD_USER_NUMBERS    =No",
+    "HEADER_STYLE        =1",
+    "LIST_COLORS         =9,8,7,6,5,4,3",
+};
+
+class LegacyTest : public BbsTest {
+protected:
+    std::string legacy_file() const { return dos() ? "CANDLYTE.CFG" : "candlyte.cfg"; }
+    bool legacy_exists(const std::string& name) const { return access(name.c_str(), F_OK) == 0; }
+};
+
+TEST_P(LegacyTest, OnePerLineAndCommaFormsConvertAndTheFileGoes) {
+    const struct {
+        const char* name;
+        std::string cfg;
+    } cases[] = {
+        {"one field a line", kOnePerLine},
+        {"colours and flags on a line each", "C:\\BBS\\ASCII\nC:\\BBS\\ANSI\nC:\\TODAY\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n"},
+        {"no line end after the last field", "C:\\BBS\\ASCII\nC:\\BBS\\ANSI\nC:\\TODAY\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N"},
+        {"blank lines before the paths, any separators",
+         "\n\n  C:\\BBS\\ASCII C:\\BBS\\ANSI\tC:\\TODAY 9;8;7;6;5;4;3;Y;N;Y;N;Y;N;trailing junk"},
+        {"text after an end-of-file mark", std::string(kOnePerLine) + "\x1Anever read"},
+    };
+    for (const auto& c : cases) {
+        for (const bool section_exists : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (section_exists ? ", section present" : ", no section yet"));
+            if (section_exists)
+                write_section(default_lines());
+            else
+                ASSERT_TRUE(write_file(ini_file(), host_ini_));
+            ASSERT_TRUE(write_file(legacy_file(), text(c.cfg)));
+            const StageRun r = run_program();
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out, "");
+            ASSERT_TRUE(r.editor_called);
+            EXPECT_STREQ(r.saved.ascii_path, "C:\\BBS\\ASCII");
+            EXPECT_STREQ(r.saved.today_path, "C:\\TODAY");
+            EXPECT_EQ(r.saved.header_style, 1);
+            EXPECT_EQ(r.saved.show_only_once_flag, 'N');
+            EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+            EXPECT_EQ(section_lines(), kConverted);
+            EXPECT_FALSE(legacy_exists(legacy_file()));
+            // The host's text before the section is kept.
+            EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
+        }
+    }
+}
+
+TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
+    const std::string tail = "9\n8\n7\n6\n5\n4\n3\nY\nN\nY\nN\nY\nN\n";
+    const std::string long_word(100000, 'w');
+    const struct {
+        const char* name;
+        std::string cfg;
+        std::string out;
+    } cases[] = {
+        // Comma and blank: blanks and commas land in the colour fields and the flags shift.
+        {"comma and blank between fields",
+         "C:\\A\nC:\\B\nC:\\T\n3, 2, 5, 7, 1, 2, 1\nY, N, Y, N, Y, N\n",
+         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 4) + bad("CLEAR_SCREEN", "a Yes or No.") +
+             bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
+             bad("SHOW_BLANK_LISTS", "a Yes or No.") + bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        {"lower-case flags",
+         "C:\\A\nC:\\B\nC:\\T\n9\n8\n7\n6\n5\n4\n3\ny\nN\nn\nN\nY\ny\n",
+         bad("CLEAR_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
+             bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        {"a file that ends after the paths", "C:\\A\nC:\\B\nC:\\T\n",
+         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("CLEAR_SCREEN", "a Yes or No.") +
+             bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
+             bad("SAVE_BLANK_LISTS", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
+             bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        {"an empty file", "",
+         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("CLEAR_SCREEN", "a Yes or No.") +
+             bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
+             bad("SAVE_BLANK_LISTS", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
+             bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        {"the last flag missing", "C:\\A\nC:\\B\nC:\\T\n9\n8\n7\n6\n5\n4\n3\nY\nN\nY\nN\nY\n",
+         bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        {"a path of 61 characters", "C:\\A\n" + std::string(61, 'b') + "\nC:\\T\n" + tail,
+         "\nCANDLYTE.CFG entry for ANSI_PATH must contain a path of at most 60 characters.\n"},
+        {"a path of 100000 characters", long_word + "\nC:\\B\nC:\\T\n" + tail,
+         "\nCANDLYTE.CFG entry for ASCII_PATH must contain a path of at most 60 characters.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_section(default_lines());
+        const std::string ini_before = read(ini_file());
+        const std::string cfg = text(c.cfg);
+        ASSERT_TRUE(write_file(legacy_file(), cfg));
+        const StageRun r = run_program();
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_FALSE(r.editor_called);
+        EXPECT_EQ(read(legacy_file()), cfg);
+        EXPECT_EQ(read(ini_file()), ini_before);
+    }
+}
+
+TEST_P(LegacyTest, ShortPathIsTakenWholeAndSixtyCharactersFit) {
+    const std::string p60(60, 'p');
+    ASSERT_TRUE(write_file(legacy_file(), text(p60 + "\nC:\\BBS\\ANSI\nC:\\TODAY\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
+    const StageRun r = run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::string(r.saved.ascii_path), p60);
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + p60);
+}
+
+TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
+    ASSERT_TRUE(write_file(legacy_file(), text("$\n$\n$\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
+    StageRun r = run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_STREQ(r.saved.ascii_path, "$");
+    std::vector<std::string> lines = section_lines();
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
+    EXPECT_EQ(lines[1], "ANSI_PATH           =$");
+    EXPECT_EQ(lines[2], "TODAY_PATH          =$");
+
+    r = run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::string(r.saved.ascii_path), gfiles_path());
+    EXPECT_EQ(std::string(r.saved.ansi_path), gfiles_path());
+    EXPECT_STREQ(r.saved.today_path, "$");
+    lines = section_lines();
+    EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
+    EXPECT_EQ(lines[2], "TODAY_PATH          =$");
+}
+
+TEST_P(LegacyTest, FileInAPathDirectoryIsConvertedAndDeletedThere) {
+    ASSERT_EQ(mkdir("bin", 0777), 0);
+    const std::string in_bin = "bin/" + legacy_file();
+    ASSERT_TRUE(write_file(in_bin, text(kOnePerLine)));
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_.path() + "/nowhere:" + dir_.path() + "/bin:" + old).c_str(), 1);
+    const StageRun r = run_program();
+    setenv("PATH", old.c_str(), 1);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(section_lines(), kConverted);
+    EXPECT_FALSE(legacy_exists(in_bin));
+}
+
+TEST_P(LegacyTest, FileThatCannotBeOpenedIsReportedAndKept) {
+    write_section(default_lines());
+    const std::string ini_before = read(ini_file());
+    const std::string cfg = text(kOnePerLine);
+    ASSERT_TRUE(write_file(legacy_file(), cfg));
+    platform::os().open = [](const char* path, int flags, mode_t mode) {
+        if (strcasestr(path, "candlyte.cfg") != nullptr) {
+            errno = EACCES;
+            return -1;
+        }
+        return platform::real_os().open(path, flags, mode);
+    };
+    const StageRun r = run_program();
+    platform::reset_os();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCould not open CANDLYTE.CFG to convert it.\n");
+    EXPECT_FALSE(r.editor_called);
+    EXPECT_EQ(read(legacy_file()), cfg);
+    EXPECT_EQ(read(ini_file()), ini_before);
+}
+
+TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
+    write_section(default_lines());
+    const std::string ini_before = read(ini_file());
+    const std::string cfg = text(kOnePerLine);
+    ASSERT_TRUE(write_file(legacy_file(), cfg));
+
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr), 1);
+    platform::os().open = [](const char* path, int flags, mode_t mode) {
+        if (strcasestr(path, "wwiv.ini") != nullptr) {
+            errno = EACCES;
+            return -1;
+        }
+        return platform::real_os().open(path, flags, mode);
+    };
+    ListerSettings saved{};
+    std::string out;
+    platform::set_console_capture(&out);
+    const bool ok = migrate_legacy_settings("CANDLYTE.CFG", ini, saved);
+    platform::set_console_capture(nullptr);
+    platform::reset_os();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out, "\nCould not write " + ini.path + ": the settings were not saved.\n");
+    EXPECT_EQ(read(legacy_file()), cfg);
+    EXPECT_EQ(read(ini_file()), ini_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, LegacyTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         flavour_name);
+
+}  // namespace
