@@ -154,8 +154,9 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
     } else if (created) {
         ini_detail::discard_journal(target);  // left from a file of this name that is gone
         size_t entries_at = 0;
-        const std::string text =
-            created_comments(file_name) + new_section(open_name_, defaults, "\n", entries_at);
+        const std::string comments = created_comments(file_name);
+        const std::string text = comments + new_section(open_name_, defaults, "\n", entries_at);
+        entries_at += comments.size();
         int r;
         ok = ini_detail::write_all_at(fd, text.data(), text.size(), 0);
         if (ok) {

@@ -1,0 +1,379 @@
+// Finding the file, finding or creating the section, loading it, and the lookups.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/inifile/ini_support.h"
+
+namespace {
+
+using namespace ini_test;
+
+std::string cwd() {
+    char buf[8192];
+    return getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::vector<std::string> entries_of(IniFile& ini) {
+    std::vector<std::string> out;
+    for (int i = 0; i < IniFile::kMaxEntries && ini.entries[i] != nullptr; ++i) out.push_back(ini.entries[i]);
+    return out;
+}
+
+std::vector<std::string> default_entries() { return {kDefaults, kDefaults + kDefaultCount}; }
+
+using Open = IniTest;
+
+TEST_F(Open, CurrentDirectoryWinsOverParentAndParentIsUsedAlone) {
+    const std::string top = cwd();
+    ASSERT_EQ(mkdir("BBS", 0777), 0);
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=parent\n"));
+    ASSERT_EQ(chdir("BBS"), 0);
+
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.path, top + "/WWIV.INI");
+    EXPECT_STREQ(ini.get("K", nullptr, nullptr), "parent");
+    ini.close();
+
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=here\n"));
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.path, top + "/BBS/WWIV.INI");
+    EXPECT_STREQ(ini.get("K", nullptr, nullptr), "here");
+    ini.close();
+    ASSERT_EQ(chdir(top.c_str()), 0);
+}
+
+TEST_F(Open, DosPathsOnAMappedDriveWithoutADoubledRootBackslash) {
+    EnvVar drive("CANDLYTE_DRIVE_C", cwd());
+    ASSERT_EQ(mkdir("BBS", 0777), 0);
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);  // in the root
+    EXPECT_EQ(ini.path, "C:\\WWIV.INI");
+    ini.close();
+
+    ASSERT_EQ(chdir("BBS"), 0);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);  // the root as parent
+    EXPECT_EQ(ini.path, "C:\\WWIV.INI");
+    ini.close();
+
+    EXPECT_EQ(ini.open("NEW.INI", "Candlyte", kDefaults, nullptr), -1);  // created here
+    EXPECT_EQ(ini.path, "C:\\BBS\\NEW.INI");
+    EXPECT_TRUE(exists("NEW.INI"));
+    ini.close();
+    ASSERT_EQ(chdir(".."), 0);
+    unlink("WWIV.INI");
+    EXPECT_EQ(ini.open("ROOT.INI", "Candlyte", kDefaults, nullptr), -1);
+    EXPECT_EQ(ini.path, "C:\\ROOT.INI");
+    ini.close();
+}
+
+TEST_F(Open, DirectoryPathsOfAnyLength) {
+    std::string deep;
+    for (int i = 0; i < 6; ++i) {
+        const std::string part(60, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(part.c_str(), 0777), 0);
+        ASSERT_EQ(chdir(part.c_str()), 0);
+    }
+    deep = cwd();
+    ASSERT_GT(deep.size(), 360u);
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+    EXPECT_EQ(ini.path, deep + "/WWIV.INI");
+    ini.close();
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(entries_of(ini), default_entries());
+    ini.close();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+}
+
+TEST_F(Open, NoFileAnywhereCreatesOneWithCommentsAndDefaults) {
+    EnvVar tz("TZ", "UTC");
+    tzset();
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+    EXPECT_EQ(entries_of(ini), default_entries());
+    EXPECT_STREQ(ini.section, "Candlyte");
+    EXPECT_EQ(slurp("WWIV.INI"),
+              "; WWIV.INI created on Thu Jul  1 00:00:00 1993\n"
+              "; by Tallowmere's class IniFile 1.5\n"
+              "\n[Candlyte]\n" +
+                  default_block("\n"));
+    EXPECT_TRUE(ini.close());
+    tzset();
+}
+
+TEST_F(Open, MissingSectionIsAppendedInTheFilesOwnLineEnds) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string eol;
+    };
+    const Case cases[] = {
+        {"lf", "[OTHER]\nA=1\n", "\n"},
+        {"crlf", "[OTHER]\r\nA=1\r\n", "\r\n"},
+        {"empty file", "", "\n"},
+        {"no line end at the end", "[OTHER]\nA=1", "\n"},
+        // A header of ours in small letters is the section; with a blank after it, or
+        // unended at the end, it is not, and a second one is appended.
+        {"blank after the header", "[Candlyte] \nK=1\n", "\n"},
+        {"header unended at the end", "[OTHER]\r\nA=1\r\n[Candlyte]", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file("WWIV.INI", c.before));
+        IniFile ini;
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+        EXPECT_EQ(entries_of(ini), default_entries());
+        EXPECT_EQ(slurp("WWIV.INI"), c.before + c.eol + "[Candlyte]" + c.eol + default_block(c.eol));
+        EXPECT_TRUE(ini.close());
+    }
+}
+
+TEST_F(Open, HeaderIsMatchedWholeAndWithoutRegardToCase) {
+    for (const char* text : {"[candlyte]\nK=1\n", "[CANDLYTE]\r\nK=1\r\n", "[X]\n[CandLyte]\nK=1\n[Y]\nZ=2\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(write_file("WWIV.INI", text));
+        IniFile ini;
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(entries_of(ini), std::vector<std::string>{"K=1"});
+        EXPECT_EQ(slurp("WWIV.INI"), text);  // found: nothing written
+        ini.close();
+    }
+}
+
+TEST_F(Open, WhatLoadingTakesAsEntries) {
+    const std::string long_line = std::string(300, 'L');
+    std::string text = "[Candlyte]\n; comment\n\nx\nK=1\nbare line\n" + long_line + "\n  =blank key\r\nLAST=9";
+    ASSERT_TRUE(write_file("WWIV.INI", "[A]\nB=2\n" + text));
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    // Comments and lines of 0 or 1 characters are not entries; a 300-character line is
+    // read as 255 characters and the rest; the section runs to the end of the file.
+    EXPECT_EQ(entries_of(ini), (std::vector<std::string>{"x", "K=1", "bare line", std::string(255, 'L'),
+                                                         std::string(45, 'L'), "  =blank key", "LAST=9"}));
+    ini.close();
+
+    std::string many = "[Candlyte]\n";
+    for (int i = 0; i < 35; ++i) many += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    ASSERT_TRUE(write_file("WWIV.INI", many + "[NEXT]\nN=1\n"));
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(entries_of(ini).size(), 30u);
+    EXPECT_STREQ(ini.line(29), "K29=29");
+    EXPECT_STREQ(ini.get("K30", nullptr, nullptr), "");
+    ini.close();
+
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n[NEXT]\nN=1\n"));
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(entries_of(ini), std::vector<std::string>{"K=1"});  // stops at the next header
+    ini.close();
+}
+
+TEST_F(Open, SectionNameIsKeptToTwentyNineCharacters) {
+    const std::string name(40, 'S');
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults, nullptr), -1);
+    EXPECT_EQ(std::string(ini.section), name.substr(0, 29));
+    ini.set("NEW=1");
+    EXPECT_TRUE(ini.close());
+    // The save finds the header it was opened with: one section, holding the new line.
+    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults, nullptr), 1);
+    EXPECT_STREQ(ini.get("NEW", nullptr, nullptr), "1");
+    ini.close();
+    const std::string text = slurp("WWIV.INI");
+    EXPECT_EQ(text.find("[" + name + "]"), text.rfind("[" + name + "]"));
+}
+
+IniFile* seen = nullptr;
+bool file_was_free = false;
+int callback_calls = 0;
+int section_callback(IniFile& ini) {
+    ++callback_calls;
+    seen = &ini;
+    // The file is closed by now: an exclusive lock is free.
+    const int fd = ::open(ini.path.c_str(), O_RDWR);
+    file_was_free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return ini.entries[12] != nullptr ? 5 : 0;
+}
+
+TEST_F(Open, CallbackRunsOnceForACreatedSection) {
+    IniFile ini;
+    callback_calls = 0;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, section_callback), -6);
+    EXPECT_EQ(callback_calls, 1);
+    EXPECT_EQ(seen, &ini);
+    EXPECT_TRUE(file_was_free);
+    ini.close();
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, section_callback), 1);
+    EXPECT_EQ(callback_calls, 1);
+    ini.close();
+    // Without default lines the section is created empty.
+    EXPECT_EQ(ini.open("WWIV.INI", "Other", nullptr, nullptr), -1);
+    EXPECT_EQ(ini.entries[0], nullptr);
+    ini.close();
+    EXPECT_EQ(slurp("WWIV.INI").substr(slurp("WWIV.INI").size() - 9), "\n[Other]\n");
+}
+
+// Both probes fail because another process holds the file past the retries: the create
+// step must not empty the file, which is there after all.
+TEST_F(Open, HeldFileIsNeverRecreated) {
+    const std::string text = "[Candlyte]\nK=1\n";
+    ASSERT_TRUE(write_file("WWIV.INI", text));
+    platform::os().flock = [](int fd, int op) {
+        if ((op & LOCK_SH) != 0) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        return platform::real_os().flock(fd, op);
+    };
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+    platform::reset_os();
+    EXPECT_EQ(slurp("WWIV.INI"), text);
+    EXPECT_EQ(ini.entries[0], nullptr);
+    EXPECT_TRUE(ini.close());
+}
+
+TEST_F(Open, UnreadableFileOrDirectoryFails) {
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
+    ASSERT_EQ(chmod("WWIV.INI", 0444), 0);
+    IniFile ini;
+    if (geteuid() != 0) {
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);  // found, but not writable
+        ini.close();
+    }
+    platform::os().getcwd = [](char*, size_t) -> char* {
+        errno = EIO;
+        return nullptr;
+    };
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+    platform::reset_os();
+    ini.close();
+}
+
+using Lookup = IniTest;
+
+class Loaded : public IniTest {
+protected:
+    void load(const std::string& section_lines) {
+        ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\n" + section_lines));
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    }
+    void TearDown() override { ini.close(); }
+    IniFile ini;
+};
+
+TEST_F(Loaded, FindKeyTable) {
+    load("CLEAR_SCREEN_X=1\nCLEAR_SCREEN\nclear_screen \t =No\nCLEAR_SCREEN        =Yes\n KEY=lead\n");
+    struct Case {
+        const char* key;
+        int slot;
+    } const cases[] = {
+        {"CLEAR_SCREEN", 2},           // not _X (no blank before "="), not the bare key
+        {"Clear_Screen   ", 2},        // trailing blanks of the key do not count
+        {"CLEAR_SCREEN=whatever", 2},  // a whole line: only the part before "=" counts
+        {"CLEAR_SCREEN_X", 0},
+        {"CLEAR", -1},
+        {"KEY", -1},  // leading blanks take part
+        {" KEY", 4},
+        {"MISSING", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.find_key(c.key), c.slot);
+    }
+}
+
+TEST_F(Loaded, GetValuesDefaultsAndCopyOut) {
+    load("HEADER_STYLE        =   11\nTABBED=\tx \nEMPTY=\nDUP=first\nDUP=second\n");
+    char out[300];
+    EXPECT_STREQ(ini.get("HEADER_STYLE", out, nullptr), "11");
+    EXPECT_STREQ(out, "11");
+    EXPECT_EQ(ini.get("HEADER_STYLE", nullptr, nullptr), ini.value);
+    EXPECT_STREQ(ini.get("TABBED", nullptr, nullptr), "\tx ");  // a tab stays, trailing blanks too
+    EXPECT_STREQ(ini.get("EMPTY", nullptr, "dflt"), "");       // found, though empty
+    EXPECT_STREQ(ini.get("NOPE", out, "dflt"), "dflt");
+    EXPECT_STREQ(out, "dflt");
+    EXPECT_STREQ(ini.get("NOPE", out, ""), "");
+    EXPECT_STREQ(ini.get("NOPE", nullptr, nullptr), "");
+    EXPECT_STREQ(ini.get("DUP", nullptr, nullptr), "first");
+    EXPECT_STREQ(ini.line(3), "DUP=first");
+    EXPECT_STREQ(ini.line(5), "");
+    EXPECT_STREQ(ini.line(-1), "");
+    EXPECT_STREQ(ini.line(30), "");
+}
+
+TEST_F(Loaded, TruthValues) {
+    load("A=Yes\nB=yes\nC=1\nD=True\nE=No\nF=0\nG=False\nH=X\nI=\nJ=  y\n");
+    struct Case {
+        const char* key;
+        int t, f;
+    } const cases[] = {{"A", 1, 0}, {"B", 1, 0}, {"C", 1, 0}, {"D", 1, 0}, {"E", 0, 1}, {"F", 0, 1},
+                       {"G", 0, 1}, {"H", 0, 0}, {"I", 0, 0}, {"J", 1, 0}, {"MISSING", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.is_true(c.key), c.t);
+        EXPECT_EQ(ini.is_false(c.key), c.f);
+    }
+}
+
+TEST_F(Loaded, SetReplacesAddsAndRefusesWhenFull) {
+    load("HEADER_STYLE        =1\nDUP=a\nDUP=b\n");
+    EXPECT_EQ(ini.set("HEADER_STYLE        =1"), 1);  // identical: not a change
+    EXPECT_EQ(ini.dirty, 0);
+    EXPECT_EQ(ini.set("header_style=3"), 1);  // replaces in place
+    EXPECT_EQ(ini.dirty, 1);
+    EXPECT_STREQ(ini.line(0), "header_style=3");
+    EXPECT_EQ(ini.set("DUP = c"), 1);  // only the first of two sees it
+    EXPECT_STREQ(ini.line(1), "DUP = c");
+    EXPECT_STREQ(ini.line(2), "DUP=b");
+    EXPECT_EQ(ini.set("NEW=1"), 1);  // after the others
+    EXPECT_STREQ(ini.line(3), "NEW=1");
+    EXPECT_EQ(ini.set(ini.entries[3]), 1);  // a line that is the stored block itself
+    EXPECT_STREQ(ini.line(3), "NEW=1");
+    for (int i = 4; i < 30; ++i) EXPECT_EQ(ini.set(("K" + std::to_string(i) + "=1").c_str()), 1);
+    EXPECT_EQ(ini.set("ONE_TOO_MANY=1"), 0);
+    EXPECT_EQ(ini.find_key("ONE_TOO_MANY"), -1);
+    EXPECT_EQ(ini.set("K29=2"), 1);  // a full section still takes replacements
+}
+
+TEST_F(Loaded, LongLinesAndKeysStayInsideTheBuffers) {
+    load("K=1\n");
+    const std::string long_key(300, 'k');
+    const std::string long_value(500, 'v');
+    EXPECT_EQ(ini.set(("LONG=" + long_value).c_str()), 1);
+    EXPECT_EQ(std::strlen(ini.get("LONG", nullptr, nullptr)), 259u);
+    EXPECT_EQ(std::string(ini.line(1)), ("LONG=" + long_value).substr(0, 259));
+    EXPECT_EQ(std::strlen(ini.get("NOPE", nullptr, long_value.c_str())), 259u);
+    EXPECT_EQ(ini.set((long_key + "=x").c_str()), 1);
+    EXPECT_EQ(ini.find_key((long_key + "=x").c_str()), -1);  // a key past the lookup's 99 characters
+    EXPECT_EQ(ini.find_key(long_key.substr(0, 99).c_str()), -1);
+    EXPECT_EQ(ini.find_key(std::string(98, 'k').c_str()), -1);
+    EXPECT_EQ(ini.find_key("K"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Writing the section back: the exact text around and inside it after a save.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "tests/inifile/ini_support.h"
+
+namespace {
+
+using namespace ini_test;
+
+class Save : public IniTest {
+protected:
+    // Opens the section of `text` (which must hold it), stores `lines`, saves, and returns
+    // the file afterwards.
+    std::string save(const std::string& text, std::initializer_list<const char*> lines) {
+        EXPECT_TRUE(write_file("WWIV.INI", text));
+        IniFile ini;
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        for (const char* l : lines) EXPECT_EQ(ini.set(l), 1);
+        EXPECT_TRUE(ini.close());
+        EXPECT_EQ(ini.entries[0], nullptr);
+        EXPECT_STREQ(ini.section, "");
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
+        return slurp("WWIV.INI");
+    }
+};
+
+TEST_F(Save, WorkedExampleInBothLineEnds) {
+    const std::string before =
+        "[OTHER]\nA=1\n\n[Candlyte]\nASCII_PATH          =$\n; note\n\nHEADER_STYLE        =1\n\n[MORE]\nB=2\n";
+    const std::string after =
+        "[OTHER]\nA=1\n\n[Candlyte]\nASCII_PATH          =$\n; note\nHEADER_STYLE        =3\n"
+        "LIST_COLORS         =3,2,5,7,1,2,1\n\n[MORE]\nB=2\n";
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol.size());
+        EXPECT_EQ(save(with_eol(before, eol), {"HEADER_STYLE        =3", "LIST_COLORS         =3,2,5,7,1,2,1"}),
+                  with_eol(after, eol));
+    }
+}
+
+TEST_F(Save, LastLineWithoutLineEnd) {
+    // A rewritten last line gets its line end, and the old unended line one more.
+    EXPECT_EQ(save("[A]\nX=1\n[Candlyte]\nCLEAR_SCREEN        =Yes", {"CLEAR_SCREEN        =No"}),
+              "[A]\nX=1\n[Candlyte]\nCLEAR_SCREEN        =No\n\n");
+    struct Case {
+        const char* name;
+        std::string before;
+        std::initializer_list<const char*> lines;
+        std::string after;
+    };
+    const Case cases[] = {
+        // A kept last line is ended before the new entries rather than joined to them.
+        {"comment then new entry", "[Candlyte]\r\nK=1\r\n; end", {"N=2"}, "[Candlyte]\r\nK=1\r\n; end\r\nN=2\r\n"},
+        {"kept line, no new entry", "[Candlyte]\nK=1\n; end", {"K=2"}, "[Candlyte]\nK=2\n; end\n"},
+        {"header last, unended", "[A]\nX=1\n[Candlyte]", {"N=2"}, "[A]\nX=1\n[Candlyte]\nN=2\n"},
+        {"next section unended at the end", "[Candlyte]\nK=1\n[Z]\nZ=1", {"K=2"}, "[Candlyte]\nK=2\n\n[Z]\nZ=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A header unended at the end is not found by open, which appends a section; to
+        // reach the close with it, the file is cut back to it after the open.
+        if (c.before.size() >= 10 && c.before.compare(c.before.size() - 10, 10, "[Candlyte]") == 0) {
+            ASSERT_TRUE(write_file("WWIV.INI", c.before + "\n"));
+            IniFile ini;
+            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+            ASSERT_TRUE(write_file("WWIV.INI", c.before));
+            for (const char* l : c.lines) ini.set(l);
+            EXPECT_TRUE(ini.close());
+            EXPECT_EQ(slurp("WWIV.INI"), c.after);
+            continue;
+        }
+        EXPECT_EQ(save(c.before, c.lines), c.after);
+    }
+}
+
+TEST_F(Save, SectionLinesTable) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::initializer_list<const char*> lines;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"empty lines go, one before the next header",
+         "[Candlyte]\nA=1\n\n\nB=2\n\n\n\n[NEXT]\n\nN=1\n", {"B=3"}, "[Candlyte]\nA=1\nB=3\n\n[NEXT]\n\nN=1\n"},
+        {"case of the key differs", "[Candlyte]\nclear_screen=No\nX=1\n", {"CLEAR_SCREEN        =Yes"},
+         "[Candlyte]\nCLEAR_SCREEN        =Yes\nX=1\n"},
+        {"duplicates matched one to one", "[Candlyte]\nD=1\nE=1\nD=2\n", {"E=2"}, "[Candlyte]\nD=1\nE=2\nD=2\n"},
+        {"line without = written once", "[Candlyte]\nBARE WORDS\nK=1\n", {"K=2"}, "[Candlyte]\nBARE WORDS\nK=2\n"},
+        {"commented key line kept, key added after", "[Candlyte]\n;K=old\nX=1\n", {"K=new"},
+         "[Candlyte]\n;K=old\nX=1\nK=new\n"},
+        {"shorter text leaves no remains", "[Candlyte]\nPATH=" + std::string(200, 'p') + "\n", {"PATH=x"},
+         "[Candlyte]\nPATH=x\n"},
+        // A line of exactly 255 characters reaches the reader as two pieces; its line end
+        // must not be taken for an empty line and dropped.
+        {"kept line of 255 characters", "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=1\r\n", {"K=2"},
+         "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=2\r\n"},
+        {"kept line of 300 characters", "[Candlyte]\n;" + std::string(299, 'c') + "\nK=1\n", {"K=2"},
+         "[Candlyte]\n;" + std::string(299, 'c') + "\nK=2\n"},
+        // A DOS file may end in a Ctrl-Z: the text ends there, and the byte stays.
+        {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"}, "[Candlyte]\r\nK=2\r\nN=1\r\n\x1a"},
+        {"overlong section keeps the lines not loaded", [] {
+             std::string s = "[Candlyte]\n";
+             for (int i = 0; i < 32; ++i) s += "K" + std::to_string(i) + "=1\n";
+             return s;
+         }(),
+         {"K0=2"}, [] {
+             std::string s = "[Candlyte]\nK0=2\n";
+             for (int i = 1; i < 32; ++i) s += "K" + std::to_string(i) + "=1\n";
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string once = save(c.before, c.lines);
+        EXPECT_EQ(once, c.after);
+        // Saving the unchanged section again gives the same text.
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ini.dirty = 1;
+        EXPECT_TRUE(ini.close());
+        EXPECT_EQ(slurp("WWIV.INI"), once);
+    }
+}
+
+// Changes by other programs between the open and the close.
+TEST_F(Save, FileChangedSinceTheOpen) {
+    const std::string start = "[A]\nX=1\n\n[Candlyte]\nK=1\nL=1\n\n[B]\nY=1\n";
+    struct Case {
+        const char* name;
+        std::string meanwhile;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"an entry's line deleted", "[A]\nX=1\n\n[Candlyte]\nL=1\n\n[B]\nY=1\n",
+         "[A]\nX=1\n\n[Candlyte]\nL=1\nK=2\n\n[B]\nY=1\n"},
+        {"header edited", "[A]\nX=1\n\n[candlyte] ;edited\nK=1\nL=1\n\n[B]\nY=1\n",
+         "[A]\nX=1\n\n[candlyte] ;edited\nK=2\nL=1\n\n[B]\nY=1\n"},
+        // The section is gone: its lines come back under their own header instead of
+        // landing in the section that ends the file.
+        {"section removed", "[A]\nX=1\n\n[B]\nY=1\n", "[A]\nX=1\n\n[B]\nY=1\n\n[Candlyte]\nK=2\nL=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file("WWIV.INI", start));
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ini.set("K=2");
+        ASSERT_TRUE(write_file("WWIV.INI", c.meanwhile));
+        EXPECT_TRUE(ini.close());
+        EXPECT_EQ(slurp("WWIV.INI"), c.after);
+    }
+}
+
+int opens = 0;
+TEST_F(Save, UnchangedSectionIsNotTouched) {
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.set("K=1"), 1);
+    opens = 0;
+    platform::os().open = [](const char* p, int f, mode_t m) {
+        ++opens;
+        return platform::real_os().open(p, f, m);
+    };
+    EXPECT_TRUE(ini.close());
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(ini.entries[0], nullptr);
+    EXPECT_STREQ(ini.section, "");
+    platform::reset_os();
+}
+
+TEST_F(Save, FailureToReachTheFileIsReported) {
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ini.set("K=2");
+    ASSERT_EQ(unlink("WWIV.INI"), 0);  // deleted meanwhile
+    EXPECT_FALSE(ini.close());
+    EXPECT_EQ(ini.entries[0], nullptr);
+    EXPECT_STREQ(ini.section, "");
+    EXPECT_EQ(ini.dirty, 1);  // stays set
+    EXPECT_FALSE(exists("WWIV.INI"));
+
+    // Lines stored with no section opened have nowhere to go; nothing at all is fine.
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
+    ini.set("K=3");
+    EXPECT_FALSE(ini.close());
+    EXPECT_TRUE(ini.close());
+    EXPECT_EQ(slurp("WWIV.INI"), "[Candlyte]\nK=1\n");
+}
+
+std::vector<off_t> write_offsets;  // writes into the INI file itself
+size_t largest_prefix_read = 0;
+off_t section_at = 0;
+ino_t ini_inode = 0;
+
+// The text before the section is streamed through for the header search, never held or
+// rewritten: every write lands at or after the header, and reads before it are small.
+TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
+    std::string prefix = "[BIG]\n";
+    while (prefix.size() < 4u << 20) prefix += "SOME_KEY=" + std::string(70, 'v') + "\n";
+    prefix += "\n[Candlyte]\n";
+    section_at = static_cast<off_t>(prefix.size());
+    ASSERT_TRUE(write_file("WWIV.INI", prefix + "K=1\n\n[TAIL]\nT=1\n"));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    const std::string longer = "K=" + std::string(100, '2');
+    ini.set(longer.c_str());
+    write_offsets.clear();
+    largest_prefix_read = 0;
+    struct stat st;
+    ASSERT_EQ(stat("WWIV.INI", &st), 0);
+    ini_inode = st.st_ino;
+    platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
+        struct stat fst;
+        if (fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
+        return platform::real_os().pwrite(fd, b, n, at);
+    };
+    platform::os().pread = [](int fd, void* b, size_t n, off_t at) {
+        if (at < section_at) largest_prefix_read = std::max(largest_prefix_read, n);
+        return platform::real_os().pread(fd, b, n, at);
+    };
+    EXPECT_TRUE(ini.close());
+    platform::reset_os();
+    EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
+    ASSERT_FALSE(write_offsets.empty());
+    for (off_t at : write_offsets) EXPECT_GE(at, section_at);
+    EXPECT_LE(largest_prefix_read, 64u * 1024);
+}
+
+}  // namespace

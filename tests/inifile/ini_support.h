@@ -1,0 +1,78 @@
+// Shared pieces of the section store's tests: the settings' default lines, fixtures, file
+// helpers and a frozen clock.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "inifile/ini_file.h"
+#include "platform/clock.h"
+#include "platform/os.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace ini_test {
+
+// The settings section's default lines, written out here on their own.
+inline const char* const kDefaults[] = {
+    "ASCII_PATH          =$",   "ANSI_PATH           =$",   "TODAY_PATH          =",
+    "TODAY_OPTS          =",    "CLEAR_SCREEN        =Yes", "PAUSE_SCREEN        =Yes",
+    "ALLOW_ABORT         =Yes", "SHOW_ONLY_ONCE      =No",  "SAVE_BLANK_LISTS    =No",
+    "SHOW_BLANK_LISTS    =No",  "ADD_USER_NUMBERS    =No",  "HEADER_STYLE        =1",
+    "LIST_COLORS         =3,2,5,7,1,2,1", nullptr,
+};
+constexpr int kDefaultCount = 13;
+
+// The default lines as a block of file text with the given line end.
+inline std::string default_block(const std::string& eol) {
+    std::string s;
+    for (int i = 0; i < kDefaultCount; ++i) s += std::string(kDefaults[i]) + eol;
+    return s;
+}
+
+inline std::string slurp(const std::string& path) {
+    std::string s;
+    read_file(path, s);
+    return s;
+}
+
+inline std::string fixture(const std::string& name) { return slurp(std::string(CANDLYTE_FIXTURES "/host-ini/") + name); }
+
+inline bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// LF text written the way the given line end asks.
+inline std::string with_eol(const std::string& lf_text, const std::string& eol) {
+    return eol == "\n" ? lf_text : to_crlf(lf_text);
+}
+
+// Freezes platform::now() and never sleeps; restores the real clock and OS table after.
+class FrozenClock {
+public:
+    explicit FrozenClock(std::time_t t = 741484800) {
+        when = t;
+        platform::clock().now = [] { return when; };
+        platform::clock().delay_ms = [](unsigned) {};
+    }
+    ~FrozenClock() {
+        platform::reset_clock();
+        platform::reset_os();
+    }
+    static inline std::time_t when = 0;
+};
+
+// Base fixture: a temporary directory entered for the test, with the clock frozen.
+class IniTest : public ::testing::Test {
+protected:
+    FrozenClock clock_;
+    TempDir dir_;
+};
+
+}  // namespace ini_test
