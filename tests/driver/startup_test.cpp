@@ -212,16 +212,19 @@ TEST_P(Startup, RecordLongerThanTheBufferReadsItsFirst1024Bytes) {
 
 TEST_P(Startup, UnterminatedTextFieldsStayWithinTheirBytes) {
     std::string s = read_config();
-    // Fill every byte from the GFILES text to the end of the image with letters.
-    for (size_t i = HostConfig::gfiles_dir_offset; i < HostConfig::user_record_length_offset; ++i) s[i] = 'A';
-    ASSERT_TRUE(write_file("CONFIG.DAT", s));
     HostConfig c;
     std::memcpy(c.image, s.data(), kHostConfigSize);
+    // Every byte from the GFILES text to the record length is a letter: no terminators at all.
+    std::memset(c.image + HostConfig::gfiles_dir_offset, 'A',
+                HostConfig::user_record_length_offset - HostConfig::gfiles_dir_offset);
     EXPECT_EQ(c.gfiles_dir().size(), HostConfig::gfiles_dir_width);
     EXPECT_EQ(c.data_dir().size(), kDataDirWidth);
     EXPECT_EQ(c.sysop_name().size(), kSysopNameWidth);
     EXPECT_EQ(c.logon_event().size(), HostConfig::logon_event_width);
-    // The data directory text is nonsense now, so USER.LST cannot be opened.
+    // The same from the data directory on, through a whole run: the data directory text is
+    // nonsense now, so USER.LST cannot be opened, and the path shown stops at the field's end.
+    for (size_t i = HostConfig::data_dir_offset; i < HostConfig::user_record_length_offset; ++i) s[i] = 'A';
+    ASSERT_TRUE(write_file("CONFIG.DAT", s));
     const RunResult r = run();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("\nCould not open " + std::string(kDataDirWidth, 'A') + "USER.LST.\n"), std::string::npos)
