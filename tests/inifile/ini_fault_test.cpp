@@ -1,0 +1,469 @@
+// Failing and crashing saves: every system call of a save, one after the other, fails,
+// is interrupted, comes back short, or never returns; afterwards the file holds its old
+// or its new text byte for byte, and the result says which.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "tests/inifile/ini_support.h"
+
+namespace {
+
+using namespace ini_test;
+using platform::real_os;
+
+// ---- the fault table behind the seam ----
+
+enum class Kind {
+    error,       // the n-th call fails with `code`
+    persistent,  // the n-th call and every later one fail with `code`
+    interrupt,   // the n-th call that may be interrupted fails with EINTR
+    short_io,    // the n-th call, if it reads or writes, moves only half of the bytes
+    crash,       // the process ends at the n-th call
+    torn,        // as crash, but a write first moves half of its bytes
+};
+
+constexpr int kCrashed = 42;
+
+struct Plan {
+    bool armed = false;
+    Kind kind = Kind::error;
+    int code = EIO;
+    long at = 0;
+    long calls = 0;
+    long injected = 0;  // faults put in since the plan was set
+    const char* last = "";  // the kind of call last faulted
+};
+Plan plan;
+
+enum CallClass { plain, interruptible, reads, writes };
+
+// Counts a call and says whether it is the one to fault. Crashes end the process here.
+bool hit(CallClass c, const char* what) {
+    if (!plan.armed) return false;
+    ++plan.calls;
+    const bool now = plan.kind == Kind::persistent ? plan.calls >= plan.at : plan.calls == plan.at;
+    if (!now) return false;
+    if (plan.kind == Kind::crash || (plan.kind == Kind::torn && c != writes)) _exit(kCrashed);
+    if (plan.kind == Kind::interrupt && c == plain) return false;  // such calls are never interrupted
+    if (plan.kind == Kind::short_io && c != reads && c != writes) return false;
+    ++plan.injected;
+    plan.last = what;
+    return true;
+}
+int error_code() { return plan.kind == Kind::interrupt ? EINTR : plan.code; }
+int fail() {
+    errno = error_code();
+    return -1;
+}
+size_t half(size_t n) { return n > 1 ? n / 2 : n; }
+
+// Writes: short, torn (half, then the end of the process) or failed.
+template <class Real>
+ssize_t faulted_write(size_t n, Real real) {
+    if (plan.kind == Kind::short_io) return real(half(n));
+    if (plan.kind == Kind::torn) {
+        real(half(n));
+        _exit(kCrashed);
+    }
+    return fail();
+}
+
+void install_faults() {
+    auto& o = platform::os();
+    o.open = [](const char* p, int f, mode_t m) { return hit(interruptible, (f & O_CREAT) ? "create" : "open") ? fail() : real_os().open(p, f, m); };
+    o.close = [](int fd) {
+        const bool h = hit(plain, "close");
+        const int r = real_os().close(fd);  // the descriptor goes even when close reports an error
+        return h ? fail() : r;
+    };
+    o.read = [](int fd, void* b, size_t n) -> ssize_t {
+        if (hit(reads, "read")) return plan.kind == Kind::short_io ? real_os().read(fd, b, half(n)) : fail();
+        return real_os().read(fd, b, n);
+    };
+    o.pread = [](int fd, void* b, size_t n, off_t at) -> ssize_t {
+        if (hit(reads, "pread")) return plan.kind == Kind::short_io ? real_os().pread(fd, b, half(n), at) : fail();
+        return real_os().pread(fd, b, n, at);
+    };
+    o.write = [](int fd, const void* b, size_t n) -> ssize_t {
+        if (hit(writes, "write")) return faulted_write(n, [&](size_t k) { return real_os().write(fd, b, k); });
+        return real_os().write(fd, b, n);
+    };
+    o.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+        if (hit(writes, "pwrite")) return faulted_write(n, [&](size_t k) { return real_os().pwrite(fd, b, k, at); });
+        return real_os().pwrite(fd, b, n, at);
+    };
+    o.lseek = [](int fd, off_t off, int w) -> off_t { return hit(plain, "lseek") ? fail() : real_os().lseek(fd, off, w); };
+    o.flock = [](int fd, int op) { return hit(interruptible, "flock") ? fail() : real_os().flock(fd, op); };
+    o.ftruncate = [](int fd, off_t len) { return hit(interruptible, "ftruncate") ? fail() : real_os().ftruncate(fd, len); };
+    o.fsync = [](int fd) { return hit(interruptible, "fsync") ? fail() : real_os().fsync(fd); };
+    o.fallocate = [](int fd, off_t off, off_t len) {
+        return hit(interruptible, "fallocate") ? error_code() : real_os().fallocate(fd, off, len);
+    };
+    o.fstat = [](int fd, struct stat* st) { return hit(plain, "fstat") ? fail() : real_os().fstat(fd, st); };
+    o.stat = [](const char* p, struct stat* st) { return hit(plain, "stat") ? fail() : real_os().stat(p, st); };
+    o.unlink = [](const char* p) { return hit(plain, "unlink") ? fail() : real_os().unlink(p); };
+    o.rename = [](const char* a, const char* b) { return hit(plain, "rename") ? fail() : real_os().rename(a, b); };
+    o.chdir = [](const char* p) { return hit(plain, "chdir") ? fail() : real_os().chdir(p); };
+    o.getcwd = [](char* b, size_t n) -> char* {
+        if (hit(plain, "getcwd")) return fail(), nullptr;
+        return real_os().getcwd(b, n);
+    };
+    o.opendir = [](const char* p) -> DIR* {
+        if (hit(plain, "opendir")) return fail(), nullptr;
+        return real_os().opendir(p);
+    };
+    o.readdir = [](DIR* d) -> struct dirent* {
+        if (hit(plain, "readdir")) return fail(), nullptr;
+        return real_os().readdir(d);
+    };
+    o.closedir = [](DIR* d) {
+        const bool h = hit(plain, "closedir");
+        const int r = real_os().closedir(d);
+        return h ? fail() : r;
+    };
+}
+
+void arm(Kind kind, int code, long at) {
+    plan.kind = kind;
+    plan.code = code;
+    plan.at = at;
+    plan.calls = 0;
+    plan.armed = true;
+}
+void disarm() { plan.armed = false; }
+
+struct Mode {
+    const char* name;
+    Kind kind;
+    int code;
+};
+const Mode kModes[] = {
+    {"ENOSPC", Kind::error, ENOSPC},      {"EIO", Kind::error, EIO},
+    {"EINTR", Kind::interrupt, EINTR},    {"short", Kind::short_io, 0},
+    {"EIO from then on", Kind::persistent, EIO},
+};
+
+long faults_in_saves = 0, faults_in_opens = 0, crash_points = 0;
+
+// A host file with our section, and one save into it (which grows or shrinks the file).
+struct SaveCase {
+    const char* fixture;
+    const char* eol;
+    bool in_the_middle;
+    const char* start_line;  // ASCII_PATH line in the file before the save
+    const char* new_line;    // the line the save stores
+};
+const char* const kShort = "ASCII_PATH          =$";
+const char* const kLong = "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\LONGER\\PATH\\FOR\\THE\\LISTINGS\\WRITTEN\\EACH\\DAY";
+const SaveCase kSaves[] = {
+    {"wwiv-5x.ini", "\n", false, kShort, kLong},      {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
+    {"wwiv-500.ini", "\n", true, kLong, kShort},      {"wwiv-500.ini", "\r\n", true, kShort, kLong},
+};
+
+std::string file_with_section(const SaveCase& c, const char* ascii_line) {
+    const std::string eol = c.eol;
+    const std::string host = with_eol(fixture(c.fixture), eol);
+    std::string section = "[Candlyte]" + eol + ascii_line + eol;
+    for (int i = 1; i < kDefaultCount; ++i) section += std::string(kDefaults[i]) + eol;
+    if (!c.in_the_middle) return host + eol + section;
+    const size_t last = host.rfind(eol + "[") + eol.size();
+    return host.substr(0, last) + section + eol + host.substr(last);
+}
+
+class Faults : public IniTest {
+protected:
+    void SetUp() override { install_faults(); }
+    void TearDown() override { disarm(); }
+};
+
+TEST_F(Faults, EveryCallOfASaveFailsInTurn) {
+    for (const SaveCase& c : kSaves) {
+        const std::string old_text = file_with_section(c, c.start_line);
+        const std::string new_text = file_with_section(c, c.new_line);
+        for (const Mode& m : kModes) {
+            SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + m.name);
+            bool passed = false;
+            for (long n = 1; n < 1000 && !passed; ++n) {
+                SCOPED_TRACE(n);
+                ASSERT_TRUE(write_file("WWIV.INI", old_text));
+                IniFile ini;
+                ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                ASSERT_EQ(ini.set(c.new_line), 1);
+                plan.injected = 0;
+                arm(m.kind, m.code, n);
+                const bool saved = ini.close();
+                disarm();
+                faults_in_saves += plan.injected;
+                passed = plan.calls < n;  // the n-th call never came: the save ran clean
+                const bool journal = exists("WWIV.INI-journal");
+                std::string text = slurp("WWIV.INI");
+                if (m.kind == Kind::persistent && journal) {
+                    // The rollback failed too; the journal puts the old text back at the next open.
+                    EXPECT_FALSE(saved);
+                    IniFile again;
+                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                    again.close();
+                    text = slurp("WWIV.INI");
+                } else {
+                    EXPECT_FALSE(journal);
+                }
+                EXPECT_FALSE(exists("WWIV.INI-journal"));
+                ASSERT_EQ(text, saved ? new_text : old_text);
+                if (m.kind == Kind::interrupt || m.kind == Kind::short_io || passed) {
+                    EXPECT_TRUE(saved) << plan.last;
+                }
+            }
+            EXPECT_TRUE(passed);
+        }
+    }
+    std::printf("[ faults ] %ld faults injected into saves\n", faults_in_saves);
+}
+
+TEST_F(Faults, EveryCallOfCreatingTheSectionFailsInTurn) {
+    struct Start {
+        const char* name;
+        std::string text;  // empty: no file at all
+    };
+    const Start starts[] = {
+        {"wwiv-5x.ini lf", fixture("wwiv-5x.ini")},
+        {"wwiv-500.ini crlf", to_crlf(fixture("wwiv-500.ini"))},
+        {"no file", ""},
+    };
+    for (const Start& s : starts) {
+        // What a clean open leaves.
+        if (!s.text.empty()) {
+            ASSERT_TRUE(write_file("WWIV.INI", s.text));
+        }
+        {
+            IniFile ini;
+            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+            ini.close();
+        }
+        const std::string new_text = slurp("WWIV.INI");
+        for (const Mode& m : kModes) {
+            SCOPED_TRACE(std::string(s.name) + " " + m.name);
+            bool passed = false;
+            for (long n = 1; n < 1000 && !passed; ++n) {
+                SCOPED_TRACE(n);
+                unlink("WWIV.INI");
+                if (!s.text.empty()) {
+                    ASSERT_TRUE(write_file("WWIV.INI", s.text));
+                }
+                IniFile ini;
+                plan.injected = 0;
+                plan.last = "";
+                arm(m.kind, m.code, n);
+                const int r = ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+                disarm();
+                faults_in_opens += plan.injected;
+                passed = plan.calls < n;
+                if (m.kind == Kind::persistent && exists("WWIV.INI-journal")) {
+                    EXPECT_EQ(r, 0);
+                    IniFile again;
+                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+                    again.close();
+                    EXPECT_EQ(slurp("WWIV.INI"), new_text);  // rolled back, then created anew
+                    ini.close();
+                    continue;
+                }
+                EXPECT_FALSE(exists("WWIV.INI-journal"));
+                if (r == -1) {
+                    EXPECT_EQ(slurp("WWIV.INI"), new_text);
+                    EXPECT_EQ(ini.entries[12] != nullptr ? std::string(ini.entries[12]) : "", kDefaults[12]);
+                } else {
+                    EXPECT_EQ(r, 0);
+                    if (!s.text.empty()) {
+                        EXPECT_EQ(slurp("WWIV.INI"), s.text);
+                    } else if (exists("WWIV.INI")) {
+                        // Only when even removing it failed: a start of the new file, which
+                        // the next open completes.
+                        EXPECT_EQ(m.kind, Kind::persistent);
+                        const std::string part = slurp("WWIV.INI");
+                        EXPECT_EQ(part, new_text.substr(0, part.size()));
+                    }
+                }
+                // An interrupted create of a file that is not there yet is not retried by
+                // the sharing-mode open (a missing file fails at once); every other
+                // interruption is.
+                if ((m.kind == Kind::interrupt && std::strcmp(plan.last, "create") != 0) ||
+                    m.kind == Kind::short_io || passed) {
+                    EXPECT_EQ(r, -1) << plan.last;
+                }
+                ini.close();
+            }
+            EXPECT_TRUE(passed);
+        }
+        unlink("WWIV.INI");
+    }
+    std::printf("[ faults ] %ld faults injected into opens that create the section\n", faults_in_opens);
+}
+
+// ---- crashes: the save stops for good at each call in turn ----
+
+// Runs `fn` in a child; its exit status, or kCrashed when the plan ended it.
+int in_child(const std::function<int()>& fn) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Faults, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
+    for (const SaveCase& c : kSaves) {
+        const std::string old_text = file_with_section(c, c.start_line);
+        const std::string new_text = file_with_section(c, c.new_line);
+        for (Kind kind : {Kind::crash, Kind::torn}) {
+            SCOPED_TRACE(std::string(c.fixture) + (kind == Kind::torn ? " torn" : " crash"));
+            bool completed = false;
+            for (long k = 1; k < 1000 && !completed; ++k) {
+                SCOPED_TRACE(k);
+                ASSERT_TRUE(write_file("WWIV.INI", old_text));
+                const int status = in_child([&] {
+                    IniFile ini;
+                    if (ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1 || ini.set(c.new_line) != 1)
+                        return 1;
+                    arm(kind, 0, k);
+                    return ini.close() ? 10 : 11;
+                });
+                ASSERT_TRUE(status == kCrashed || status == 10) << status;
+                completed = status == 10;
+                ++crash_points;
+                const bool journal = exists("WWIV.INI-journal");
+                if (!journal) {
+                    const std::string text = slurp("WWIV.INI");
+                    EXPECT_TRUE(text == old_text || text == new_text);
+                    if (completed) {
+                        EXPECT_EQ(text, new_text);
+                    }
+                }
+                IniFile again;  // the next run's open puts things right
+                EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                again.close();
+                EXPECT_FALSE(exists("WWIV.INI-journal"));
+                const std::string text = slurp("WWIV.INI");
+                if (journal)
+                    EXPECT_EQ(text, old_text);
+                else
+                    EXPECT_TRUE(text == old_text || text == new_text);
+            }
+            EXPECT_TRUE(completed);
+        }
+    }
+    std::printf("[ faults ] %ld crash points tried in saves\n", crash_points);
+}
+
+// A crash while an earlier crash is being rolled back: the journal stays until the old
+// text is whole again, so a later open finishes the job.
+TEST_F(Faults, CrashDuringTheRollBack) {
+    const SaveCase& c = kSaves[3];
+    const std::string old_text = file_with_section(c, c.start_line);
+    const std::string new_text = file_with_section(c, c.new_line);
+    // Find a crash that leaves the file half rewritten.
+    std::string broken, journal;
+    for (long k = 1; k < 1000 && broken.empty(); ++k) {
+        ASSERT_TRUE(write_file("WWIV.INI", old_text));
+        const int status = in_child([&] {
+            IniFile ini;
+            ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+            ini.set(c.new_line);
+            arm(Kind::torn, 0, k);
+            return ini.close() ? 10 : 11;
+        });
+        ASSERT_NE(status, 10) << "no crash left the file half written";
+        const std::string text = slurp("WWIV.INI");
+        if (exists("WWIV.INI-journal") && text != old_text && text != new_text) {
+            broken = text;
+            journal = slurp("WWIV.INI-journal");
+        }
+    }
+    ASSERT_FALSE(broken.empty());
+    bool completed = false;
+    long tried = 0;
+    for (long m = 1; m < 1000 && !completed; ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(write_file("WWIV.INI", broken));
+        ASSERT_TRUE(write_file("WWIV.INI-journal", journal));
+        const int status = in_child([&] {
+            IniFile ini;
+            arm(Kind::torn, 0, m);
+            const int r = ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+            return r == 1 ? 10 : 11;
+        });
+        ASSERT_TRUE(status == kCrashed || status == 10) << status;
+        completed = status == 10;
+        ++tried;
+        if (!exists("WWIV.INI-journal")) {
+            EXPECT_EQ(slurp("WWIV.INI"), old_text);
+        }
+        IniFile again;
+        EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        again.close();
+        EXPECT_EQ(slurp("WWIV.INI"), old_text);
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
+    }
+    EXPECT_TRUE(completed);
+    crash_points += tried;
+    std::printf("[ faults ] %ld crash points tried in roll-backs\n", tried);
+}
+
+// Journals that do not belong to the file are removed, never applied.
+TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
+    const SaveCase& c = kSaves[0];
+    const std::string old_text = file_with_section(c, c.start_line);
+    const std::string new_text = file_with_section(c, c.new_line);
+    // A journal from a save cut short, kept for the cases below.
+    std::string journal;
+    for (long k = 1; k < 1000 && journal.empty(); ++k) {
+        ASSERT_TRUE(write_file("WWIV.INI", old_text));
+        in_child([&] {
+            IniFile ini;
+            ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+            ini.set(c.new_line);
+            arm(Kind::torn, 0, k);
+            return ini.close() ? 10 : 11;
+        });
+        if (exists("WWIV.INI-journal") && slurp("WWIV.INI") != old_text) journal = slurp("WWIV.INI-journal");
+    }
+    ASSERT_FALSE(journal.empty());
+    struct Case {
+        const char* name;
+        std::string file, journal;
+    };
+    std::string edited_prefix = new_text;
+    edited_prefix[1] = 'x';  // someone changed the text before the section since
+    const Case cases[] = {
+        {"incomplete", new_text, journal.substr(0, journal.size() - 3)},
+        {"text before the section changed", edited_prefix, journal},
+        {"not a journal", new_text, "garbage"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(write_file("WWIV.INI", k.file));
+        ASSERT_TRUE(write_file("WWIV.INI-journal", k.journal));
+        IniFile ini;
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ini.close();
+        EXPECT_EQ(slurp("WWIV.INI"), k.file);
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
+    }
+    // The same file replaced by another one (a new inode): the journal is stale.
+    ASSERT_TRUE(write_file("WWIV.INI.new", new_text));
+    ASSERT_EQ(rename("WWIV.INI.new", "WWIV.INI"), 0);
+    ASSERT_TRUE(write_file("WWIV.INI-journal", journal));
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ini.close();
+    EXPECT_EQ(slurp("WWIV.INI"), new_text);
+    EXPECT_FALSE(exists("WWIV.INI-journal"));
+}
+
+}  // namespace
