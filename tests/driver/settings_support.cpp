@@ -81,8 +81,8 @@ void BbsTest::write_section(const std::vector<std::string>& lines) {
     ASSERT_TRUE(write_file(ini_file(), host_ini_ + text(s)));
 }
 
-std::vector<std::string> BbsTest::section_lines() const {
-    std::string all = read(ini_file());
+std::vector<std::string> BbsTest::section_lines(const std::string& file) const {
+    std::string all = read(file.empty() ? ini_file() : file);
     std::vector<std::string> out;
     std::istringstream in(all);
     std::string line;

@@ -52,8 +52,9 @@ protected:
 
     // Replaces WWIV.INI by the host's file with a [Candlyte] section of these lines at its end.
     void write_section(const std::vector<std::string>& lines);
-    // The section's non-empty lines as the file holds them now (line ends removed).
-    std::vector<std::string> section_lines() const;
+    // The section's non-empty lines as the file holds them now (line ends removed); by
+    // default in the demo's WWIV.INI.
+    std::vector<std::string> section_lines(const std::string& file = "") const;
     std::string read(const std::string& name) const;
     void patch_config(size_t offset, const std::string& bytes);
 

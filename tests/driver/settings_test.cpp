@@ -50,8 +50,10 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
-        EXPECT_EQ(section_lines(), with_lines(default_lines(), {"ASCII_PATH          =" + gfiles_path(),
-                                                                "ANSI_PATH           =" + gfiles_path()}));
+        // A file the program creates gets the name it asked for.
+        EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"),
+                  with_lines(default_lines(),
+                             {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()}));
         if (ini_exists) {
             // The host's own text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
