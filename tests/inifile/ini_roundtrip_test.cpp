@@ -66,6 +66,9 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
         before = host + eol;
     }
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
+    struct stat st;
+    ASSERT_EQ(stat("WWIV.INI", &st), 0);
+    const ino_t inode = st.st_ino;  // rewritten in place: other processes' locks stay on it
     EXPECT_TRUE(ini.close());  // nothing changed
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
 
@@ -91,6 +94,8 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
     EXPECT_TRUE(ini.close());
     lines.assign(kDefaults, kDefaults + kDefaultCount);
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
+    ASSERT_EQ(stat("WWIV.INI", &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFiles, RoundTrip,

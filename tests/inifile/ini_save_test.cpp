@@ -2,6 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 
@@ -28,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(Save, WorkedExampleInBothLineEnds) {
+TEST_F(Save, SectionAmongOthersInBothLineEnds) {
     const std::string before =
         "[OTHER]\nA=1\n\n[Candlyte]\nASCII_PATH          =$\n; note\n\nHEADER_STYLE        =1\n\n[MORE]\nB=2\n";
     const std::string after =
@@ -193,7 +199,17 @@ TEST_F(Save, FailureToReachTheFileIsReported) {
     EXPECT_EQ(slurp("WWIV.INI"), "[Candlyte]\nK=1\n");
 }
 
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
 std::vector<off_t> write_offsets;  // writes into the INI file itself
+size_t heap_peak = 0;
 size_t largest_prefix_read = 0;
 off_t section_at = 0;
 ino_t ini_inode = 0;
@@ -216,16 +232,21 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
     ASSERT_EQ(stat("WWIV.INI", &st), 0);
     ini_inode = st.st_ino;
     platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
+        heap_peak = std::max(heap_peak, heap_in_use());
         struct stat fst;
         if (fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
         return platform::real_os().pwrite(fd, b, n, at);
     };
     platform::os().pread = [](int fd, void* b, size_t n, off_t at) {
+        heap_peak = std::max(heap_peak, heap_in_use());
         if (at < section_at) largest_prefix_read = std::max(largest_prefix_read, n);
         return platform::real_os().pread(fd, b, n, at);
     };
+    const size_t heap_before = heap_in_use();
+    heap_peak = heap_before;
     EXPECT_TRUE(ini.close());
     platform::reset_os();
+    EXPECT_LT(heap_peak - heap_before, 512u * 1024);  // the 4 MiB before the section are never held
     EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
     ASSERT_FALSE(write_offsets.empty());
     for (off_t at : write_offsets) EXPECT_GE(at, section_at);
