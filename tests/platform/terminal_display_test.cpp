@@ -140,6 +140,9 @@ TEST(TerminalDisplay, TakesTheTerminalAndGivesItBackAsFound) {
     // Only the change (its colour differs from the last cell drawn), then the cursor back.
     EXPECT_EQ(pty.read_until("\x1b[3;4H"), "\x1b[1;2H\x1b[97;44mB\x1b[3;4H");
 
+    d->beep(2000, 30);
+    EXPECT_EQ(pty.read_until("\a"), "\a");
+
     d.reset();
     const std::string restore = pty.drain();
     EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos) << "cursor visible";

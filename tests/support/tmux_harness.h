@@ -16,6 +16,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,10 +271,11 @@ public:
             status_file_ = temp_dir_ + "/status";
             args.push_back(command + "\necho $? > " + shell_quote(status_file_ + ".part") + " && mv " +
                            shell_quote(status_file_ + ".part") + " " + shell_quote(status_file_) +
-                           "\nexec sleep 100000");
+                           "\nexec sleep 900");
         } else {
             args.push_back(command);
         }
+        start_watchdog();
         const RunResult r = tmux(args);
         started_ = r.status == 0;
         if (!started_) start_error_ = r.err;
@@ -281,6 +283,10 @@ public:
 
     ~TmuxSession() {
         tmux({"kill-server"});
+        if (watchdog_pipe_ >= 0) {
+            close(watchdog_pipe_);  // the watchdog's kill-server finds nothing left to kill
+            waitpid(watchdog_, nullptr, 0);
+        }
         std::remove(config_.c_str());
         if (!status_file_.empty()) std::remove(status_file_.c_str());
         rmdir(temp_dir_.c_str());
@@ -415,6 +421,38 @@ public:
     static constexpr int kDefaultTimeoutMs = 10000;
 
 private:
+    // A process that kills this server once the test process is gone, even when it died
+    // before its destructor ran: it waits, using no processor time, for the end of a pipe
+    // whose only writer is this process.
+    void start_watchdog() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return;
+        }
+        if (pid == 0) {
+            // Keep no other descriptor of the test process open (pipes others wait on).
+            dup2(fds[0], 3);
+            close_range(4, ~0U, 0);
+            const int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            char c;
+            while (read(3, &c, 1) < 0 && errno == EINTR) {
+            }
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execlp("tmux", "tmux", "-L", socket_.c_str(), "kill-server", static_cast<char*>(nullptr));
+            _exit(0);
+        }
+        close(fds[0]);
+        watchdog_pipe_ = fds[1];
+        watchdog_ = pid;
+    }
+
     std::string target() const { return "=candlyte:"; }  // the session's only pane
 
     Options options_;
@@ -422,6 +460,8 @@ private:
     std::string temp_dir_;
     std::string config_;
     std::string status_file_;
+    int watchdog_pipe_ = -1;
+    pid_t watchdog_ = -1;
     bool started_ = false;
     std::string start_error_;
 };
