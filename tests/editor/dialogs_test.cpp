@@ -17,10 +17,6 @@ std::string cwd() {
     return getcwd(buf, sizeof buf) != nullptr ? buf : "";
 }
 
-std::string item_text(const std::string& label, const std::string& value) {
-    return label + " " + std::string(41 - label.size() - value.size(), ' ') + value;
-}
-
 // Moves from item 1 to `item` and presses Enter on it.
 void open_item(Harness& h, int item) {
     for (int i = 1; i < item; ++i) h.display.ext(kDown);

@@ -117,6 +117,11 @@ private:
     std::string old_cwd_;
 };
 
+// An item line as the editor shows it: the label, then the value right-aligned to 42 columns.
+inline std::string item_text(const std::string& label, const std::string& value) {
+    return label + " " + std::string(41 - label.size() - value.size(), ' ') + value;
+}
+
 // The lines store_settings writes for the demo tree's defaults, with the list paths as given.
 std::vector<std::string> default_lines(const std::string& list_path);
 

@@ -54,12 +54,7 @@ void expect_blank_end(const Harness& h) {
     EXPECT_TRUE(std::equal(end.cells.begin(), end.cells.end(), last.begin())) << "and it was presented";
 }
 
-// An item line: the label, then the value right-aligned to the 42nd column.
-std::string item_text(const std::string& label, const std::string& value) {
-    return label + " " + std::string(41 - label.size() - value.size(), ' ') + value;
-}
-
-// Writes on the disk fail as on a full disk while `on` is set.
+// Writes fail as on a full disk while disk_full is set.
 bool disk_full = false;
 ssize_t full_write(int fd, const void* b, size_t n) {
     if (disk_full) {
