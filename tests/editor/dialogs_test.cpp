@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "editor/dialogs.h"
+#include "platform/os.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -48,6 +50,27 @@ TEST(IsDirectory, AnswersAsChangingDirectoryWouldAndComesBack) {
         EXPECT_EQ(is_directory(c.path.c_str()), c.result) << c.path;
         EXPECT_EQ(cwd(), here) << "after " << c.path;
     }
+}
+
+int chdir_calls = 0;
+char* lost_getcwd(char*, size_t) {
+    errno = ENOENT;
+    return nullptr;
+}
+int counted_chdir(const char* path) {
+    ++chdir_calls;
+    return platform::real_os().chdir(path);
+}
+
+TEST(IsDirectory, WithoutKnowingWhereItIsItDoesNotMove) {
+    Harness h;
+    chdir_calls = 0;
+    platform::os().getcwd = lost_getcwd;
+    platform::os().chdir = counted_chdir;
+    EXPECT_EQ(is_directory("GFILES"), 0);
+    EXPECT_EQ(chdir_calls, 0);
+    platform::reset_os();
+    EXPECT_EQ(cwd(), h.bbs);
 }
 
 TEST(PathDialog, DialogsAsDrawnAndTheTypedPathStoredInUpperCase) {
