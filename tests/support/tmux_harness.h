@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace tmux_harness {
 
 // Quotes one word for /bin/sh.
@@ -61,10 +63,58 @@ struct RunResult {
     std::string err;  // standard error
 };
 
+// The full path of a program found on PATH, or the name itself when not found.
+inline std::string find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
+// Everything a forked child needs to exec, built before the fork: after it, only
+// async-signal-safe calls, since another thread may hold the allocator's lock.
+struct ExecPlan {
+    std::string path;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    // `changes` entries NAME=value are set, a bare NAME is removed.
+    ExecPlan(const std::vector<std::string>& command, const std::vector<std::string>& changes)
+        : path(find_program(command.at(0))), args(command) {
+        for (char** e = ::environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool changed = false;
+            for (const std::string& c : changes) changed = changed || c.substr(0, c.find('=')) == name;
+            if (!changed) env.push_back(entry);
+        }
+        for (const std::string& c : changes)
+            if (c.find('=') != std::string::npos) env.push_back(c);
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    [[noreturn]] void exec() const {
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+};
+
 // Runs a program (no shell) and collects its output. `env` entries NAME=value are set,
 // a bare NAME is removed.
 inline RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
     RunResult r;
+    const ExecPlan plan(argv, env);
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0) return r;
     if (pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -78,18 +128,7 @@ inline RunResult run_program(const std::vector<std::string>& argv, const std::ve
         dup2(null_in, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (const std::string& e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        plan.exec();
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -425,6 +464,7 @@ private:
     // before its destructor ran: it waits, using no processor time, for the end of a pipe
     // whose only writer is this process.
     void start_watchdog() {
+        const ExecPlan plan({"tmux", "-L", socket_, "kill-server"}, {});
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const pid_t pid = fork();
@@ -444,9 +484,7 @@ private:
             char c;
             while (read(3, &c, 1) < 0 && errno == EINTR) {
             }
-            setenv("LC_ALL", "C.UTF-8", 1);
-            execlp("tmux", "tmux", "-L", socket_.c_str(), "kill-server", static_cast<char*>(nullptr));
-            _exit(0);
+            plan.exec();
         }
         close(fds[0]);
         watchdog_pipe_ = fds[1];
