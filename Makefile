@@ -41,6 +41,15 @@ fuzz-check: fuzz-build
 fuzz-long: fuzz-build
 	@tools/run-fuzzers.sh $(FUZZ)/fuzz 600
 
+# `make bench`: the benchmarks (not part of `make check`); the table is also written to
+# build/bench/results.md. See bench/README.md.
+BENCH := build/bench
+bench:
+	@tools/ensure-packages.sh bench
+	@cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANDLYTE_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS) --target candlyte-bench
+	@CANDLYTE_BENCH_OUT=$(BENCH)/results.md $(BENCH)/bench/candlyte-bench
+
 check: test test-asan fuzz-check
 	@echo "make check: all tests passed, normally and under AddressSanitizer and UndefinedBehaviorSanitizer"
 

@@ -1,0 +1,266 @@
+// Row 1: saving one changed setting into WWIV.INI.
+//
+// Each case is one file, copied three times so that every contender works on a file only
+// it has touched: our section store (bench-ini-save save), crudini --set, and the copy
+// floor (bench-ini-save copy / copy-sync). All three are whole processes, started the same
+// way, so start-up costs are part of every figure alike.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_rows.h"
+#include "bench/micro.h"
+#include "driver/settings.h"
+#include "inifile/ini_file.h"
+
+namespace bench {
+namespace {
+
+struct Case {
+    std::string name;     // shown in the table
+    std::string text;     // the whole file
+    size_t section_at;    // offset just after the [Candlyte] header line
+    bool at_end;
+    bool generated;
+};
+
+std::string candlyte_section() {
+    std::string s = "[Candlyte]\n";
+    for (int i = 0; default_settings_lines[i] != nullptr; ++i) s += std::string(default_settings_lines[i]) + "\n";
+    return s;
+}
+
+// Other programs' sections, as a host with many nodes and add-ons keeps them.
+void append_filler(std::string& text, size_t target) {
+    char buf[1024];
+    for (unsigned n = 1; text.size() < target; ++n) {
+        std::snprintf(buf, sizeof buf,
+                      "[NODE%05u]\n"
+                      "; Node %u, written by the node set-up program\n"
+                      "NODE_NAME=Candle Light BBS node %u\n"
+                      "PHONE=555-%04u\n"
+                      "NODE_PATH=C:\\BBS\\NODES\\%05u\\\n"
+                      "TEMP_DIR=C:\\BBS\\TEMP\\%05u\\\n"
+                      "BATCH_DIR=C:\\BBS\\BATCH\\%05u\\\n"
+                      "COMM_PORT=%u\n"
+                      "BAUD_RATE=38400\n"
+                      "SPAWNOPTS[LOGON]=FOSSIL,NOHUP\n"
+                      "LAST_CALL=12/22/95 14:%02u\n"
+                      "\n",
+                      n, n, n, n % 10000, n, n, n, n % 4 + 1, n % 60);
+        text += buf;
+    }
+}
+
+std::vector<Case> make_cases(const Config& c) {
+    std::vector<Case> cases;
+    const std::string section = candlyte_section();
+    for (const char* name : {"wwiv-500.ini", "wwiv-5x.ini"}) {
+        std::string host;
+        if (!read_text(c.fixtures + "/host-ini/" + name, host)) continue;
+        if (!host.empty() && host.back() != '\n') host += '\n';
+        Case k{std::string(name) + " + [Candlyte] at end", host + "\n" + section, 0, true, false};
+        k.section_at = host.size() + 1 + std::string("[Candlyte]\n").size();
+        cases.push_back(k);
+    }
+    std::string base;
+    read_text(c.fixtures + "/host-ini/wwiv-5x.ini", base);
+    if (!base.empty() && base.back() != '\n') base += '\n';
+    base += "\n";
+    std::vector<size_t> sizes = {1000000, 10000000, 100000000};
+    if (c.quick) sizes = {1000000, 10000000};
+    for (size_t size : sizes) {
+        Case start{fmt("generated %s, section near start", size_text(static_cast<double>(size)).c_str()), base + section,
+                   0, false, true};
+        start.section_at = base.size() + std::string("[Candlyte]\n").size();
+        start.text += "\n";
+        append_filler(start.text, size);
+        cases.push_back(std::move(start));
+
+        Case end{fmt("generated %s, section at end", size_text(static_cast<double>(size)).c_str()), base, 0, true,
+                 true};
+        append_filler(end.text, size - section.size() - 1);
+        end.text += "\n";
+        end.section_at = end.text.size() + std::string("[Candlyte]\n").size();
+        end.text += section;
+        cases.push_back(std::move(end));
+    }
+    return cases;
+}
+
+struct Timing {
+    std::vector<double> wall;
+    std::vector<double> rss;
+    std::string failure;  // why it could not be measured
+    double median_s() const { return median(wall); }
+};
+
+Timing repeat(int reps, const std::vector<std::vector<std::string>>& argvs) {
+    Timing t;
+    for (int i = 0; i < reps; ++i) {
+        const RunResult r = run(argvs[static_cast<size_t>(i) % argvs.size()]);
+        if (!r.ok) {
+            t.failure = r.err.empty() ? fmt("exit code %d", r.exit_code) : r.err;
+            return t;
+        }
+        t.wall.push_back(r.wall_s);
+        t.rss.push_back(static_cast<double>(r.maxrss_kb));
+    }
+    return t;
+}
+
+// Our file after the runs must be the original with only the HEADER_STYLE value changed.
+bool check_ours(const std::string& file, const std::string& original, const std::string& value) {
+    std::string now;
+    if (!read_text(file, now)) return false;
+    std::string expected = original;
+    const std::string key = "HEADER_STYLE        =";
+    const size_t at = expected.find("[Candlyte]\n");
+    const size_t k = expected.find(key, at);
+    if (at == std::string::npos || k == std::string::npos) return false;
+    expected.replace(k + key.size(), 1, value);
+    return now == expected;
+}
+
+}  // namespace
+
+void ini_save_rows(const Config& c, Table& t) {
+    const std::string tool = c.bin + "/bench-ini-save";
+    const std::string crudini = which("crudini");
+    struct Result {
+        std::string name;
+        size_t size;
+        bool at_end;
+        bool generated;
+        double ours;
+        double rss;
+    };
+    std::vector<Result> results;
+    for (Case& k : make_cases(c)) {
+        const std::string dir = c.work + "/ini/" + std::to_string(results.size());
+        for (const char* who : {"ours", "crudini", "copy"}) {
+            make_dirs(dir + "/" + who);
+            write_text(dir + "/" + who + "/WWIV.INI", k.text);
+        }
+        const size_t size = k.text.size();
+        const bool big = size > 50000000;
+        const bool mid = size > 5000000;
+        const int reps = c.quick ? 3 : big ? 5 : mid ? 11 : 21;
+        const int crudini_reps = c.quick ? 1 : big ? 1 : mid ? 3 : size > 500000 ? 5 : 11;
+        const std::string ours_dir = dir + "/ours";
+        const std::string copy_file = dir + "/copy/WWIV.INI";
+        const std::string crudini_file = dir + "/crudini/WWIV.INI";
+        const std::string offset = std::to_string(k.section_at);
+
+        // One unrecorded run of each first, so every timed run finds the file in the cache.
+        repeat(1, {{tool, "save", ours_dir, "2"}});
+        repeat(1, {{tool, "copy", copy_file, offset}});
+        Timing ours = repeat(reps, {{tool, "save", ours_dir, "1"}, {tool, "save", ours_dir, "2"}});
+        Timing copy = repeat(reps, {{tool, "copy", copy_file, offset}});
+        Timing copy_sync = repeat(reps, {{tool, "copy-sync", copy_file, offset}});
+        Timing find_copy = repeat(reps, {{tool, "find-copy-sync", copy_file}});
+        Timing cru;
+        if (crudini.empty()) {
+            cru.failure = "crudini is not installed";
+        } else {
+            cru = repeat(crudini_reps, {{crudini, "--set", crudini_file, "Candlyte", "HEADER_STYLE", "1"},
+                                        {crudini, "--set", crudini_file, "Candlyte", "HEADER_STYLE", "2"}});
+        }
+        if (!ours.failure.empty()) {
+            t.add({"1", "save one setting: " + k.name, "fails: " + ours.failure, "", "", "", ""});
+            remove_tree(dir);
+            continue;
+        }
+        const std::string last = reps % 2 == 1 ? "1" : "2";
+        const bool intact = check_ours(ours_dir + "/WWIV.INI", k.text, last);
+        const double o = ours.median_s();
+        const std::string what = fmt("save one setting: %s (%s, section at byte %zu)", k.name.c_str(),
+                                     size_text(static_cast<double>(size)).c_str(), k.section_at);
+        const std::string ok = intact ? "" : " — FILE NOT AS EXPECTED";
+        if (cru.failure.empty()) {
+            t.add({"1", what, ms(o) + ok, fmt("crudini --set (%d run%s)", crudini_reps, crudini_reps == 1 ? "" : "s"),
+                   ms(cru.median_s()), ratio(o, cru.median_s()), ""});
+        } else {
+            t.add({"1", what, ms(o) + ok, "crudini --set", "fails: " + cru.failure, "–", ""});
+        }
+        t.add({"1", what, ms(o), "copy floor: pread/pwrite from the section to the end", ms(copy.median_s()),
+               ratio(o, copy.median_s()), ""});
+        t.add({"1", what, ms(o), "copy floor + fdatasync", ms(copy_sync.median_s()), ratio(o, copy_sync.median_s()),
+               ""});
+        t.add({"1", what, ms(o), "find floor: read up to the header (1 MB blocks, memmem), then copy + fdatasync",
+               ms(find_copy.median_s()), ratio(o, find_copy.median_s()), ""});
+        const double rss = median(ours.rss);
+        t.add({"1", "our peak memory (ru_maxrss): " + k.name, fmt("%.0f KB", rss), "crudini's peak memory",
+               cru.failure.empty() ? fmt("%.0f KB", median(cru.rss)) : "–",
+               cru.failure.empty() ? ratio(rss, median(cru.rss)) : "–", ""});
+        if (!k.generated && k.name.rfind("wwiv-5x", 0) == 0) {
+            // The same save without the process around it.
+            char here[4096];
+            if (getcwd(here, sizeof here) != nullptr && chdir(ours_dir.c_str()) == 0) {
+                bool flip = false;
+                bool all_ok = true;
+                const double in_process = micro_seconds("IniFile save, " + k.name, [&] {
+                    IniFile ini;
+                    all_ok = ini.open("WWIV.INI", "Candlyte", nullptr, nullptr) == 1 && all_ok;
+                    ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =2");
+                    flip = !flip;
+                    all_ok = ini.close() && all_ok;
+                });
+                if (chdir(here) != 0) std::perror(here);
+                t.add({"1", "the same save in this process (Google Benchmark, median of 5): " + k.name,
+                       all_ok ? ms(in_process) : "fails", "the save as a process of its own", ms(o),
+                       ratio(in_process, o), ""});
+            }
+        }
+        results.push_back({k.name, size, k.at_end, k.generated, o, rss});
+        std::fprintf(stderr, "  row 1: %s: ours %s\n", k.name.c_str(), ms(o).c_str());
+        remove_tree(dir);
+    }
+
+    // Growth with size and position, from the generated files.
+    const Result* small_end = nullptr;
+    const Result* small_start = nullptr;
+    for (const Result& r : results) {
+        if (!r.generated || r.size > 2000000) continue;
+        (r.at_end ? small_end : small_start) = &r;
+    }
+    for (const Result& r : results) {
+        if (!r.generated || r.size < 5000000) continue;
+        const Result* base = r.at_end ? small_end : small_start;
+        if (base == nullptr) continue;
+        const std::string where = r.at_end ? "section at end" : "section near start";
+        const double grown = static_cast<double>(r.size) / static_cast<double>(base->size);
+        t.add({"1", fmt("save time growth, %s: %s vs 1 MB", where.c_str(), size_text(static_cast<double>(r.size)).c_str()),
+               ms(r.ours), fmt("same at %s (file %.0f× larger)", size_text(static_cast<double>(base->size)).c_str(), grown),
+               ms(base->ours), ratio(r.ours, base->ours), ""});
+        if (r.at_end) {
+            // The text before the section grew with the file; memory must not.
+            const bool flat = r.rss <= base->rss * 1.1 + 512;
+            t.add({"1",
+                   fmt("peak memory vs text before the section: %s, section at end",
+                       size_text(static_cast<double>(r.size)).c_str()),
+                   fmt("%.0f KB", r.rss), fmt("same at %s", size_text(static_cast<double>(base->size)).c_str()),
+                   fmt("%.0f KB", base->rss), ratio(r.rss, base->rss),
+                   flat ? "met: does not grow with the text before the section"
+                        : "missed: grows with the text before the section"});
+        } else {
+            t.add({"1",
+                   fmt("peak memory vs text after the section: %s, section near start",
+                       size_text(static_cast<double>(r.size)).c_str()),
+                   fmt("%.0f KB", r.rss), fmt("same at %s", size_text(static_cast<double>(base->size)).c_str()),
+                   fmt("%.0f KB", base->rss), ratio(r.rss, base->rss), "(no target: the rest of the file is rewritten)"});
+        }
+    }
+    for (const Result& r : results) {
+        if (!r.generated || r.at_end) continue;
+        for (const Result& e : results) {
+            if (e.generated && e.at_end && e.size / 1000000 == r.size / 1000000)
+                t.add({"1", fmt("save time by position, %s: section near start vs at end", size_text(static_cast<double>(r.size)).c_str()),
+                       ms(r.ours), "section at end", ms(e.ours), ratio(r.ours, e.ours), ""});
+        }
+    }
+}
+
+}  // namespace bench
