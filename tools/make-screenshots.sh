@@ -17,4 +17,4 @@ shot() {  # name keys
 }
 shot editor ""
 shot today-options "Down Down Down Enter Down"
-shot colours "Up Enter"
+shot colours "Down Down Enter 'GFILES' Enter Up Up Up Enter"
