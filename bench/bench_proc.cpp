@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -80,20 +81,21 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd) {
     std::string result;
     const std::vector<std::string> full = launched(argv, result);
     std::vector<char*> args = c_args(full);
+    // posix_spawn rather than fork: it does not copy the harness's page tables, so the
+    // start costs the same however much the harness holds at the moment.
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
     const double t0 = now_s();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(err_fd, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) {
+    pid_t pid = -1;
+    const int e = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (e != 0) {
         close(err_fd);
-        r.err = "fork failed";
+        r.err = std::string("cannot start ") + args[0] + ": " + std::strerror(e);
         return r;
     }
     int status = 0;
@@ -109,9 +111,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd) {
     if (n > 0) {
         buf[n] = 0;
         r.err = buf;
-        while (!r.err.empty() && (r.err.back() == '\n' || r.err.back() == '\r')) r.err.pop_back();
-        const size_t nl = r.err.rfind('\n');
-        if (nl != std::string::npos) r.err = r.err.substr(nl + 1);  // the last line says what failed
+        for (char& ch : r.err)
+            if (ch == '\n' || ch == '\r' || ch == '\t' || ch == '|') ch = ' ';
+        while (!r.err.empty() && r.err.back() == ' ') r.err.pop_back();
+        if (r.err.size() > 160) r.err = r.err.substr(0, 160) + "...";
     }
     close(err_fd);
     return r;

@@ -21,9 +21,9 @@ namespace {
 struct Case {
     std::string name;     // shown in the table
     std::string text;     // the whole file
-    size_t section_at;    // offset just after the [Candlyte] header line
-    bool at_end;
-    bool generated;
+    size_t section_at = 0;  // offset just after the [Candlyte] header line
+    bool at_end = false;
+    bool generated = false;
 };
 
 std::string candlyte_section() {
@@ -54,40 +54,56 @@ void append_filler(std::string& text, size_t target) {
     }
 }
 
-std::vector<Case> make_cases(const Config& c) {
-    std::vector<Case> cases;
-    const std::string section = candlyte_section();
-    for (const char* name : {"wwiv-500.ini", "wwiv-5x.ini"}) {
-        std::string host;
-        if (!read_text(c.fixtures + "/host-ini/" + name, host)) continue;
-        if (!host.empty() && host.back() != '\n') host += '\n';
-        Case k{std::string(name) + " + [Candlyte] at end", host + "\n" + section, 0, true, false};
-        k.section_at = host.size() + 1 + std::string("[Candlyte]\n").size();
-        cases.push_back(k);
-    }
-    std::string base;
-    read_text(c.fixtures + "/host-ini/wwiv-5x.ini", base);
-    if (!base.empty() && base.back() != '\n') base += '\n';
-    base += "\n";
-    std::vector<size_t> sizes = {1000000, 10000000, 100000000};
-    if (c.quick) sizes = {1000000, 10000000};
-    for (size_t size : sizes) {
-        Case start{fmt("generated %s, section near start", size_text(static_cast<double>(size)).c_str()), base + section,
-                   0, false, true};
-        start.section_at = base.size() + std::string("[Candlyte]\n").size();
-        start.text += "\n";
-        append_filler(start.text, size);
-        cases.push_back(std::move(start));
+// The cases in order, each built only when its turn comes, so that the harness holds one
+// file's text at a time.
+struct CaseSpec {
+    const char* fixture;  // a host file with the section appended, or nullptr
+    size_t size;          // for generated files
+    bool at_end;
+};
 
-        Case end{fmt("generated %s, section at end", size_text(static_cast<double>(size)).c_str()), base, 0, true,
-                 true};
-        append_filler(end.text, size - section.size() - 1);
-        end.text += "\n";
-        end.section_at = end.text.size() + std::string("[Candlyte]\n").size();
-        end.text += section;
-        cases.push_back(std::move(end));
+std::vector<CaseSpec> case_specs(const Config& c) {
+    std::vector<CaseSpec> v = {{"wwiv-500.ini", 0, true}, {"wwiv-5x.ini", 0, true}};
+    std::vector<size_t> sizes = {1000000, 10000000, 100000000};
+    if (c.quick) sizes.pop_back();
+    for (size_t size : sizes) {
+        v.push_back({nullptr, size, false});
+        v.push_back({nullptr, size, true});
     }
-    return cases;
+    return v;
+}
+
+bool build_case(const Config& c, const CaseSpec& spec, Case& k) {
+    const std::string section = candlyte_section();
+    const std::string header = "[Candlyte]\n";
+    std::string host;
+    if (!read_text(c.fixtures + "/host-ini/" + (spec.fixture != nullptr ? spec.fixture : "wwiv-5x.ini"), host))
+        return false;
+    if (!host.empty() && host.back() != '\n') host += '\n';
+    host += "\n";
+    k.at_end = spec.at_end;
+    k.generated = spec.fixture == nullptr;
+    if (!k.generated) {
+        k.name = std::string(spec.fixture) + " + [Candlyte] at end";
+        k.text = host + section;
+        k.section_at = host.size() + header.size();
+        return true;
+    }
+    const std::string size = size_text(static_cast<double>(spec.size));
+    k.text = host;
+    if (!spec.at_end) {
+        k.name = "generated " + size + ", section near start";
+        k.section_at = k.text.size() + header.size();
+        k.text += section + "\n";
+        append_filler(k.text, spec.size);
+    } else {
+        k.name = "generated " + size + ", section at end";
+        append_filler(k.text, spec.size - section.size() - 1);
+        k.text += "\n";
+        k.section_at = k.text.size() + header.size();
+        k.text += section;
+    }
+    return true;
 }
 
 struct Timing {
@@ -138,7 +154,9 @@ void ini_save_rows(const Config& c, Table& t) {
         double rss;
     };
     std::vector<Result> results;
-    for (Case& k : make_cases(c)) {
+    for (const CaseSpec& spec : case_specs(c)) {
+        Case k;
+        if (!build_case(c, spec, k)) continue;
         const std::string dir = c.work + "/ini/" + std::to_string(results.size());
         for (const char* who : {"ours", "crudini", "copy"}) {
             make_dirs(dir + "/" + who);
