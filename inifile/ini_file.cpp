@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "dosenv/shared_file.h"
 #include "inifile/ini_journal.h"
@@ -180,8 +182,8 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
             PieceReader reader(fd, 0, false);
             Piece p;
             int r;
-            while ((r = reader.next(p)) == 1) {
-                if (!p.continuation && strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
+            while ((r = reader.skip_to_line_starting('[')) == 1 && (r = reader.next(p)) == 1) {
+                if (strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
                     found = true;
                     break;
                 }
@@ -199,7 +201,8 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
                     const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
                     size_t entries_at = 0;
                     const std::string added = new_section(open_name_, defaults, eol, entries_at);
-                    ok = ini_detail::rewrite_from(target, at, old, added + old, reader.hash());
+                    ok = ini_detail::rewrite_from(target, at, old, {added, old}, at + static_cast<off_t>(old.size()),
+                                                  reader.hash());
                     if (ok) {
                         const std::string lines = added.substr(entries_at);
                         PieceReader from_added(lines, false);
@@ -332,28 +335,15 @@ bool IniFile::save_section(int fd, const std::string& host) {
     Piece p;
     int r;
     bool found = false;
-    bool last_terminated = true;  // the final-newline test on the last line read
-    while ((r = scan.next(p)) == 1) {
-        last_terminated = p.terminated();
-        if (!p.continuation && strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
+    while ((r = scan.skip_to_line_starting('[')) == 1 && (r = scan.next(p)) == 1) {
+        if (strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
             found = true;
             break;
         }
     }
     if (r < 0) return false;
     const off_t at = found ? p.end : scan.text_end();
-    const bool header_line_end = found && p.line_end();
-    std::string old;
-    if (!ini_detail::read_to_end(fd, at, old)) return false;
-
-    // Lines written into the file take its own line end, that of its first line.
-    bool crlf = scan.first_line_end() == 2;
-    if (scan.first_line_end() == 0) {
-        const size_t lf = old.find('\n');
-        if (lf != std::string::npos)
-            crlf = lf > 0 ? old[lf - 1] == '\r' : scan.last_byte() == '\r';
-    }
-    const std::string eol = crlf ? "\r\n" : "\n";
+    const ini_detail::Hasher before = scan.hash();  // of the text before `at`, never rewritten
 
     bool written[kMaxEntries] = {};
     auto mark = [&](int j) {
@@ -363,24 +353,43 @@ bool IniFile::save_section(int fd, const std::string& host) {
     int count = 0;
     while (count < kMaxEntries && entries[count] != nullptr) ++count;
 
-    std::string now;
+    std::string now;  // the new text from `at`, up to what is reused of the old
     if (!found) {
         // The section has gone from the file (removed by another program). Its entries get
         // their header back rather than landing in whatever section ends the file.
         if (count == 0) return true;
+        const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
         now = eol + header + eol;
         for (int i = 0; i < count; ++i) now += entries[i] + eol;
-        now += old;
-        return ini_detail::rewrite_from(target, at, old, now, scan.hash());
+        return ini_detail::rewrite_from(target, at, {}, {now}, at, before);
     }
 
-    PieceReader lines(old, !header_line_end);
+    // The old section: its pieces up to the next header line or the end of the file.
+    std::vector<Piece> lines;
+    off_t tail_from = -1;
     Piece q;
-    bool open_line = !p.terminated();  // the text so far ends inside an unended line
-    size_t tail_from = std::string::npos;
+    while ((r = scan.next(q)) == 1) {
+        if (!q.continuation && q.text[0] == '[') {
+            tail_from = q.start;
+            break;
+        }
+        lines.push_back(q);
+    }
+    if (r < 0) return false;
+    const off_t section_end = tail_from >= 0 ? tail_from : scan.text_end();
+    std::string old;
+    if (!ini_detail::read_range(fd, at, static_cast<size_t>(section_end - at), old) ||
+        old.size() != static_cast<size_t>(section_end - at))
+        return false;
+    // Lines written into the file take its own line end, that of its first line.
+    const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
+
+    // The text so far ends inside a line: only a line feed ends one for a reader.
+    bool open_line = !p.line_end();
+    bool last_terminated = lines.empty() ? p.terminated() : lines.back().terminated();
     auto keep = [&](const Piece& piece) {
-        now.append(old, static_cast<size_t>(piece.start), static_cast<size_t>(piece.end - piece.start));
-        open_line = !piece.terminated();
+        now.append(old, static_cast<size_t>(piece.start - at), static_cast<size_t>(piece.end - piece.start));
+        open_line = !piece.line_end();
         // The line stands where it stood: it is the entry loaded from it, written once.
         std::string text = piece.c_str();
         if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -390,19 +399,20 @@ bool IniFile::save_section(int fd, const std::string& host) {
                 break;
             }
     };
-    while (lines.next(q) == 1) {
-        if (!q.continuation && q.text[0] == '[') {
-            tail_from = static_cast<size_t>(q.start);
-            break;
-        }
-        last_terminated = q.terminated();
-        if (q.text == "\n") {
+    for (const Piece& l : lines) {
+        if (l.text == "\n") {
             // An empty line goes; the rest of a line that filled the buffer is its line end.
-            if (q.continuation && open_line) keep(q);
+            if (l.continuation && open_line) keep(l);
             continue;
         }
-        if (std::strchr(q.c_str(), '=') != nullptr) {
-            const int j = find_entry(q.c_str(), written);
+        if (const char* eq = std::strchr(l.c_str(), '=')) {
+            // The old line's key as an entry's key is matched: blanks and tabs before the
+            // "=" do not count. (Keeping the tabs would miss the entry loaded from this very
+            // line once it is stored with blanks, and append a second line for the key
+            // behind the old one, which lookups would go on finding first.)
+            std::string key(l.c_str(), static_cast<size_t>(eq - l.c_str()));
+            while (key.size() > 1 && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+            const int j = find_entry(key.c_str(), written);
             if (j >= 0) {
                 now += entries[j];
                 now += eol;
@@ -411,7 +421,7 @@ bool IniFile::save_section(int fd, const std::string& host) {
                 continue;
             }
         }
-        keep(q);
+        keep(l);
     }
 
     // Entries the file did not have, after the old lines; a last line without a line end
@@ -428,19 +438,29 @@ bool IniFile::save_section(int fd, const std::string& host) {
         now += eol;
     }
 
-    size_t rest_from;
-    if (tail_from != std::string::npos) {
-        last_terminated = q.terminated();
-        while (lines.next(q) == 1) last_terminated = q.terminated();
-        rest_from = static_cast<size_t>(lines.text_end());
-        now += eol;
-        now.append(old, tail_from, rest_from - tail_from);
-    } else {
-        rest_from = static_cast<size_t>(lines.text_end());
+    struct stat st;
+    if (platform::os().fstat(fd, &st) != 0) return false;
+    const off_t file_size = st.st_size;
+    if (tail_from < 0) {
+        const std::string_view final_eol = !last_terminated && !final_newline ? std::string_view(eol) : "";
+        return ini_detail::rewrite_from(target, at, old, {now, final_eol}, file_size, before);
     }
-    if (!last_terminated && !final_newline) now += eol;
-    now.append(old, rest_from, std::string::npos);
 
-    if (now == old) return true;
-    return ini_detail::rewrite_from(target, at, old, now, scan.hash());
+    // The next section and everything after it stay as they are, behind one empty line.
+    now += eol;
+    // The last line read is the file's last: whether it ended shows in its last byte.
+    char last = 0;
+    ssize_t got;
+    do {
+        got = platform::os().pread(fd, &last, 1, file_size - 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) return false;
+    last_terminated = last == '\n' || last == '\r';
+    const std::string_view final_eol = !last_terminated ? std::string_view(eol) : "";
+    if (final_eol.empty() && now.size() == old.size())  // the rest need not even be read
+        return ini_detail::rewrite_from(target, at, old, {now}, file_size, before);
+    const size_t section_len = old.size();
+    if (!ini_detail::read_to_end(fd, tail_from, old)) return false;
+    const std::string_view tail = std::string_view(old).substr(section_len);
+    return ini_detail::rewrite_from(target, at, old, {now, tail, final_eol}, file_size, before);
 }

@@ -88,7 +88,7 @@ bool fstat_retry(int fd, struct stat& st) {
 
 // Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
 int prefix_hash_of(int fd, off_t len, uint64_t& h) {
-    h = kHashStart;
+    Hasher hasher;
     char buf[65536];
     off_t at = 0;
     while (at < len) {
@@ -97,32 +97,62 @@ int prefix_hash_of(int fd, off_t len, uint64_t& h) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) return 0;
-        h = hash_bytes(h, buf, static_cast<size_t>(n));
+        hasher.update(buf, static_cast<size_t>(n));
         at += n;
     }
+    h = hasher.value();
     return 1;
 }
 
-std::string journal_bytes(const RewriteTarget& t, off_t at, const std::string& old, uint64_t prefix_hash) {
-    std::string j;
-    j.reserve(kHeader + old.size() + 8);
-    j.append(kMagic, sizeof kMagic);
+// Bytes at the start that `now` and `old` share.
+size_t common_prefix(const Spans& now, std::string_view old) {
+    size_t pos = 0;
+    for (std::string_view v : now) {
+        const size_t n = std::min(v.size(), old.size() - pos);
+        if (n > 0 && std::memcmp(v.data(), old.data() + pos, n) != 0) {
+            size_t i = 0;
+            while (v[i] == old[pos + i]) ++i;
+            return pos + i;
+        }
+        pos += n;
+        if (n < v.size()) return pos;
+    }
+    return pos;
+}
+
+// Bytes at the end that `now` and `old` share (both the same length).
+size_t common_suffix(const Spans& now, std::string_view old) {
+    size_t done = 0;
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+        const std::string_view v = *it;
+        if (v.empty()) continue;
+        const char* o = old.data() + old.size() - done - v.size();
+        if (std::memcmp(v.data(), o, v.size()) != 0) {
+            size_t i = 0;
+            while (v[v.size() - 1 - i] == o[v.size() - 1 - i]) ++i;
+            return done + i;
+        }
+        done += v.size();
+    }
+    return done;
+}
+
+std::string journal_header(const RewriteTarget& t, off_t at, off_t old_size, size_t count, uint64_t prefix_hash) {
+    std::string j(kMagic, sizeof kMagic);
     put64(j, static_cast<uint64_t>(t.dev));
     put64(j, static_cast<uint64_t>(t.ino));
     put64(j, static_cast<uint64_t>(at));
-    put64(j, static_cast<uint64_t>(at) + old.size());
-    put64(j, old.size());
+    put64(j, static_cast<uint64_t>(old_size));
+    put64(j, count);
     put64(j, prefix_hash);
-    j += old;
-    put64(j, hash_bytes(kHashStart, j.data(), j.size()));
     return j;
 }
 
 // Puts the old bytes back after a failed rewrite. The journal goes only once the file
 // is known to hold its old text again.
-bool restore(const RewriteTarget& t, off_t at, const std::string& old, bool overwritten) {
+bool restore(const RewriteTarget& t, off_t at, std::string_view old, off_t old_size, bool overwritten) {
     if (overwritten && !write_all_at(t.fd, old.data(), old.size(), at)) return false;
-    if (!truncate_ok(t.fd, at + static_cast<off_t>(old.size()))) return false;
+    if (!truncate_ok(t.fd, old_size)) return false;
     if (!fsync_ok(t.fd)) return false;
     return unlink_ok(t.journal);
 }
@@ -141,16 +171,38 @@ bool make_target(int fd, const std::string& host, RewriteTarget& t) {
     return true;
 }
 
-bool rewrite_from(const RewriteTarget& t, off_t at, const std::string& old, const std::string& now,
-                  uint64_t prefix_hash) {
-    const off_t old_size = at + static_cast<off_t>(old.size());
-    const off_t new_size = at + static_cast<off_t>(now.size());
+bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
+                  const Hasher& prefix) {
+    const size_t new_len = spans_size(now);
+    const off_t old_size = file_size;
+    const off_t new_size = file_size - static_cast<off_t>(old.size()) + static_cast<off_t>(new_len);
+
+    // The stretch that changes: [from, old_to) of the old text becomes [from, new_to).
+    const size_t from = common_prefix(now, old);
+    size_t old_to = old.size(), new_to = new_len;
+    if (new_len == old.size()) {
+        if (from == new_len) return true;  // the same text: nothing to write
+        const size_t same = common_suffix(now, old);
+        old_to = new_to = new_len - same;
+    }
+    const std::string_view replaced = old.substr(from, old_to - from);
+    const off_t change_at = at + static_cast<off_t>(from);
+    Hasher before = prefix;
+    before.update(old.data(), from);
 
     // 1. The journal, durable before anything of the file changes.
-    const std::string j = journal_bytes(t, at, old, prefix_hash);
+    const std::string header = journal_header(t, change_at, old_size, replaced.size(), before.value());
+    Hasher check;
+    check.update(header.data(), header.size());
+    check.update(replaced.data(), replaced.size());
+    std::string trailer;
+    put64(trailer, check.value());
     const int jfd = open_retry(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (jfd < 0) return false;
-    bool ok = write_all_at(jfd, j.data(), j.size(), 0) && fsync_ok(jfd);
+    bool ok = write_all_at(jfd, header.data(), header.size(), 0) &&
+              write_all_at(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
+              write_all_at(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
+              fsync_ok(jfd);
     close_fd(jfd);
     if (ok) ok = sync_directory(t.directory);
     if (!ok) {
@@ -166,15 +218,21 @@ bool rewrite_from(const RewriteTarget& t, off_t at, const std::string& old, cons
             e = os().fallocate(t.fd, old_size, new_size - old_size);
         } while (e == EINTR);
         if (e != 0 && e != EOPNOTSUPP && e != ENOSYS) {
-            restore(t, at, old, false);
+            restore(t, change_at, replaced, old_size, false);
             return false;
         }
     }
 
-    // 3. The new text, its length, and the sync; then the commit.
-    if (!write_all_at(t.fd, now.data(), now.size(), at) || !truncate_ok(t.fd, new_size) || !fsync_ok(t.fd) ||
-        !unlink_ok(t.journal)) {
-        restore(t, at, old, true);
+    // 3. The new bytes, the new length, and the sync; then the commit.
+    ok = true;
+    size_t pos = 0;
+    for (std::string_view v : now) {
+        const size_t lo = std::max(pos, from), hi = std::min(pos + v.size(), new_to);
+        if (ok && lo < hi) ok = write_all_at(t.fd, v.data() + (lo - pos), hi - lo, at + static_cast<off_t>(lo));
+        pos += v.size();
+    }
+    if (!ok || (new_size != old_size && !truncate_ok(t.fd, new_size)) || !fsync_ok(t.fd) || !unlink_ok(t.journal)) {
+        restore(t, change_at, replaced, old_size, true);
         return false;
     }
     return true;
@@ -193,13 +251,17 @@ bool recover_journal(const RewriteTarget& t) {
     size_t count = 0;
     if (j.size() >= kHeader + 8 && std::memcmp(j.data(), kMagic, sizeof kMagic) == 0) {
         count = get64(j, 8 + 4 * 8);
-        const bool complete = j.size() == kHeader + count + 8 &&
-                              get64(j, kHeader + count) == hash_bytes(kHashStart, j.data(), kHeader + count);
+        bool complete = count == j.size() - kHeader - 8;
+        if (complete) {
+            Hasher check;
+            check.update(j.data(), kHeader + count);
+            complete = get64(j, kHeader + count) == check.value();
+        }
         at = static_cast<off_t>(get64(j, 8 + 2 * 8));
         old_size = static_cast<off_t>(get64(j, 8 + 3 * 8));
         belongs = complete && get64(j, 8) == static_cast<uint64_t>(t.dev) &&
                   get64(j, 16) == static_cast<uint64_t>(t.ino) && at >= 0 &&
-                  old_size == at + static_cast<off_t>(count);
+                  old_size >= at + static_cast<off_t>(count);
         if (belongs) {
             uint64_t h = 0;
             const int r = prefix_hash_of(t.fd, at, h);

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "inifile/ini_text.h"
 
 namespace ini_detail {
 
@@ -26,12 +29,14 @@ struct RewriteTarget {
 // file cannot be examined.
 bool make_target(int fd, const std::string& host, RewriteTarget& t);
 
-// Replaces the bytes from `at` on (`old`, the whole rest of the file) by `now`.
-// `prefix_hash` is hash_bytes over the file's bytes before `at`. On true the new text is
-// on disk; on false the file holds its old text, or the journal stays and restores it at
-// the next open.
-bool rewrite_from(const RewriteTarget& t, off_t at, const std::string& old, const std::string& now,
-                  uint64_t prefix_hash);
+// Replaces the old bytes `old` at `at` by `now`; when their lengths differ, `old` must run
+// to the end of the file. `file_size` is the file's length before. Only the stretch that
+// really changes is journalled and written: from the first differing byte to the end, or
+// to the last differing byte when the length stays. `prefix` is the hash of the file's
+// bytes before `at`. On true the new text is on disk; on false the file holds its old
+// text, or the journal stays and restores it at the next open.
+bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
+                  const Hasher& prefix);
 
 // Rolls back a journal left by an interrupted rewrite of this file, or removes one that
 // does not belong to it (incomplete, or for another file of that name). True when no

@@ -1,6 +1,9 @@
 #include "inifile/ini_text.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "platform/os.h"
 
@@ -9,64 +12,109 @@ namespace ini_detail {
 using platform::os;
 
 namespace {
-constexpr size_t kChunk = 4096;
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kWindow = kChunk + kPieceChars + 1;  // a block and what is left of a piece
+constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+}  // namespace
+
+void Hasher::mix(uint64_t word) {
+    h_[0] ^= word;
+    h_[0] *= kMul;
+    h_[0] ^= h_[0] >> 29;
 }
 
-uint64_t hash_bytes(uint64_t h, const void* data, size_t n) {
+void Hasher::update(const void* data, size_t n) {
+    if (n == 0) return;
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 0x100000001b3ull;
+    length_ += n;
+    if (tail_len_ > 0) {  // complete the block begun by the last update first
+        const size_t take = n < sizeof tail_ - tail_len_ ? n : sizeof tail_ - tail_len_;
+        std::memcpy(tail_ + tail_len_, p, take);
+        tail_len_ += take;
+        p += take;
+        n -= take;
+        if (tail_len_ < sizeof tail_) return;
+        block(tail_);
+        tail_len_ = 0;
     }
-    return h;
+    while (n >= sizeof tail_) {
+        block(p);
+        p += sizeof tail_;
+        n -= sizeof tail_;
+    }
+    std::memcpy(tail_, p, n);
+    tail_len_ = n;
+}
+
+// Four independent lanes, so the multiplications overlap.
+void Hasher::block(const unsigned char* b) {
+    for (int lane = 0; lane < 4; ++lane) {
+        uint64_t w;
+        std::memcpy(&w, b + 8 * lane, 8);
+        uint64_t& h = h_[lane];
+        h ^= w;
+        h *= kMul;
+        h ^= h >> 29;
+    }
+}
+
+uint64_t Hasher::value() const {
+    Hasher h = *this;
+    for (size_t i = 0; i < h.tail_len_; i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, h.tail_ + i, std::min<size_t>(8, h.tail_len_ - i));
+        h.mix(w);
+    }
+    for (int lane = 1; lane < 4; ++lane) h.mix(h.h_[lane]);
+    h.mix(length_);
+    return h.h_[0];
+}
+
+size_t spans_size(const Spans& s) {
+    size_t n = 0;
+    for (std::string_view v : s) n += v.size();
+    return n;
 }
 
 PieceReader::PieceReader(int fd, off_t from, bool continuing) : fd_(fd), base_(from), continuing_(continuing) {}
 
-PieceReader::PieceReader(const std::string& bytes, bool continuing)
+PieceReader::PieceReader(std::string_view bytes, bool continuing)
     : data_(bytes.data()), len_(bytes.size()), eof_(true), continuing_(continuing) {}
 
-bool PieceReader::fill() {
-    if (eof_ || error_ || fd_ < 0) return false;
-    // Keep only the unread bytes; the window never grows beyond a chunk and a lookahead.
-    own_.erase(0, pos_);
-    base_ += static_cast<off_t>(pos_);
-    pos_ = 0;
-    const size_t have = own_.size();
-    own_.resize(have + kChunk);
-    ssize_t n;
-    do {
-        n = os().pread(fd_, own_.data() + have, kChunk, base_ + static_cast<off_t>(have));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        own_.resize(have);
-        error_ = true;
-    } else {
-        own_.resize(have + static_cast<size_t>(n));
+long PieceReader::available(size_t want) {
+    while (len_ - pos_ < want && !eof_) {
+        // Keep only the unread bytes; the window never grows beyond a block and a piece.
+        if (!own_) own_ = std::make_unique<char[]>(kWindow);
+        const size_t have = len_ - pos_;
+        if (have > 0) std::memmove(own_.get(), data_ + pos_, have);
+        base_ += static_cast<off_t>(pos_);
+        pos_ = 0;
+        data_ = own_.get();
+        len_ = have;
+        ssize_t n;
+        do {
+            n = os().pread(fd_, own_.get() + have, kChunk, base_ + static_cast<off_t>(have));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return -1;
         if (n == 0) eof_ = true;
+        len_ += static_cast<size_t>(n);
     }
-    data_ = own_.data();
-    len_ = own_.size();
-    return n > 0;
-}
-
-int PieceReader::byte(size_t ahead) {
-    while (pos_ + ahead >= len_) {
-        if (!fill()) {
-            if (error_) return -2;
-            if (pos_ + ahead >= len_) return -1;
-        }
-    }
-    return static_cast<unsigned char>(data_[pos_ + ahead]);
+    return static_cast<long>(len_ - pos_);
 }
 
 void PieceReader::consume(size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const int b = static_cast<unsigned char>(data_[pos_ + i]);
-        if (b == '\n' && first_eol_ == 0) first_eol_ = last_byte_ == '\r' ? 2 : 1;
-        last_byte_ = b;
+    const char* p = data_ + pos_;
+    if (n > 0) {
+        if (first_eol_ == 0) {
+            if (const void* lf = std::memchr(p, '\n', n)) {
+                const size_t i = static_cast<size_t>(static_cast<const char*>(lf) - p);
+                const int before = i > 0 ? static_cast<unsigned char>(p[i - 1]) : last_byte_;
+                first_eol_ = before == '\r' ? 2 : 1;
+            }
+        }
+        last_byte_ = static_cast<unsigned char>(p[n - 1]);
+        hash_.update(p, n);
     }
-    hash_ = hash_bytes(hash_, data_ + pos_, n);
     pos_ += n;
 }
 
@@ -78,43 +126,100 @@ int PieceReader::next(Piece& p) {
         p.end = p.start;
         return 0;
     }
-    while (p.text.size() < kPieceChars) {
-        const int b = byte(0);
-        if (b == -2) return -1;
-        if (b == -1 || b == 0x1A) {  // text mode ends the data at a Ctrl-Z
-            ended_ = true;
-            text_end_ = offset();
-            break;
-        }
-        if (b == '\r') {
-            const int c = byte(1);
-            if (c == -2) return -1;
-            if (c == '\n') {
-                consume(2);
-                p.text += '\n';
-                break;
-            }
-        }
-        consume(1);
-        p.text += static_cast<char>(b);
-        if (b == '\n') break;
+    // A piece is at most 255 characters; a CR LF pair is one of them. Looking at 256 raw
+    // bytes settles where it ends.
+    const long avail = available(kPieceChars + 1);
+    if (avail < 0) return -1;
+    if (avail == 0) {
+        ended_ = true;
+        text_end_ = offset();
+        p.end = p.start;
+        return 0;
     }
+    const char* s = data_ + pos_;
+    const size_t look = static_cast<size_t>(avail) < kPieceChars + 1 ? static_cast<size_t>(avail) : kPieceChars + 1;
+    const void* found = std::memchr(s, '\n', look);
+    size_t raw;  // raw bytes of the piece
+    bool crlf = false;
+    if (found != nullptr) {
+        const size_t k = static_cast<size_t>(static_cast<const char*>(found) - s);
+        crlf = k > 0 && s[k - 1] == '\r';
+        const size_t chars = crlf ? k : k + 1;
+        raw = chars <= kPieceChars ? k + 1 : kPieceChars;
+        if (chars > kPieceChars) crlf = false;
+    } else {
+        raw = look < kPieceChars ? look : kPieceChars;
+    }
+    if (crlf) {
+        p.text.assign(s, raw - 2);
+        p.text += '\n';
+    } else {
+        p.text.assign(s, raw);
+    }
+    consume(raw);
     p.end = offset();
-    if (p.text.empty()) return 0;
     continuing_ = !p.line_end();
     return 1;
 }
 
-bool read_to_end(int fd, off_t from, std::string& out) {
-    out.clear();
-    char buf[65536];
+int PieceReader::skip_to_line_starting(char c) {
+    if (ended_) return 0;
     for (;;) {
-        const ssize_t n = os().pread(fd, buf, sizeof buf, from + static_cast<off_t>(out.size()));
+        const long avail = available(1);
+        if (avail < 0) return -1;
+        if (avail == 0) {
+            ended_ = true;
+            text_end_ = offset();
+            return 0;
+        }
+        const char* s = data_ + pos_;
+        const auto n = static_cast<size_t>(avail);
+        // The byte is rare in the text between headers, so looking for it alone is faster
+        // than for it after a line feed.
+        const char* hit = static_cast<const char*>(std::memchr(s, c, n));
+        if (hit == nullptr) {
+            consume(n);
+            continuing_ = last_byte_ != '\n';
+            continue;
+        }
+        const size_t i = static_cast<size_t>(hit - s);
+        const bool line_start = i > 0 ? s[i - 1] == '\n' : !continuing_;
+        consume(i);
+        if (line_start) {
+            continuing_ = false;
+            return 1;
+        }
+        consume(1);
+        continuing_ = true;
+    }
+}
+
+bool read_to_end(int fd, off_t from, std::string& out) {
+    struct stat st;
+    if (os().fstat(fd, &st) == 0 && st.st_size > from) out.reserve(out.size() + static_cast<size_t>(st.st_size - from));
+    char buf[65536];
+    for (off_t at = from;;) {
+        const ssize_t n = os().pread(fd, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         out.append(buf, static_cast<size_t>(n));
+        at += n;
     }
+}
+
+bool read_range(int fd, off_t from, size_t n, std::string& out) {
+    out.assign(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = os().pread(fd, out.data() + got, n - got, from + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    out.resize(got);
+    return true;
 }
 
 bool write_all_at(int fd, const char* data, size_t n, off_t at) {

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ini_detail {
 
@@ -20,57 +23,81 @@ struct Piece {
 
     // The piece as a C string sees it (a stray NUL ends it).
     const char* c_str() const { return text.c_str(); }
+    // Ends with a line feed: the only byte that ends a line for a reader.
     bool line_end() const { return !text.empty() && text.back() == '\n'; }
     // The final-newline test: ends with a carriage return or a line feed.
     bool terminated() const { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 };
 
-// 64-bit FNV-1a, for the journal's checks.
-constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
-uint64_t hash_bytes(uint64_t h, const void* data, size_t n);
+// A 64-bit hash of a byte stream, the same however the stream is cut into updates; for the
+// journal's checks, not for security.
+class Hasher {
+public:
+    void update(const void* data, size_t n);
+    uint64_t value() const;
+
+private:
+    void mix(uint64_t word);
+    void block(const unsigned char* b);
+    uint64_t h_[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull, 0x082efa98ec4e6c89ull};
+    uint64_t length_ = 0;
+    unsigned char tail_[32] = {};
+    size_t tail_len_ = 0;
+};
 
 class PieceReader {
 public:
-    // Streams the file behind `fd` from offset `from` on, a few KiB at a time through
-    // pread, so the text before a section is never held whole.
+    // Streams the file behind `fd` from offset `from` on through pread, in blocks of a
+    // fixed size, so the text before a section is never held whole.
     PieceReader(int fd, off_t from, bool continuing);
     // Reads pieces out of bytes already in memory; offsets are indexes into `bytes`.
-    PieceReader(const std::string& bytes, bool continuing);
+    PieceReader(std::string_view bytes, bool continuing);
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
 
-    // 1: a piece; 0: the text has ended (end of data or a Ctrl-Z); -1: a read failed.
+    // 1: a piece; 0: the end of the data; -1: a read failed.
     int next(Piece& p);
-    // Once next() returned 0: the offset where the text stopped (the Ctrl-Z or the end).
+    // Passes over whole lines up to the next one that begins with `c` (the one at the read
+    // position counts if it is a line's start): 1 there, 0 at the end of the data, -1 when
+    // a read failed. Only the start of a line is looked at, never the pieces after it.
+    int skip_to_line_starting(char c);
+    // Once next() returned 0: the offset where the data ended.
     off_t text_end() const { return text_end_; }
     // Hash of every raw byte consumed so far (from the start offset up to the read position).
-    uint64_t hash() const { return hash_; }
+    const Hasher& hash() const { return hash_; }
     // The first line end consumed: 0 none yet, 1 LF, 2 CR LF.
     int first_line_end() const { return first_eol_; }
     // The last raw byte consumed, or -1.
     int last_byte() const { return last_byte_; }
 
 private:
-    int byte(size_t ahead);  // -1 end of data, -2 read error
+    // Makes at least `want` unread bytes available unless the data ends first; the count
+    // available, or -1 when a read failed.
+    long available(size_t want);
     void consume(size_t n);
-    bool fill();
     off_t offset() const { return base_ + static_cast<off_t>(pos_); }
 
     int fd_ = -1;
-    std::string own_;               // the window of the file (fd mode)
-    const char* data_ = nullptr;    // the bytes being read
-    size_t len_ = 0, pos_ = 0;      // window length, read position in it
-    off_t base_ = 0;                // offset of data_[0]
-    bool eof_ = false, error_ = false, ended_ = false;
+    std::unique_ptr<char[]> own_;  // the window of the file (fd mode)
+    const char* data_ = nullptr;  // the bytes being read
+    size_t len_ = 0, pos_ = 0;    // window length, read position in it
+    off_t base_ = 0;              // offset of data_[0]
+    bool eof_ = false, ended_ = false;
     bool continuing_;
     off_t text_end_ = 0;
-    uint64_t hash_ = kHashStart;
+    Hasher hash_;
     int first_eol_ = 0;
     int last_byte_ = -1;
 };
 
-// Reads everything from `from` to the end of the file.
+// New text as a sequence of spans (built lines, and stretches of the old text reused).
+using Spans = std::vector<std::string_view>;
+size_t spans_size(const Spans& s);
+
+// Appends everything from `from` to the end of the file to `out`.
 bool read_to_end(int fd, off_t from, std::string& out);
+// Reads exactly `n` bytes at `from` (fewer only when the file has fewer).
+bool read_range(int fd, off_t from, size_t n, std::string& out);
 // Writes all of `n` bytes at `at`, through short writes and interruptions.
 bool write_all_at(int fd, const char* data, size_t n, off_t at);
 

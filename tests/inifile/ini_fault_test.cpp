@@ -162,9 +162,11 @@ struct SaveCase {
 };
 const char* const kShort = "ASCII_PATH          =$";
 const char* const kLong = "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\LONGER\\PATH\\FOR\\THE\\LISTINGS\\WRITTEN\\EACH\\DAY";
+const char* const kSameLength = "ASCII_PATH          =#";
 const SaveCase kSaves[] = {
     {"wwiv-5x.ini", "\n", false, kShort, kLong},      {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
     {"wwiv-500.ini", "\n", true, kLong, kShort},      {"wwiv-500.ini", "\r\n", true, kShort, kLong},
+    {"wwiv-500.ini", "\n", true, kShort, kSameLength},
 };
 
 std::string file_with_section(const SaveCase& c, const char* ascii_line) {

@@ -61,6 +61,9 @@ TEST_F(Save, LastLineWithoutLineEnd) {
         // A kept last line is ended before the new entries rather than joined to them.
         {"comment then new entry", "[Candlyte]\r\nK=1\r\n; end", {"N=2"}, "[Candlyte]\r\nK=1\r\n; end\r\nN=2\r\n"},
         {"kept line, no new entry", "[Candlyte]\nK=1\n; end", {"K=2"}, "[Candlyte]\nK=2\n; end\n"},
+        // A lone carriage return does not end a line for a reader.
+        {"kept line ending in a lone CR", "[Candlyte]\nK=1\n; end\r", {"N=2"}, "[Candlyte]\nK=1\n; end\r\nN=2\n"},
+        {"lone CR, no new entry", "[Candlyte]\nK=1\n; end\r", {"K=2"}, "[Candlyte]\nK=2\n; end\r"},
         {"header last, unended", "[A]\nX=1\n[Candlyte]", {"N=2"}, "[A]\nX=1\n[Candlyte]\nN=2\n"},
         {"next section unended at the end", "[Candlyte]\nK=1\n[Z]\nZ=1", {"K=2"}, "[Candlyte]\nK=2\n\n[Z]\nZ=1\n"},
     };
@@ -96,6 +99,8 @@ TEST_F(Save, SectionLinesTable) {
          "[Candlyte]\nCLEAR_SCREEN        =Yes\nX=1\n"},
         {"duplicates matched one to one", "[Candlyte]\nD=1\nE=1\nD=2\n", {"E=2"}, "[Candlyte]\nD=1\nE=2\nD=2\n"},
         {"line without = written once", "[Candlyte]\nBARE WORDS\nK=1\n", {"K=2"}, "[Candlyte]\nBARE WORDS\nK=2\n"},
+        {"tabs before the =", "[Candlyte]\nHEADER_STYLE\t\t=1\nX=1\n", {"HEADER_STYLE        =3"},
+         "[Candlyte]\nHEADER_STYLE        =3\nX=1\n"},
         {"commented key line kept, key added after", "[Candlyte]\n;K=old\nX=1\n", {"K=new"},
          "[Candlyte]\n;K=old\nX=1\nK=new\n"},
         {"shorter text leaves no remains", "[Candlyte]\nPATH=" + std::string(200, 'p') + "\n", {"PATH=x"},
@@ -106,8 +111,10 @@ TEST_F(Save, SectionLinesTable) {
          "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=2\r\n"},
         {"kept line of 300 characters", "[Candlyte]\n;" + std::string(299, 'c') + "\nK=1\n", {"K=2"},
          "[Candlyte]\n;" + std::string(299, 'c') + "\nK=2\n"},
-        // A DOS file may end in a Ctrl-Z: the text ends there, and the byte stays.
-        {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"}, "[Candlyte]\r\nK=2\r\nN=1\r\n\x1a"},
+        // A Ctrl-Z some DOS editors leave at the end is a byte like any other: it stays
+        // where it stood.
+        {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"},
+         "[Candlyte]\r\nK=2\r\n\x1a\r\nN=1\r\n"},
         {"overlong section keeps the lines not loaded", [] {
              std::string s = "[Candlyte]\n";
              for (int i = 0; i < 32; ++i) s += "K" + std::to_string(i) + "=1\n";
