@@ -6,6 +6,7 @@
 // way, so start-up costs are part of every figure alike.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -173,9 +174,13 @@ void ini_save_rows(const Config& c, Table& t) {
         const std::string offset = std::to_string(k.section_at);
 
         // One unrecorded run of each first, so every timed run finds the file in the cache.
-        repeat(1, {{tool, "save", ours_dir, "2"}});
+        repeat(1, {{tool, "save", ours_dir, "10"}});
         repeat(1, {{tool, "copy", copy_file, offset}});
-        Timing ours = repeat(reps, {{tool, "save", ours_dir, "1"}, {tool, "save", ours_dir, "2"}});
+        // The value alternates between 1 and 10, so every save changes the section's length
+        // and everything after it moves: the whole rest of the file must be written, as the
+        // copy floor does. Then the same with 1 and 2, where the length stays.
+        Timing ours = repeat(reps, {{tool, "save", ours_dir, "1"}, {tool, "save", ours_dir, "10"}});
+        Timing same = repeat(reps, {{tool, "save", ours_dir, "2"}, {tool, "save", ours_dir, "1"}});
         Timing copy = repeat(reps, {{tool, "copy", copy_file, offset}});
         Timing copy_sync = repeat(reps, {{tool, "copy-sync", copy_file, offset}});
         Timing find_copy = repeat(reps, {{tool, "find-copy-sync", copy_file}});
@@ -186,15 +191,15 @@ void ini_save_rows(const Config& c, Table& t) {
             cru = repeat(crudini_reps, {{crudini, "--set", crudini_file, "Candlyte", "HEADER_STYLE", "1"},
                                         {crudini, "--set", crudini_file, "Candlyte", "HEADER_STYLE", "2"}});
         }
-        if (!ours.failure.empty()) {
-            t.add({"1", "save one setting: " + k.name, "fails: " + ours.failure, "", "", "", ""});
+        if (!ours.failure.empty() || !same.failure.empty()) {
+            t.add({"1", "save one setting: " + k.name, "fails: " + ours.failure + same.failure, "", "", "", ""});
             remove_tree(dir);
             continue;
         }
-        const std::string last = reps % 2 == 1 ? "1" : "2";
+        const std::string last = reps % 2 == 1 ? "2" : "1";
         const bool intact = check_ours(ours_dir + "/WWIV.INI", k.text, last);
         const double o = ours.median_s();
-        const std::string what = fmt("save one setting: %s (%s, section at byte %zu)", k.name.c_str(),
+        const std::string what = fmt("save one setting, length changes: %s (%s, section at byte %zu)", k.name.c_str(),
                                      size_text(static_cast<double>(size)).c_str(), k.section_at);
         const std::string ok = intact ? "" : " — FILE NOT AS EXPECTED";
         if (cru.failure.empty()) {
@@ -209,7 +214,9 @@ void ini_save_rows(const Config& c, Table& t) {
                ""});
         t.add({"1", what, ms(o), "find floor: read up to the header (1 MB blocks, memmem), then copy + fdatasync",
                ms(find_copy.median_s()), ratio(o, find_copy.median_s()), ""});
-        const double rss = median(ours.rss);
+        t.add({"1", "save one setting, same length (1 ↔ 2): " + k.name, ms(same.median_s()),
+               "length changes (1 ↔ 10)", ms(o), ratio(same.median_s(), o), ""});
+        const double rss = std::max(median(ours.rss), median(same.rss));
         t.add({"1", "our peak memory (ru_maxrss): " + k.name, fmt("%.0f KB", rss), "crudini's peak memory",
                cru.failure.empty() ? fmt("%.0f KB", median(cru.rss)) : "–",
                cru.failure.empty() ? ratio(rss, median(cru.rss)) : "–", ""});
@@ -222,7 +229,7 @@ void ini_save_rows(const Config& c, Table& t) {
                 const double in_process = micro_seconds("IniFile save, " + k.name, [&] {
                     IniFile ini;
                     all_ok = ini.open("WWIV.INI", "Candlyte", nullptr, nullptr) == 1 && all_ok;
-                    ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =2");
+                    ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =10");
                     flip = !flip;
                     all_ok = ini.close() && all_ok;
                 });
