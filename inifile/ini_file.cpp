@@ -193,21 +193,16 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
             } else if (found) {
                 ok = load_entries(reader) == 1;
             } else {
-                // Append the section at the end of the text, in the file's own line ends.
+                // Append the section at the end of the file, in the file's own line ends.
                 const off_t at = reader.text_end();
-                std::string old;
-                ok = ini_detail::read_to_end(fd, at, old);
+                const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
+                size_t entries_at = 0;
+                const std::string added = new_section(open_name_, defaults, eol, entries_at);
+                ok = ini_detail::rewrite_from(target, at, {}, {added}, at, reader.hash());
                 if (ok) {
-                    const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
-                    size_t entries_at = 0;
-                    const std::string added = new_section(open_name_, defaults, eol, entries_at);
-                    ok = ini_detail::rewrite_from(target, at, old, {added, old}, at + static_cast<off_t>(old.size()),
-                                                  reader.hash());
-                    if (ok) {
-                        const std::string lines = added.substr(entries_at);
-                        PieceReader from_added(lines, false);
-                        ok = load_entries(from_added) == 1;
-                    }
+                    const std::string lines = added.substr(entries_at);
+                    PieceReader from_added(lines, false);
+                    ok = load_entries(from_added) == 1;
                 }
             }
         }
@@ -438,13 +433,13 @@ bool IniFile::save_section(int fd, const std::string& host) {
         now += eol;
     }
 
+    if (tail_from < 0) {
+        const std::string_view final_eol = !last_terminated && !final_newline ? std::string_view(eol) : "";
+        return ini_detail::rewrite_from(target, at, old, {now, final_eol}, section_end, before);
+    }
     struct stat st;
     if (platform::os().fstat(fd, &st) != 0) return false;
     const off_t file_size = st.st_size;
-    if (tail_from < 0) {
-        const std::string_view final_eol = !last_terminated && !final_newline ? std::string_view(eol) : "";
-        return ini_detail::rewrite_from(target, at, old, {now, final_eol}, file_size, before);
-    }
 
     // The next section and everything after it stay as they are, behind one empty line.
     now += eol;
