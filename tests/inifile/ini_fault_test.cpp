@@ -37,7 +37,7 @@ struct Plan {
     int code = EIO;
     long at = 0;
     long calls = 0;
-    long injected = 0;  // faults put in since the plan was set
+    long injected = 0;      // faults put in since the plan was set
     const char* last = "";  // the kind of call last faulted
 };
 Plan plan;
@@ -77,7 +77,9 @@ ssize_t faulted_write(size_t n, Real real) {
 
 void install_faults() {
     auto& o = platform::os();
-    o.open = [](const char* p, int f, mode_t m) { return hit(interruptible, (f & O_CREAT) ? "create" : "open") ? fail() : real_os().open(p, f, m); };
+    o.open = [](const char* p, int f, mode_t m) {
+        return hit(interruptible, (f & O_CREAT) ? "create" : "open") ? fail() : real_os().open(p, f, m);
+    };
     o.close = [](int fd) {
         const bool h = hit(plain, "close");
         const int r = real_os().close(fd);  // the descriptor goes even when close reports an error
@@ -99,9 +101,13 @@ void install_faults() {
         if (hit(writes, "pwrite")) return faulted_write(n, [&](size_t k) { return real_os().pwrite(fd, b, k, at); });
         return real_os().pwrite(fd, b, n, at);
     };
-    o.lseek = [](int fd, off_t off, int w) -> off_t { return hit(plain, "lseek") ? fail() : real_os().lseek(fd, off, w); };
+    o.lseek = [](int fd, off_t off, int w) -> off_t {
+        return hit(plain, "lseek") ? fail() : real_os().lseek(fd, off, w);
+    };
     o.flock = [](int fd, int op) { return hit(interruptible, "flock") ? fail() : real_os().flock(fd, op); };
-    o.ftruncate = [](int fd, off_t len) { return hit(interruptible, "ftruncate") ? fail() : real_os().ftruncate(fd, len); };
+    o.ftruncate = [](int fd, off_t len) {
+        return hit(interruptible, "ftruncate") ? fail() : real_os().ftruncate(fd, len);
+    };
     o.fsync = [](int fd) { return hit(interruptible, "fsync") ? fail() : real_os().fsync(fd); };
     o.fallocate = [](int fd, off_t off, off_t len) {
         return hit(interruptible, "fallocate") ? error_code() : real_os().fallocate(fd, off, len);
@@ -119,7 +125,7 @@ void install_faults() {
         if (hit(plain, "opendir")) return fail(), nullptr;
         return real_os().opendir(p);
     };
-    o.readdir = [](DIR* d) -> struct dirent* {
+    o.readdir = [](DIR * d) -> struct dirent* {
         if (hit(plain, "readdir")) return fail(), nullptr;
         return real_os().readdir(d);
     };
@@ -145,8 +151,10 @@ struct Mode {
     int code;
 };
 const Mode kModes[] = {
-    {"ENOSPC", Kind::error, ENOSPC},      {"EIO", Kind::error, EIO},
-    {"EINTR", Kind::interrupt, EINTR},    {"short", Kind::short_io, 0},
+    {"ENOSPC", Kind::error, ENOSPC},
+    {"EIO", Kind::error, EIO},
+    {"EINTR", Kind::interrupt, EINTR},
+    {"short", Kind::short_io, 0},
     {"EIO from then on", Kind::persistent, EIO},
 };
 
@@ -161,11 +169,12 @@ struct SaveCase {
     const char* new_line;    // the line the save stores
 };
 const char* const kShort = "ASCII_PATH          =$";
-const char* const kLong = "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\LONGER\\PATH\\FOR\\THE\\LISTINGS\\WRITTEN\\EACH\\DAY";
+const char* const kLong =
+    "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\LONGER\\PATH\\FOR\\THE\\LISTINGS\\WRITTEN\\EACH\\DAY";
 const char* const kSameLength = "ASCII_PATH          =#";
 const SaveCase kSaves[] = {
-    {"wwiv-5x.ini", "\n", false, kShort, kLong},      {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
-    {"wwiv-500.ini", "\n", true, kLong, kShort},      {"wwiv-500.ini", "\r\n", true, kShort, kLong},
+    {"wwiv-5x.ini", "\n", false, kShort, kLong},       {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
+    {"wwiv-500.ini", "\n", true, kLong, kShort},       {"wwiv-500.ini", "\r\n", true, kShort, kLong},
     {"wwiv-500.ini", "\n", true, kShort, kSameLength},
 };
 
@@ -294,8 +303,8 @@ TEST_F(Faults, EveryCallOfCreatingTheSectionFailsInTurn) {
                 // An interrupted create of a file that is not there yet is not retried by
                 // the sharing-mode open (a missing file fails at once); every other
                 // interruption is.
-                if ((m.kind == Kind::interrupt && std::strcmp(plan.last, "create") != 0) ||
-                    m.kind == Kind::short_io || passed) {
+                if ((m.kind == Kind::interrupt && std::strcmp(plan.last, "create") != 0) || m.kind == Kind::short_io ||
+                    passed) {
                     EXPECT_EQ(r, -1) << plan.last;
                 }
                 ini.close();
@@ -331,8 +340,7 @@ TEST_F(Faults, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                 ASSERT_TRUE(write_file("WWIV.INI", old_text));
                 const int status = in_child([&] {
                     IniFile ini;
-                    if (ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1 || ini.set(c.new_line) != 1)
-                        return 1;
+                    if (ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1 || ini.set(c.new_line) != 1) return 1;
                     arm(kind, 0, k);
                     return ini.close() ? 10 : 11;
                 });

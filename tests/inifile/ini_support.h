@@ -20,11 +20,20 @@ namespace ini_test {
 
 // The settings section's default lines, written out here on their own.
 inline const char* const kDefaults[] = {
-    "ASCII_PATH          =$",   "ANSI_PATH           =$",   "TODAY_PATH          =",
-    "TODAY_OPTS          =",    "CLEAR_SCREEN        =Yes", "PAUSE_SCREEN        =Yes",
-    "ALLOW_ABORT         =Yes", "SHOW_ONLY_ONCE      =No",  "SAVE_BLANK_LISTS    =No",
-    "SHOW_BLANK_LISTS    =No",  "ADD_USER_NUMBERS    =No",  "HEADER_STYLE        =1",
-    "LIST_COLORS         =3,2,5,7,1,2,1", nullptr,
+    "ASCII_PATH          =$",
+    "ANSI_PATH           =$",
+    "TODAY_PATH          =",
+    "TODAY_OPTS          =",
+    "CLEAR_SCREEN        =Yes",
+    "PAUSE_SCREEN        =Yes",
+    "ALLOW_ABORT         =Yes",
+    "SHOW_ONLY_ONCE      =No",
+    "SAVE_BLANK_LISTS    =No",
+    "SHOW_BLANK_LISTS    =No",
+    "ADD_USER_NUMBERS    =No",
+    "HEADER_STYLE        =1",
+    "LIST_COLORS         =3,2,5,7,1,2,1",
+    nullptr,
 };
 constexpr int kDefaultCount = 13;
 
@@ -41,7 +50,9 @@ inline std::string slurp(const std::string& path) {
     return s;
 }
 
-inline std::string fixture(const std::string& name) { return slurp(std::string(CANDLYTE_FIXTURES "/host-ini/") + name); }
+inline std::string fixture(const std::string& name) {
+    return slurp(std::string(CANDLYTE_FIXTURES "/host-ini/") + name);
+}
 
 inline bool exists(const std::string& path) {
     struct stat st;
