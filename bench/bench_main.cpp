@@ -2,6 +2,9 @@
 //
 // Environment: CANDLYTE_BENCH_QUICK=1 for a short run while working on the harness (fewer
 // repetitions, no 100 MB files); CANDLYTE_BENCH_OUT=FILE also writes the report there.
+// For trying a change: CANDLYTE_BENCH_ONLY=ini, keys or terminal runs one part;
+// CANDLYTE_BENCH_PROGRAM=FILE measures another build of candlyte-config; CANDLYTE_BENCH_PATH
+// sets PATH for the programs run on a terminal.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
     c.fixtures = CANDLYTE_FIXTURES;
     const char* quick = std::getenv("CANDLYTE_BENCH_QUICK");
     c.quick = quick != nullptr && *quick != '\0' && *quick != '0';
+    if (const char* p = std::getenv("CANDLYTE_BENCH_PROGRAM")) c.program = p;
+    if (const char* p = std::getenv("CANDLYTE_BENCH_PATH")) c.path = p;
+    const char* only_env = std::getenv("CANDLYTE_BENCH_ONLY");
+    const std::string only = only_env != nullptr ? only_env : "";
     bench::remove_tree(c.work);
     if (!bench::make_dirs(c.work)) {
         std::fprintf(stderr, "candlyte-bench: cannot create %s\n", c.work.c_str());
@@ -48,16 +55,23 @@ int main(int argc, char** argv) {
 
     bench::Table t;
     const double t0 = bench::now_s();
-    std::fprintf(stderr, "candlyte-bench: 1/4 saving one setting (crudini takes the longest)\n");
-    bench::ini_save_rows(c, t);
-    std::fprintf(stderr, "candlyte-bench: 2/4 waiting for a key in tmux\n");
-    bench::key_wait_rows(c, t);
-    std::fprintf(stderr, "candlyte-bench: 3/4 and 4/4 bytes to the terminal, start-up and memory\n");
-    bench::terminal_rows(c, t);
+    if (only.empty() || only == "ini") {
+        std::fprintf(stderr, "candlyte-bench: 1/4 saving one setting (crudini takes the longest)\n");
+        bench::ini_save_rows(c, t);
+    }
+    if (only.empty() || only == "keys") {
+        std::fprintf(stderr, "candlyte-bench: 2/4 waiting for a key in tmux\n");
+        bench::key_wait_rows(c, t);
+    }
+    if (only.empty() || only == "terminal") {
+        std::fprintf(stderr, "candlyte-bench: 3/4 and 4/4 bytes to the terminal, start-up and memory\n");
+        bench::terminal_rows(c, t);
+    }
 
     std::string report = "Date: " + trimmed(bench::output_of({"date"})) + "  \n";
     report += bench::fmt("Machine: %ld processors (nproc), %s  \n", sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
-    report += bench::fmt("Whole run: %.0f s%s\n\n", bench::now_s() - t0, c.quick ? " (quick run)" : "");
+    report += bench::fmt("Whole run: %.0f s%s  \n", bench::now_s() - t0, c.quick ? " (quick run)" : "");
+    report += "Program measured: " + c.program + "; PATH on the terminal: " + c.path + "\n\n";
     report += t.markdown();
     std::fputs(report.c_str(), stdout);
     if (const char* out = std::getenv("CANDLYTE_BENCH_OUT")) bench::write_text(out, report);

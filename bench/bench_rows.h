@@ -13,6 +13,7 @@ struct Config {
     std::string program;     // candlyte-config
     std::string fixtures;    // the shared fixtures folder
     bool quick = false;      // CANDLYTE_BENCH_QUICK: fewer repetitions, no 100 MB files
+    std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the programs on a terminal
 };
 
 void ini_save_rows(const Config& c, Table& t);

@@ -28,7 +28,7 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
 std::vector<std::string> terminal_env(const Config& c) {
-    return {"TERM=xterm-256color", "ESCDELAY=25", "LANG=C.UTF-8", "HOME=" + c.work, "PATH=/usr/local/bin:/usr/bin:/bin"};
+    return {"TERM=xterm-256color", "ESCDELAY=25", "LANG=C.UTF-8", "HOME=" + c.work, "PATH=" + c.path};
 }
 
 struct Step {
