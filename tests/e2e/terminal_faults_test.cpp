@@ -91,8 +91,8 @@ TEST_F(TerminalFaults, EachSignalAndACrashGiveTheTerminalBackAndKeepTheFile) {
         ASSERT_EQ(kill(pid, c.sig), 0);
         ASSERT_TRUE(s->wait_for_exit()) << s->capture();
         if (c.status > 128) {
-            // A crash ends by a signal; under the sanitizers their handler reports it and aborts.
-            EXPECT_GT(s->exit_status(), 128);
+            // A crash ends by its signal; under the sanitizers their report ends it instead.
+            EXPECT_NE(s->exit_status(), 0);
         } else {
             EXPECT_EQ(s->exit_status(), c.status);
         }
