@@ -48,6 +48,7 @@ CpuSample sample(int pid) {
 
 struct Tmux {
     std::string socket;
+    std::string socket_path;  // known once the server runs
     std::vector<std::string> base() const { return {"tmux", "-L", socket}; }
     std::vector<std::string> cmd(std::vector<std::string> args) const {
         std::vector<std::string> v = base();
@@ -61,6 +62,15 @@ struct Tmux {
             usleep(50000);
         }
         return false;
+    }
+    void note_socket() {
+        socket_path = output_of(cmd({"display-message", "-p", "#{socket_path}"}));
+        while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
+    }
+    // Ends the server and removes its socket, which a server that ended by itself leaves.
+    void end() const {
+        run(cmd({"kill-server"}));
+        if (!socket_path.empty()) unlink(socket_path.c_str());
     }
     int pane_pid(const std::string& session) const {
         return std::atoi(output_of(cmd({"display-message", "-p", "-t", session, "#{pane_pid}"})).c_str());
@@ -77,18 +87,19 @@ void key_wait_rows(const Config& c, Table& t) {
                "", ""});
         return;
     }
-    Tmux tm{fmt("candlyte-bench-%d", static_cast<int>(getpid()))};
+    Tmux tm{fmt("candlyte-bench-%d", static_cast<int>(getpid())), ""};
     const std::string conf = c.work + "/tmux.conf";
     write_text(conf, "set -g escape-time 0\nset -g status off\n");
     run(tm.cmd({"-f", conf, "new-session", "-d", "-s", "editor", "-x", "80", "-y", "25", "-c", demo,
                 "exec " + c.program}));
     run(tm.cmd({"new-session", "-d", "-s", "spin", "-x", "80", "-y", "25", "exec " + c.bin + "/bench-key-spin"}));
+    tm.note_socket();
     const bool ready = tm.wait_for_text("editor", "Filename:", 10) && tm.wait_for_text("spin", "waiting", 10);
     const int editor_pid = tm.pane_pid("editor");
     const int spin_pid = tm.pane_pid("spin");
     if (!ready || editor_pid <= 0 || spin_pid <= 0) {
         t.add({"2", measure, "not measured: the programs did not start in tmux", "", "", "", ""});
-        run(tm.cmd({"kill-server"}));
+        tm.end();
         return;
     }
     usleep(300000);  // let the first frame's work finish
@@ -100,7 +111,7 @@ void key_wait_rows(const Config& c, Table& t) {
     run(tm.cmd({"send-keys", "-t", "editor", "F10"}));
     run(tm.cmd({"send-keys", "-t", "spin", "q"}));
     usleep(200000);
-    run(tm.cmd({"kill-server"}));
+    tm.end();
 
     const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
     const double ours_ticks_s = static_cast<double>(e1.ticks - e0.ticks) * tick;
