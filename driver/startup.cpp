@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -26,17 +27,24 @@ std::optional<std::string> find_on_path(const char* name) {
     if (file_exists(name)) return std::string(name);
     const char* env = std::getenv("PATH");
     if (env == nullptr) return std::nullopt;
-    std::string path = env;
+    // PATH names system directories with thousands of entries: a file there is looked for
+    // under its name as given, in upper case and in lower case, never by listing them.
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = env;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
-        std::string dir = path.substr(start, end - start);
+        std::string dir = platform::host_path(path.substr(start, end - start));
         if (!dir.empty()) {
-            std::string candidate = dir;
-            if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
-            candidate += name;
-            if (file_exists(candidate)) return candidate;
+            if (dir.back() != '/') dir += '/';
+            for (const std::string& n : {std::string(name), upper, lower}) {
+                const std::string candidate = dir + n;
+                struct stat st;
+                if (platform::os().stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+            }
         }
         start = end + 1;
     }
