@@ -57,14 +57,14 @@ void append_filler(std::string& text, size_t target) {
 
 // The cases in order, each built only when its turn comes, so that the harness holds one
 // file's text at a time.
-struct CaseSpec {
+struct CasePlan {
     const char* fixture;  // a host file with the section appended, or nullptr
     size_t size;          // for generated files
     bool at_end;
 };
 
-std::vector<CaseSpec> case_specs(const Config& c) {
-    std::vector<CaseSpec> v = {{"wwiv-500.ini", 0, true}, {"wwiv-5x.ini", 0, true}};
+std::vector<CasePlan> case_plans(const Config& c) {
+    std::vector<CasePlan> v = {{"wwiv-500.ini", 0, true}, {"wwiv-5x.ini", 0, true}};
     std::vector<size_t> sizes = {1000000, 10000000, 100000000};
     if (c.quick) sizes.pop_back();
     for (size_t size : sizes) {
@@ -74,32 +74,32 @@ std::vector<CaseSpec> case_specs(const Config& c) {
     return v;
 }
 
-bool build_case(const Config& c, const CaseSpec& spec, Case& k) {
+bool build_case(const Config& c, const CasePlan& plan, Case& k) {
     const std::string section = candlyte_section();
     const std::string header = "[Candlyte]\n";
     std::string host;
-    if (!read_text(c.fixtures + "/host-ini/" + (spec.fixture != nullptr ? spec.fixture : "wwiv-5x.ini"), host))
+    if (!read_text(c.fixtures + "/host-ini/" + (plan.fixture != nullptr ? plan.fixture : "wwiv-5x.ini"), host))
         return false;
     if (!host.empty() && host.back() != '\n') host += '\n';
     host += "\n";
-    k.at_end = spec.at_end;
-    k.generated = spec.fixture == nullptr;
+    k.at_end = plan.at_end;
+    k.generated = plan.fixture == nullptr;
     if (!k.generated) {
-        k.name = std::string(spec.fixture) + " + [Candlyte] at end";
+        k.name = std::string(plan.fixture) + " + [Candlyte] at end";
         k.text = host + section;
         k.section_at = host.size() + header.size();
         return true;
     }
-    const std::string size = size_text(static_cast<double>(spec.size));
+    const std::string size = size_text(static_cast<double>(plan.size));
     k.text = host;
-    if (!spec.at_end) {
+    if (!plan.at_end) {
         k.name = "generated " + size + ", section near start";
         k.section_at = k.text.size() + header.size();
         k.text += section + "\n";
-        append_filler(k.text, spec.size);
+        append_filler(k.text, plan.size);
     } else {
         k.name = "generated " + size + ", section at end";
-        append_filler(k.text, spec.size - section.size() - 1);
+        append_filler(k.text, plan.size - section.size() - 1);
         k.text += "\n";
         k.section_at = k.text.size() + header.size();
         k.text += section;
@@ -155,9 +155,9 @@ void ini_save_rows(const Config& c, Table& t) {
         double rss;
     };
     std::vector<Result> results;
-    for (const CaseSpec& spec : case_specs(c)) {
+    for (const CasePlan& plan : case_plans(c)) {
         Case k;
-        if (!build_case(c, spec, k)) continue;
+        if (!build_case(c, plan, k)) continue;
         const std::string dir = c.work + "/ini/" + std::to_string(results.size());
         for (const char* who : {"ours", "crudini", "copy"}) {
             make_dirs(dir + "/" + who);
