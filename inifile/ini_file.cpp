@@ -181,13 +181,8 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
             const std::string header = "[" + open_name_ + "]\n";
             PieceReader reader(fd, 0, false);
             Piece p;
-            int r;
-            while ((r = reader.skip_to_line_starting('[')) == 1 && (r = reader.next(p)) == 1) {
-                if (strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
-                    found = true;
-                    break;
-                }
-            }
+            const int r = reader.next_line_starting_with(header, p);
+            found = r == 1;
             if (r < 0) {
                 ok = false;
             } else if (found) {
@@ -328,14 +323,8 @@ bool IniFile::save_section(int fd, const std::string& host) {
     const std::string header = "[" + open_name_ + "]";
     PieceReader scan(fd, 0, false);
     Piece p;
-    int r;
-    bool found = false;
-    while ((r = scan.skip_to_line_starting('[')) == 1 && (r = scan.next(p)) == 1) {
-        if (strncasecmp(p.c_str(), header.c_str(), header.size()) == 0) {
-            found = true;
-            break;
-        }
-    }
+    int r = scan.next_line_starting_with(header, p);
+    const bool found = r == 1;
     if (r < 0) return false;
     const off_t at = found ? p.end : scan.text_end();
     const ini_detail::Hasher before = scan.hash();  // of the text before `at`, never rewritten

@@ -1,5 +1,7 @@
 #include "inifile/ini_text.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
@@ -37,10 +39,29 @@ void Hasher::update(const void* data, size_t n) {
         block(tail_);
         tail_len_ = 0;
     }
-    while (n >= sizeof tail_) {
-        block(p);
-        p += sizeof tail_;
-        n -= sizeof tail_;
+    if (n >= sizeof tail_) {
+        // The lanes live in locals: stores through h_ could alias the bytes read (they
+        // are chars), which would keep the compiler from holding them in registers.
+        uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3];
+        auto lane = [](uint64_t& h, const unsigned char* b) {
+            uint64_t w;
+            std::memcpy(&w, b, 8);
+            h ^= w;
+            h *= kMul;
+            h ^= h >> 29;
+        };
+        do {
+            lane(h0, p);
+            lane(h1, p + 8);
+            lane(h2, p + 16);
+            lane(h3, p + 24);
+            p += sizeof tail_;
+            n -= sizeof tail_;
+        } while (n >= sizeof tail_);
+        h_[0] = h0;
+        h_[1] = h1;
+        h_[2] = h2;
+        h_[3] = h3;
     }
     std::memcpy(tail_, p, n);
     tail_len_ = n;
@@ -85,6 +106,8 @@ long PieceReader::available(size_t want) {
     while (len_ - pos_ < want && !eof_) {
         // Keep only the unread bytes; the window never grows beyond a block and a piece.
         if (!own_) own_ = std::make_unique<char[]>(kWindow);
+        flush_hash();
+        hashed_ = 0;
         const size_t have = len_ - pos_;
         if (have > 0) std::memmove(own_.get(), data_ + pos_, have);
         base_ += static_cast<off_t>(pos_);
@@ -113,9 +136,13 @@ void PieceReader::consume(size_t n) {
             }
         }
         last_byte_ = static_cast<unsigned char>(p[n - 1]);
-        hash_.update(p, n);
     }
     pos_ += n;
+}
+
+void PieceReader::flush_hash() {
+    hash_.update(data_ + hashed_, pos_ - hashed_);
+    hashed_ = pos_;
 }
 
 int PieceReader::next(Piece& p) {
@@ -191,6 +218,28 @@ int PieceReader::skip_to_line_starting(char c) {
         }
         consume(1);
         continuing_ = true;
+    }
+}
+
+int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
+    for (;;) {
+        int r = skip_to_line_starting(prefix[0]);
+        if (r != 1) return r;
+        if (prefix.size() >= 2) {
+            const long avail = available(2);
+            if (avail < 0) return -1;
+            // The piece's second character is the raw byte there, unless a CR LF pair
+            // begins there (read as one line feed): a different one rules the line out
+            // without reading its piece. The rest of the line is passed over as any text
+            // that is not a line's start.
+            if (avail >= 2 && data_[pos_ + 1] != '\r' && strncasecmp(data_ + pos_ + 1, prefix.data() + 1, 1) != 0) {
+                consume(1);
+                continuing_ = true;
+                continue;
+            }
+        }
+        if ((r = next(p)) != 1) return r;
+        if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
     }
 }
 

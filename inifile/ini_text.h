@@ -61,10 +61,17 @@ public:
     // position counts if it is a line's start): 1 there, 0 at the end of the data, -1 when
     // a read failed. Only the start of a line is looked at, never the pieces after it.
     int skip_to_line_starting(char c);
+    // Passes over lines up to the first whose piece begins with `prefix` (not empty, no
+    // NUL), letters in either case as strncasecmp compares the piece, and reads that piece
+    // into `p`: 1 there, 0 at the end of the data, -1 when a read failed.
+    int next_line_starting_with(std::string_view prefix, Piece& p);
     // Once next() returned 0: the offset where the data ended.
     off_t text_end() const { return text_end_; }
     // Hash of every raw byte consumed so far (from the start offset up to the read position).
-    const Hasher& hash() const { return hash_; }
+    const Hasher& hash() {
+        flush_hash();
+        return hash_;
+    }
     // The first line end consumed: 0 none yet, 1 LF, 2 CR LF.
     int first_line_end() const { return first_eol_; }
     // The last raw byte consumed, or -1.
@@ -75,12 +82,15 @@ private:
     // available, or -1 when a read failed.
     long available(size_t want);
     void consume(size_t n);
+    // Hashes the consumed bytes not hashed yet: whole stretches at once, not piece by piece.
+    void flush_hash();
     off_t offset() const { return base_ + static_cast<off_t>(pos_); }
 
     int fd_ = -1;
     std::unique_ptr<char[]> own_;  // the window of the file (fd mode)
     const char* data_ = nullptr;  // the bytes being read
     size_t len_ = 0, pos_ = 0;    // window length, read position in it
+    size_t hashed_ = 0;           // data_[0, hashed_) is in hash_
     off_t base_ = 0;              // offset of data_[0]
     bool eof_ = false, ended_ = false;
     bool continuing_;
