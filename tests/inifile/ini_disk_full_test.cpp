@@ -1,0 +1,88 @@
+// A real full disk: a small tmpfs filled to the last page. A save that cannot get the space
+// for its journal or its new text must leave the file as it was and say so; once there is
+// room again the same save goes through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mount.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/inifile/ini_support.h"
+
+namespace {
+
+using namespace ini_test;
+
+class DiskFull : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "a tmpfs can only be mounted as root here";
+        if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted_ = true;
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        old_cwd_ = buf;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);  // into the mounted file system
+        struct statfs fs;
+        ASSERT_EQ(statfs(".", &fs), 0);
+        ASSERT_EQ(fs.f_type, static_cast<decltype(fs.f_type)>(TMPFS_MAGIC));
+    }
+    void TearDown() override {
+        if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
+        }
+        if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    // Writes a filler file until the file system refuses another byte.
+    void fill() {
+        const int fd = ::open("FILLER", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(512, 'x');
+        size_t written = 0;  // never more than the 64 KiB the file system has
+        while (written < (1u << 20) && ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()))
+            written += block.size();
+        while (written < (1u << 20) && ::write(fd, "x", 1) == 1) ++written;
+        ASSERT_LT(written, 1u << 20);
+        ::close(fd);
+    }
+    TempDir dir_{false};
+    std::string old_cwd_;
+    bool mounted_ = false;
+};
+
+TEST_F(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
+    for (const char* name : {"wwiv-5x.ini", "wwiv-500.ini"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(write_file("WWIV.INI", fixture(name)));
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);  // the section is added
+        ASSERT_TRUE(ini.close());
+        const std::string before = slurp("WWIV.INI");
+
+        fill();
+        // One change that grows the file, one that keeps its length.
+        for (const char* line : {"ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS", "HEADER_STYLE        =2"}) {
+            ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+            ASSERT_EQ(ini.set(line), 1);
+            EXPECT_FALSE(ini.close()) << line;
+            EXPECT_EQ(slurp("WWIV.INI"), before) << line;
+            EXPECT_FALSE(exists("WWIV.INI-journal"));
+        }
+
+        ASSERT_EQ(unlink("FILLER"), 0);
+        ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+        ini.set("ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS");
+        EXPECT_TRUE(ini.close());
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_STREQ(ini.get("ASCII_PATH", nullptr, nullptr), "C:\\BBS\\GFILES\\LISTINGS");
+        ini.close();
+        unlink("WWIV.INI");
+    }
+}
+
+}  // namespace
