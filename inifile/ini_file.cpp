@@ -179,7 +179,9 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
         ok = ini_detail::recover_journal(target);
         if (ok) {
             const std::string header = "[" + open_name_ + "]\n";
-            PieceReader reader(fd, 0, false);
+            // The hash of the text before the end is needed only to append the section,
+            // which is rare: it is taken then, in a pass of its own.
+            PieceReader reader(fd, 0, false, false);
             Piece p;
             const int r = reader.next_line_starting_with(header, p);
             found = r == 1;
@@ -193,7 +195,9 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
                 const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
                 size_t entries_at = 0;
                 const std::string added = new_section(open_name_, defaults, eol, entries_at);
-                ok = ini_detail::rewrite_from(target, at, {}, {added}, at, reader.hash());
+                ini_detail::Hasher before;
+                ok = ini_detail::hash_prefix(fd, at, before) == 1 &&
+                     ini_detail::rewrite_from(target, at, {}, {added}, at, before);
                 if (ok) {
                     const std::string lines = added.substr(entries_at);
                     PieceReader from_added(lines, false);

@@ -86,24 +86,6 @@ bool fstat_retry(int fd, struct stat& st) {
     return r == 0;
 }
 
-// Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
-int prefix_hash_of(int fd, off_t len, uint64_t& h) {
-    Hasher hasher;
-    char buf[65536];
-    off_t at = 0;
-    while (at < len) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(len - at, static_cast<off_t>(sizeof buf)));
-        const ssize_t n = os().pread(fd, buf, want, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) return 0;
-        hasher.update(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    h = hasher.value();
-    return 1;
-}
-
 // Bytes at the start that `now` and `old` share.
 size_t common_prefix(const Spans& now, std::string_view old) {
     size_t pos = 0;
@@ -263,10 +245,10 @@ bool recover_journal(const RewriteTarget& t) {
                   get64(j, 16) == static_cast<uint64_t>(t.ino) && at >= 0 &&
                   old_size >= at + static_cast<off_t>(count);
         if (belongs) {
-            uint64_t h = 0;
-            const int r = prefix_hash_of(t.fd, at, h);
+            Hasher h;
+            const int r = hash_prefix(t.fd, at, h);
             if (r < 0) return false;  // unknown: keep the journal for the next try
-            belongs = r == 1 && h == get64(j, 8 + 5 * 8);
+            belongs = r == 1 && h.value() == get64(j, 8 + 5 * 8);
         }
     }
     // An incomplete journal was cut short before the file was touched; one for another

@@ -9,6 +9,10 @@
 
 #include "platform/os.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ini_detail {
 
 using platform::os;
@@ -17,6 +21,49 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kWindow = kChunk + kPieceChars + 1;  // a block and what is left of a piece
 constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+// The first i where s[i] is `c` at the start of a line (after a line feed, or at 0 when
+// `line_start`) and s[i + 1] is one of `next` (any byte when `next` is empty, and always
+// at the last byte), or n. Sixteen bytes at a time where the processor allows: a byte
+// that is common inside lines (a bracket in a key), or a line that begins with `c` but
+// not with the byte after, costs nothing then.
+size_t find_line_start(const char* s, size_t n, bool line_start, char c, std::string_view next) {
+    auto follows = [&](size_t i) { return next.empty() || i + 1 == n || next.find(s[i + 1]) != std::string_view::npos; };
+    if (n == 0) return 0;
+    if (s[0] == c && line_start && follows(0)) return 0;
+    size_t i = 1;
+#if defined(__SSE2__)
+    if (next.size() <= 4) {
+        // Unused slots repeat a wanted byte (or, with none wanted, the line feed test
+        // stands in, which a line-start byte always passes).
+        const __m128i want = _mm_set1_epi8(c), lf = _mm_set1_epi8('\n');
+        __m128i after[4];
+        for (size_t k = 0; k < 4; ++k) after[k] = _mm_set1_epi8(next.empty() ? c : next[k < next.size() ? k : 0]);
+        // A line-start byte first (cheap); the byte after it only in a block that has one.
+        auto starts = [&](size_t at) {
+            const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+            const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at - 1));
+            return _mm_and_si128(_mm_cmpeq_epi8(cur, want), _mm_cmpeq_epi8(prev, lf));
+        };
+        auto hits = [&](size_t at) {
+            const __m128i nx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 1));
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(nx, after[0]), _mm_cmpeq_epi8(nx, after[1])),
+                                             _mm_or_si128(_mm_cmpeq_epi8(nx, after[2]), _mm_cmpeq_epi8(nx, after[3])));
+            return _mm_movemask_epi8(next.empty() ? starts(at) : _mm_and_si128(starts(at), any));
+        };
+        for (; i + 65 <= n; i += 64) {
+            const __m128i a = starts(i), b = starts(i + 16), d = starts(i + 32), e = starts(i + 48);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e))) == 0) continue;
+            if ((hits(i) | hits(i + 16) | hits(i + 32) | hits(i + 48)) != 0) break;
+        }
+        for (; i + 17 <= n; i += 16)
+            if (const int m = hits(i); m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == c && s[i - 1] == '\n' && follows(i)) return i;
+    return n;
+}
+
 }  // namespace
 
 void Hasher::mix(uint64_t word) {
@@ -97,7 +144,8 @@ size_t spans_size(const Spans& s) {
     return n;
 }
 
-PieceReader::PieceReader(int fd, off_t from, bool continuing) : fd_(fd), base_(from), continuing_(continuing) {}
+PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing)
+    : fd_(fd), base_(from), continuing_(continuing), hashing_(hashing) {}
 
 PieceReader::PieceReader(std::string_view bytes, bool continuing)
     : data_(bytes.data()), len_(bytes.size()), eof_(true), continuing_(continuing) {}
@@ -141,7 +189,7 @@ void PieceReader::consume(size_t n) {
 }
 
 void PieceReader::flush_hash() {
-    hash_.update(data_ + hashed_, pos_ - hashed_);
+    if (hashing_) hash_.update(data_ + hashed_, pos_ - hashed_);
     hashed_ = pos_;
 }
 
@@ -189,7 +237,9 @@ int PieceReader::next(Piece& p) {
     return 1;
 }
 
-int PieceReader::skip_to_line_starting(char c) {
+int PieceReader::skip_to_line_starting(char c) { return skip_to_line_starting(c, {}); }
+
+int PieceReader::skip_to_line_starting(char c, std::string_view next) {
     if (ended_) return 0;
     for (;;) {
         const long avail = available(1);
@@ -201,29 +251,31 @@ int PieceReader::skip_to_line_starting(char c) {
         }
         const char* s = data_ + pos_;
         const auto n = static_cast<size_t>(avail);
-        // The byte is rare in the text between headers, so looking for it alone is faster
-        // than for it after a line feed.
-        const char* hit = static_cast<const char*>(std::memchr(s, c, n));
-        if (hit == nullptr) {
+        const size_t i = find_line_start(s, n, !continuing_, c, next);
+        if (i == n) {
             consume(n);
             continuing_ = last_byte_ != '\n';
             continue;
         }
-        const size_t i = static_cast<size_t>(hit - s);
-        const bool line_start = i > 0 ? s[i - 1] == '\n' : !continuing_;
         consume(i);
-        if (line_start) {
-            continuing_ = false;
-            return 1;
-        }
-        consume(1);
-        continuing_ = true;
+        continuing_ = false;
+        return 1;
     }
 }
 
 int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
+    // The bytes a piece's second character can be for the line to match, as strncasecmp
+    // compares them, and a CR (a CR LF pair there is read as one line feed). Lines that
+    // begin otherwise are passed over in the search itself.
+    std::string second;
+    if (prefix.size() >= 2) {
+        for (int b = 1; b < 256; ++b) {
+            const char ch = static_cast<char>(b);
+            if (ch == '\r' || strncasecmp(&ch, prefix.data() + 1, 1) == 0) second += ch;
+        }
+    }
     for (;;) {
-        int r = skip_to_line_starting(prefix[0]);
+        int r = skip_to_line_starting(prefix[0], second);
         if (r != 1) return r;
         if (prefix.size() >= 2) {
             const long avail = available(2);
@@ -241,6 +293,23 @@ int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
         if ((r = next(p)) != 1) return r;
         if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
     }
+}
+
+int hash_prefix(int fd, off_t len, Hasher& out) {
+    Hasher hasher;
+    char buf[kChunk];
+    off_t at = 0;
+    while (at < len) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(len - at, static_cast<off_t>(sizeof buf)));
+        const ssize_t n = os().pread(fd, buf, want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) return 0;
+        hasher.update(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    out = hasher;
+    return 1;
 }
 
 bool read_to_end(int fd, off_t from, std::string& out) {

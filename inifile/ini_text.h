@@ -48,8 +48,9 @@ private:
 class PieceReader {
 public:
     // Streams the file behind `fd` from offset `from` on through pread, in blocks of a
-    // fixed size, so the text before a section is never held whole.
-    PieceReader(int fd, off_t from, bool continuing);
+    // fixed size, so the text before a section is never held whole. Without `hashing`,
+    // hash() is not kept (a search that seldom needs it is faster without).
+    PieceReader(int fd, off_t from, bool continuing, bool hashing = true);
     // Reads pieces out of bytes already in memory; offsets are indexes into `bytes`.
     PieceReader(std::string_view bytes, bool continuing);
     PieceReader(const PieceReader&) = delete;
@@ -82,6 +83,9 @@ private:
     // available, or -1 when a read failed.
     long available(size_t want);
     void consume(size_t n);
+    // skip_to_line_starting(c), passing over also lines whose second byte is none of
+    // `next` (when `next` is not empty); a line whose second byte is not read yet stops it.
+    int skip_to_line_starting(char c, std::string_view next);
     // Hashes the consumed bytes not hashed yet: whole stretches at once, not piece by piece.
     void flush_hash();
     off_t offset() const { return base_ + static_cast<off_t>(pos_); }
@@ -94,6 +98,7 @@ private:
     off_t base_ = 0;              // offset of data_[0]
     bool eof_ = false, ended_ = false;
     bool continuing_;
+    bool hashing_ = true;
     off_t text_end_ = 0;
     Hasher hash_;
     int first_eol_ = 0;
@@ -104,6 +109,8 @@ private:
 using Spans = std::vector<std::string_view>;
 size_t spans_size(const Spans& s);
 
+// Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
+int hash_prefix(int fd, off_t len, Hasher& out);
 // Appends everything from `from` to the end of the file to `out`.
 bool read_to_end(int fd, off_t from, std::string& out);
 // Reads exactly `n` bytes at `from` (fewer only when the file has fewer).
