@@ -2,6 +2,7 @@
 // for its journal or its new text must leave the file as it was and say so; once there is
 // room again the same save goes through.
 #include <fcntl.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
@@ -22,6 +23,10 @@ class DiskFull : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "a tmpfs can only be mounted as root here";
+        // A mount namespace of this process's own: the tmpfs goes away with the process, even
+        // when the test is killed before it can unmount.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "cannot make a private mount namespace here: " << std::strerror(errno);
         if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         mounted_ = true;
