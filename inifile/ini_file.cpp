@@ -179,25 +179,31 @@ int IniFile::open(const char* file_name, const char* section_name, IniDefaultLin
         ok = ini_detail::recover_journal(target);
         if (ok) {
             const std::string header = "[" + open_name_ + "]\n";
+            // A DOS program reading the file stops at an end-of-file mark that ends it:
+            // the text ends before the mark, and the mark stays last.
+            off_t file_size = 0;
+            const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
+            ok = text_end >= 0;
             // The hash of the text before the end is needed only to append the section,
             // which is rare: it is taken then, in a pass of its own.
-            PieceReader reader(fd, 0, false, false);
+            PieceReader reader(fd, 0, false, false, text_end);
             Piece p;
-            const int r = reader.next_line_starting_with(header, p);
+            const int r = ok ? reader.next_line_starting_with(header, p) : -1;
             found = r == 1;
             if (r < 0) {
                 ok = false;
             } else if (found) {
                 ok = load_entries(reader) == 1;
             } else {
-                // Append the section at the end of the file, in the file's own line ends.
+                // Append the section at the end of the text, in the file's own line ends.
                 const off_t at = reader.text_end();
                 const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
                 size_t entries_at = 0;
                 const std::string added = new_section(open_name_, defaults, eol, entries_at);
+                const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
                 ini_detail::Hasher before;
-                ok = ini_detail::hash_prefix(fd, at, before) == 1 &&
-                     ini_detail::rewrite_from(target, at, {}, {added}, at, before);
+                ok = at == text_end && ini_detail::hash_prefix(fd, at, before) == 1 &&
+                     ini_detail::rewrite_from(target, at, mark, {added, mark}, file_size, before);
                 if (ok) {
                     const std::string lines = added.substr(entries_at);
                     PieceReader from_added(lines, false);
@@ -323,9 +329,16 @@ bool IniFile::save_section(int fd, const std::string& host) {
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, host, target) || !ini_detail::recover_journal(target)) return false;
 
+    // The text ends before an end-of-file mark that ends the file; the mark is written
+    // back after the new text, so it stays last.
+    off_t file_size = 0;
+    const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
+    if (text_end < 0) return false;
+    const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
+
     // The header: any line that begins with the bracketed name.
     const std::string header = "[" + open_name_ + "]";
-    PieceReader scan(fd, 0, false);
+    PieceReader scan(fd, 0, false, true, text_end);
     Piece p;
     int r = scan.next_line_starting_with(header, p);
     const bool found = r == 1;
@@ -349,7 +362,8 @@ bool IniFile::save_section(int fd, const std::string& host) {
         const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
         now = eol + header + eol;
         for (int i = 0; i < count; ++i) now += entries[i] + eol;
-        return ini_detail::rewrite_from(target, at, {}, {now}, at, before);
+        if (at != text_end) return false;
+        return ini_detail::rewrite_from(target, at, eof_mark, {now, eof_mark}, file_size, before);
     }
 
     // The old section: its pieces up to the next header line or the end of the file.
@@ -365,9 +379,12 @@ bool IniFile::save_section(int fd, const std::string& host) {
     }
     if (r < 0) return false;
     const off_t section_end = tail_from >= 0 ? tail_from : scan.text_end();
+    if (tail_from < 0 && section_end != text_end) return false;
+    // A last section is read with the mark after it, which the rewrite replaces too.
+    const off_t old_end = tail_from >= 0 ? section_end : file_size;
     std::string old;
-    if (!ini_detail::read_range(fd, at, static_cast<size_t>(section_end - at), old) ||
-        old.size() != static_cast<size_t>(section_end - at))
+    if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old) ||
+        old.size() != static_cast<size_t>(old_end - at))
         return false;
     // Lines written into the file take its own line end, that of its first line.
     const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
@@ -428,19 +445,16 @@ bool IniFile::save_section(int fd, const std::string& host) {
 
     if (tail_from < 0) {
         const std::string_view final_eol = !last_terminated && !final_newline ? std::string_view(eol) : "";
-        return ini_detail::rewrite_from(target, at, old, {now, final_eol}, section_end, before);
+        return ini_detail::rewrite_from(target, at, old, {now, final_eol, eof_mark}, file_size, before);
     }
-    struct stat st;
-    if (platform::os().fstat(fd, &st) != 0) return false;
-    const off_t file_size = st.st_size;
 
     // The next section and everything after it stay as they are, behind one empty line.
     now += eol;
-    // The last line read is the file's last: whether it ended shows in its last byte.
+    // The last line read is the text's last: whether it ended shows in its last byte.
     char last = 0;
     ssize_t got;
     do {
-        got = platform::os().pread(fd, &last, 1, file_size - 1);
+        got = platform::os().pread(fd, &last, 1, text_end - 1);
     } while (got < 0 && errno == EINTR);
     if (got != 1) return false;
     last_terminated = last == '\n' || last == '\r';
@@ -448,7 +462,7 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (final_eol.empty() && now.size() == old.size())  // the rest need not even be read
         return ini_detail::rewrite_from(target, at, old, {now}, file_size, before);
     const size_t section_len = old.size();
-    if (!ini_detail::read_to_end(fd, tail_from, old)) return false;
-    const std::string_view tail = std::string_view(old).substr(section_len);
-    return ini_detail::rewrite_from(target, at, old, {now, tail, final_eol}, file_size, before);
+    if (!ini_detail::read_to_end(fd, tail_from, old) || old.size() != static_cast<size_t>(file_size - at)) return false;
+    const std::string_view tail = std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
+    return ini_detail::rewrite_from(target, at, old, {now, tail, final_eol, eof_mark}, file_size, before);
 }

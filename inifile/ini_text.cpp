@@ -144,8 +144,8 @@ size_t spans_size(const Spans& s) {
     return n;
 }
 
-PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing)
-    : fd_(fd), base_(from), continuing_(continuing), hashing_(hashing) {}
+PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing, off_t end)
+    : fd_(fd), end_(end), base_(from), continuing_(continuing), hashing_(hashing) {}
 
 PieceReader::PieceReader(std::string_view bytes, bool continuing)
     : data_(bytes.data()), len_(bytes.size()), eof_(true), continuing_(continuing) {}
@@ -162,10 +162,15 @@ long PieceReader::available(size_t want) {
         pos_ = 0;
         data_ = own_.get();
         len_ = have;
-        ssize_t n;
-        do {
-            n = os().pread(fd_, own_.get() + have, kChunk, base_ + static_cast<off_t>(have));
-        } while (n < 0 && errno == EINTR);
+        const off_t read_at = base_ + static_cast<off_t>(have);
+        size_t want_bytes = kChunk;
+        if (end_ >= 0) want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, kChunk));
+        ssize_t n = 0;
+        if (want_bytes > 0) {
+            do {
+                n = os().pread(fd_, own_.get() + have, want_bytes, read_at);
+            } while (n < 0 && errno == EINTR);
+        }
         if (n < 0) return -1;
         if (n == 0) eof_ = true;
         len_ += static_cast<size_t>(n);
@@ -293,6 +298,35 @@ int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
         if ((r = next(p)) != 1) return r;
         if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
     }
+}
+
+off_t text_end_before_eof_mark(int fd, off_t& size) {
+    struct stat st;
+    int r;
+    do {
+        r = os().fstat(fd, &st);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return -1;
+    size = st.st_size;
+    // From the end backwards, a block at a time, to the last byte that is not a Ctrl-Z.
+    char buf[4096];
+    off_t end = size;
+    while (end > 0) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(sizeof buf)));
+        const off_t at = end - static_cast<off_t>(want);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = os().pread(fd, buf + got, want - got, at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;  // an error, or the file shorter than it said
+            got += static_cast<size_t>(n);
+        }
+        size_t i = want;
+        while (i > 0 && buf[i - 1] == kDosEof) --i;
+        end = at + static_cast<off_t>(i);
+        if (i > 0) break;
+    }
+    return end;
 }
 
 int hash_prefix(int fd, off_t len, Hasher& out) {

@@ -49,8 +49,10 @@ class PieceReader {
 public:
     // Streams the file behind `fd` from offset `from` on through pread, in blocks of a
     // fixed size, so the text before a section is never held whole. Without `hashing`,
-    // hash() is not kept (a search that seldom needs it is faster without).
-    PieceReader(int fd, off_t from, bool continuing, bool hashing = true);
+    // hash() is not kept (a search that seldom needs it is faster without). With `end` not
+    // negative, the data ends there (before a file's end-of-file mark) however long the
+    // file is.
+    PieceReader(int fd, off_t from, bool continuing, bool hashing = true, off_t end = -1);
     // Reads pieces out of bytes already in memory; offsets are indexes into `bytes`.
     PieceReader(std::string_view bytes, bool continuing);
     PieceReader(const PieceReader&) = delete;
@@ -91,6 +93,7 @@ private:
     off_t offset() const { return base_ + static_cast<off_t>(pos_); }
 
     int fd_ = -1;
+    off_t end_ = -1;               // where the data ends in fd mode, or -1: the file's end
     std::unique_ptr<char[]> own_;  // the window of the file (fd mode)
     const char* data_ = nullptr;  // the bytes being read
     size_t len_ = 0, pos_ = 0;    // window length, read position in it
@@ -108,6 +111,15 @@ private:
 // New text as a sequence of spans (built lines, and stretches of the old text reused).
 using Spans = std::vector<std::string_view>;
 size_t spans_size(const Spans& s);
+
+// DOS editors end a text file with one or more Ctrl-Z bytes, the end-of-file mark that a
+// DOS text-mode read stops at.
+constexpr char kDosEof = '\x1a';
+
+// Where the file's text ends: its length less a run of Ctrl-Z bytes that ends it (only
+// such bytes after the last other byte). `size` receives the file's length. -1 when the
+// file cannot be examined.
+off_t text_end_before_eof_mark(int fd, off_t& size);
 
 // Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
 int hash_prefix(int fd, off_t len, Hasher& out);

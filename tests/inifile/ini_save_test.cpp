@@ -111,10 +111,10 @@ TEST_F(Save, SectionLinesTable) {
          "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=2\r\n"},
         {"kept line of 300 characters", "[Candlyte]\n;" + std::string(299, 'c') + "\nK=1\n", {"K=2"},
          "[Candlyte]\n;" + std::string(299, 'c') + "\nK=2\n"},
-        // A Ctrl-Z some DOS editors leave at the end is a byte like any other: it stays
-        // where it stood.
+        // The Ctrl-Z some DOS editors leave at the end stays the last byte, after the
+        // new entries, where a DOS reader stops.
         {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"},
-         "[Candlyte]\r\nK=2\r\n\x1a\r\nN=1\r\n"},
+         "[Candlyte]\r\nK=2\r\nN=1\r\n\x1a"},
         {"overlong section keeps the lines not loaded", [] {
              std::string s = "[Candlyte]\n";
              for (int i = 0; i < 32; ++i) s += "K" + std::to_string(i) + "=1\n";
