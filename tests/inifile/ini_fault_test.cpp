@@ -167,6 +167,7 @@ struct SaveCase {
     bool in_the_middle;
     const char* start_line;  // ASCII_PATH line in the file before the save
     const char* new_line;    // the line the save stores
+    const char* eof_mark = "";  // Ctrl-Z bytes that end the file, as DOS editors leave
 };
 const char* const kShort = "ASCII_PATH          =$";
 const char* const kLong =
@@ -176,6 +177,7 @@ const SaveCase kSaves[] = {
     {"wwiv-5x.ini", "\n", false, kShort, kLong},       {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
     {"wwiv-500.ini", "\n", true, kLong, kShort},       {"wwiv-500.ini", "\r\n", true, kShort, kLong},
     {"wwiv-500.ini", "\n", true, kShort, kSameLength},
+    {"wwiv-5x.ini", "\r\n", false, kShort, kLong, "\x1a"}, {"wwiv-500.ini", "\n", true, kLong, kShort, "\x1a\x1a"},
 };
 
 std::string file_with_section(const SaveCase& c, const char* ascii_line) {
@@ -183,9 +185,9 @@ std::string file_with_section(const SaveCase& c, const char* ascii_line) {
     const std::string host = with_eol(fixture(c.fixture), eol);
     std::string section = "[Candlyte]" + eol + ascii_line + eol;
     for (int i = 1; i < kDefaultCount; ++i) section += std::string(kDefaults[i]) + eol;
-    if (!c.in_the_middle) return host + eol + section;
+    if (!c.in_the_middle) return host + eol + section + c.eof_mark;
     const size_t last = host.rfind(eol + "[") + eol.size();
-    return host.substr(0, last) + section + eol + host.substr(last);
+    return host.substr(0, last) + section + eol + host.substr(last) + c.eof_mark;
 }
 
 class Faults : public IniTest {
@@ -199,7 +201,8 @@ TEST_F(Faults, EveryCallOfASaveFailsInTurn) {
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
         for (const Mode& m : kModes) {
-            SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + m.name);
+            SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + (c.eof_mark[0] ? "Ctrl-Z " : "") +
+                         m.name);
             bool passed = false;
             for (long n = 1; n < 1000 && !passed; ++n) {
                 SCOPED_TRACE(n);
@@ -245,6 +248,7 @@ TEST_F(Faults, EveryCallOfCreatingTheSectionFailsInTurn) {
     const Start starts[] = {
         {"wwiv-5x.ini lf", fixture("wwiv-5x.ini")},
         {"wwiv-500.ini crlf", to_crlf(fixture("wwiv-500.ini"))},
+        {"wwiv-5x.ini crlf, Ctrl-Z at the end", to_crlf(fixture("wwiv-5x.ini")) + "\x1a"},
         {"no file", ""},
     };
     for (const Start& s : starts) {
@@ -333,7 +337,8 @@ TEST_F(Faults, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
         for (Kind kind : {Kind::crash, Kind::torn}) {
-            SCOPED_TRACE(std::string(c.fixture) + (kind == Kind::torn ? " torn" : " crash"));
+            SCOPED_TRACE(std::string(c.fixture) + (c.eof_mark[0] ? " Ctrl-Z" : "") +
+                         (kind == Kind::torn ? " torn" : " crash"));
             bool completed = false;
             for (long k = 1; k < 1000 && !completed; ++k) {
                 SCOPED_TRACE(k);
