@@ -1,6 +1,7 @@
 // The INI section store over arbitrary file bytes: open, a few sets, close, open again.
-// Checked: no crash or sanitizer report; the text before the section is unchanged; the values
-// set are read back whenever the section had room for them.
+// Checked: no crash or sanitizer report; the text before the section is unchanged; a run of
+// Ctrl-Z bytes that ended the file still ends it; the values set are read back whenever the
+// section had room for them.
 #include <strings.h>
 
 #include <cstdint>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool framed = (data[0] & 1) != 0;
     std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string file, prefix;
+    bool header_like = true;  // the file holds text that begins like our header
     if (framed) {
         // A found section: bytes without brackets around one real header.
         for (char& c : body)
@@ -46,8 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 first = i;
                 break;
             }
-        prefix = first == std::string::npos ? file : file.substr(0, first);
+        header_like = first != std::string::npos;
+        prefix = header_like ? file.substr(0, first) : file;
     }
+    // A run of Ctrl-Z bytes that ends the file is rewritten after the new text, so it is no
+    // part of the text that must stay where it was.
+    size_t text_end = file.size();
+    while (text_end > 0 && file[text_end - 1] == '\x1a') --text_end;
+    const std::string eof_mark = file.substr(text_end);
+    if (prefix.size() > text_end) prefix.resize(text_end);
     if (!write_file("WWIV.INI", file)) std::abort();
     unlink("WWIV.INI-journal");
 
@@ -62,8 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string after;
     if (!read_file("WWIV.INI", after)) std::abort();
     if (after.compare(0, prefix.size(), prefix) != 0) std::abort();
+    // The same run, no longer and no shorter, still ends the file.
+    size_t after_text_end = after.size();
+    while (after_text_end > 0 && after[after_text_end - 1] == '\x1a') --after_text_end;
+    if (after_text_end < prefix.size() || after.size() - after_text_end != eof_mark.size()) std::abort();
 
-    const bool simple = framed || prefix.size() == file.size();  // exactly one header in play
+    const bool simple = framed || !header_like;  // exactly one header in play
     if (room && saved && simple) {
         IniFile again;
         if (again.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1) std::abort();
