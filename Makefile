@@ -1,5 +1,6 @@
 # The two commands: `make demo` and `make check`. See README.md.
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/normal
 ASAN := build/asan
