@@ -17,12 +17,6 @@ namespace {
 
 const char* const kDefaults[] = {"ASCII_PATH          =$", "HEADER_STYLE        =1", nullptr};
 
-int entry_count(const IniFile& ini) {
-    int n = 0;
-    while (n < IniFile::kMaxEntries && ini.entries[n] != nullptr) ++n;
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink("WWIV.INI-journal");
 
     IniFile ini;
-    const int opened = ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
-    const int loaded = entry_count(ini);
-    const bool room = opened != 0 && loaded < IniFile::kMaxEntries - 2;
+    const IniOpen opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
+    const int loaded = ini.entry_count();
+    const bool room = opened != IniOpen::failed && loaded < IniFile::kMaxEntries - 2;
     ini.set("ASCII_PATH          =C:\\FUZZ");
     ini.set("FUZZ_KEY=42");
     const bool saved = ini.close();
@@ -79,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool simple = framed || !header_like;  // exactly one header in play
     if (room && saved && simple) {
         IniFile again;
-        if (again.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1) std::abort();
-        if (std::string(again.get("FUZZ_KEY", nullptr, nullptr)) != "42") std::abort();
-        if (std::string(again.get("ASCII_PATH", nullptr, nullptr)) != "C:\\FUZZ") std::abort();
+        if (again.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) std::abort();
+        if (std::string(again.get("FUZZ_KEY")) != "42") std::abort();
+        if (std::string(again.get("ASCII_PATH")) != "C:\\FUZZ") std::abort();
         again.close();
     }
     return 0;

@@ -13,9 +13,15 @@
 #include <string>
 #include <string_view>
 
-#include "inifile/ini_text.h"
+#include <vector>
+
+#include "inifile/ini_hash.h"
 
 namespace ini_detail {
+
+// New text as a sequence of spans (built lines, and stretches of the old text reused).
+using Spans = std::vector<std::string_view>;
+size_t spans_size(const Spans& s);
 
 struct RewriteTarget {
     int fd = -1;            // open read-write and locked exclusively

@@ -2,12 +2,11 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "platform/os.h"
+#include "platform/robust_io.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,12 +14,9 @@
 
 namespace ini_detail {
 
-using platform::os;
-
 namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kWindow = kChunk + kPieceChars + 1;  // a block and what is left of a piece
-constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
 // The first i where s[i] is `c` at the start of a line (after a line feed, or at 0 when
 // `line_start`) and s[i + 1] is one of `next` (any byte when `next` is empty, and always
 // at the last byte), or n. Sixteen bytes at a time where the processor allows: a byte
@@ -66,84 +62,6 @@ size_t find_line_start(const char* s, size_t n, bool line_start, char c, std::st
 
 }  // namespace
 
-void Hasher::mix(uint64_t word) {
-    h_[0] ^= word;
-    h_[0] *= kMul;
-    h_[0] ^= h_[0] >> 29;
-}
-
-void Hasher::update(const void* data, size_t n) {
-    if (n == 0) return;
-    const auto* p = static_cast<const unsigned char*>(data);
-    length_ += n;
-    if (tail_len_ > 0) {  // complete the block begun by the last update first
-        const size_t take = n < sizeof tail_ - tail_len_ ? n : sizeof tail_ - tail_len_;
-        std::memcpy(tail_ + tail_len_, p, take);
-        tail_len_ += take;
-        p += take;
-        n -= take;
-        if (tail_len_ < sizeof tail_) return;
-        block(tail_);
-        tail_len_ = 0;
-    }
-    if (n >= sizeof tail_) {
-        // The lanes live in locals: stores through h_ could alias the bytes read (they
-        // are chars), which would keep the compiler from holding them in registers.
-        uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3];
-        auto lane = [](uint64_t& h, const unsigned char* b) {
-            uint64_t w;
-            std::memcpy(&w, b, 8);
-            h ^= w;
-            h *= kMul;
-            h ^= h >> 29;
-        };
-        do {
-            lane(h0, p);
-            lane(h1, p + 8);
-            lane(h2, p + 16);
-            lane(h3, p + 24);
-            p += sizeof tail_;
-            n -= sizeof tail_;
-        } while (n >= sizeof tail_);
-        h_[0] = h0;
-        h_[1] = h1;
-        h_[2] = h2;
-        h_[3] = h3;
-    }
-    std::memcpy(tail_, p, n);
-    tail_len_ = n;
-}
-
-// Four independent lanes, so the multiplications overlap.
-void Hasher::block(const unsigned char* b) {
-    for (int lane = 0; lane < 4; ++lane) {
-        uint64_t w;
-        std::memcpy(&w, b + 8 * lane, 8);
-        uint64_t& h = h_[lane];
-        h ^= w;
-        h *= kMul;
-        h ^= h >> 29;
-    }
-}
-
-uint64_t Hasher::value() const {
-    Hasher h = *this;
-    for (size_t i = 0; i < h.tail_len_; i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, h.tail_ + i, std::min<size_t>(8, h.tail_len_ - i));
-        h.mix(w);
-    }
-    for (int lane = 1; lane < 4; ++lane) h.mix(h.h_[lane]);
-    h.mix(length_);
-    return h.h_[0];
-}
-
-size_t spans_size(const Spans& s) {
-    size_t n = 0;
-    for (std::string_view v : s) n += v.size();
-    return n;
-}
-
 PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing, off_t end)
     : fd_(fd), end_(end), base_(from), continuing_(continuing), hashing_(hashing) {}
 
@@ -165,12 +83,7 @@ long PieceReader::available(size_t want) {
         const off_t read_at = base_ + static_cast<off_t>(have);
         size_t want_bytes = kChunk;
         if (end_ >= 0) want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, kChunk));
-        ssize_t n = 0;
-        if (want_bytes > 0) {
-            do {
-                n = os().pread(fd_, own_.get() + have, want_bytes, read_at);
-            } while (n < 0 && errno == EINTR);
-        }
+        const ssize_t n = want_bytes > 0 ? platform::robust_pread(fd_, own_.get() + have, want_bytes, read_at) : 0;
         if (n < 0) return -1;
         if (n == 0) eof_ = true;
         len_ += static_cast<size_t>(n);
@@ -298,94 +211,6 @@ int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
         if ((r = next(p)) != 1) return r;
         if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
     }
-}
-
-off_t text_end_before_eof_mark(int fd, off_t& size) {
-    struct stat st;
-    int r;
-    do {
-        r = os().fstat(fd, &st);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) return -1;
-    size = st.st_size;
-    // From the end backwards, a block at a time, to the last byte that is not a Ctrl-Z.
-    char buf[4096];
-    off_t end = size;
-    while (end > 0) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(sizeof buf)));
-        const off_t at = end - static_cast<off_t>(want);
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = os().pread(fd, buf + got, want - got, at + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return -1;  // an error, or the file shorter than it said
-            got += static_cast<size_t>(n);
-        }
-        size_t i = want;
-        while (i > 0 && buf[i - 1] == kDosEof) --i;
-        end = at + static_cast<off_t>(i);
-        if (i > 0) break;
-    }
-    return end;
-}
-
-int hash_prefix(int fd, off_t len, Hasher& out) {
-    Hasher hasher;
-    char buf[kChunk];
-    off_t at = 0;
-    while (at < len) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(len - at, static_cast<off_t>(sizeof buf)));
-        const ssize_t n = os().pread(fd, buf, want, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) return 0;
-        hasher.update(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    out = hasher;
-    return 1;
-}
-
-bool read_to_end(int fd, off_t from, std::string& out) {
-    struct stat st;
-    if (os().fstat(fd, &st) == 0 && st.st_size > from) out.reserve(out.size() + static_cast<size_t>(st.st_size - from));
-    char buf[65536];
-    for (off_t at = from;;) {
-        const ssize_t n = os().pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-}
-
-bool read_range(int fd, off_t from, size_t n, std::string& out) {
-    out.assign(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = os().pread(fd, out.data() + got, n - got, from + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-    }
-    out.resize(got);
-    return true;
-}
-
-bool write_all_at(int fd, const char* data, size_t n, off_t at) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = os().pwrite(fd, data + done, n - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace ini_detail

@@ -5,11 +5,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "inifile/ini_hash.h"
 
 namespace ini_detail {
 
@@ -27,22 +27,6 @@ struct Piece {
     bool line_end() const { return !text.empty() && text.back() == '\n'; }
     // The final-newline test: ends with a carriage return or a line feed.
     bool terminated() const { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
-};
-
-// A 64-bit hash of a byte stream, the same however the stream is cut into updates; for the
-// journal's checks, not for security.
-class Hasher {
-public:
-    void update(const void* data, size_t n);
-    uint64_t value() const;
-
-private:
-    void mix(uint64_t word);
-    void block(const unsigned char* b);
-    uint64_t h_[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull, 0x082efa98ec4e6c89ull};
-    uint64_t length_ = 0;
-    unsigned char tail_[32] = {};
-    size_t tail_len_ = 0;
 };
 
 class PieceReader {
@@ -107,27 +91,5 @@ private:
     int first_eol_ = 0;
     int last_byte_ = -1;
 };
-
-// New text as a sequence of spans (built lines, and stretches of the old text reused).
-using Spans = std::vector<std::string_view>;
-size_t spans_size(const Spans& s);
-
-// DOS editors end a text file with one or more Ctrl-Z bytes, the end-of-file mark that a
-// DOS text-mode read stops at.
-constexpr char kDosEof = '\x1a';
-
-// Where the file's text ends: its length less a run of Ctrl-Z bytes that ends it (only
-// such bytes after the last other byte). `size` receives the file's length. -1 when the
-// file cannot be examined.
-off_t text_end_before_eof_mark(int fd, off_t& size);
-
-// Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
-int hash_prefix(int fd, off_t len, Hasher& out);
-// Appends everything from `from` to the end of the file to `out`.
-bool read_to_end(int fd, off_t from, std::string& out);
-// Reads exactly `n` bytes at `from` (fewer only when the file has fewer).
-bool read_range(int fd, off_t from, size_t n, std::string& out);
-// Writes all of `n` bytes at `at`, through short writes and interruptions.
-bool write_all_at(int fd, const char* data, size_t n, off_t at);
 
 }  // namespace ini_detail

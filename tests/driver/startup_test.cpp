@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/find_file.h"
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
@@ -37,13 +38,12 @@ RunResult run(std::vector<const char*> args = {"candlyte-config"}) {
     RunResult r;
     platform::set_console_capture(&r.out);
     r.code = run_startup(static_cast<int>(args.size()), args.data(), "C:\\BBS\\CANDLYTE.EXE",
-                         [&](IniFile& ini, ListerSettings&, ListerSettings&, const std::string& display,
-                             const HostConfig& config, const HostUserRecord& sysop) {
+                         [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                              r.seen.called = true;
-                             r.seen.display_path = display;
+                             r.seen.display_path = session.display_path;
                              r.seen.sysop_name = config.sysop_name();
                              r.seen.sysop = sysop;
-                             return ini.close() ? 0 : 1;
+                             return session.finish() ? 0 : 1;
                          });
     platform::set_console_capture(nullptr);
     return r;
@@ -259,10 +259,10 @@ TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
     ASSERT_TRUE(write_file("a/wwiv.ini", ""));
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path() + "/nowhere::" + dir.path() + "/b:" + dir.path() + "/a").c_str(), 1);
-    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
+    EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
     ASSERT_TRUE(write_file("WWIV.INI", ""));
-    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
-    EXPECT_FALSE(find_on_path("NOTHERE.CFG").has_value());
+    EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
+    EXPECT_FALSE(platform::find_on_path("NOTHERE.CFG").has_value());
     setenv("PATH", old.c_str(), 1);
 }
 

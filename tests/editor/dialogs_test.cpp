@@ -228,7 +228,7 @@ ChecklistRun run_checklist(const char* loaded, const std::vector<std::vector<uin
     ChecklistRun r;
     r.before = h.display.shots.at(enter);
     for (size_t i : at) r.shots.push_back(h.display.shots.at(i));
-    r.value = h.stage.working.today_opts;
+    r.value = h.session.working.today_opts;
     r.beeps = h.display.beeps.size();
     return r;
 }
@@ -340,7 +340,7 @@ TEST(HeaderStyleDialog, AcceptsOneToElevenAndBeepsOtherwise) {
         const size_t after = h.display.queued;
         leave(h);
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(h.stage.working.header_style, c.style) << c.typed;
+        EXPECT_EQ(h.session.working.header_style, c.style) << c.typed;
         EXPECT_EQ(h.display.beeps.size(), c.beeps) << c.typed;
         const Shot& d = h.display.shots.at(dialog);
         EXPECT_EQ(d.text(32, 11, 13), "Header style:");
@@ -389,7 +389,7 @@ TEST(YesNoToggles, AnythingButYBecomesY) {
     open_item(h, 6);
     leave(h);
     EXPECT_TRUE(h.run());
-    EXPECT_EQ(h.stage.working.pause_screen_flag, 'Y');
+    EXPECT_EQ(h.session.working.pause_screen_flag, 'Y');
     EXPECT_EQ(h.display.shots.at(0).text(19, 10, 42), item_text("Pause Screen", "No"));
 }
 

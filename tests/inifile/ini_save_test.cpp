@@ -24,11 +24,11 @@ protected:
     std::string save(const std::string& text, std::initializer_list<const char*> lines) {
         EXPECT_TRUE(write_file("WWIV.INI", text));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         for (const char* l : lines) EXPECT_EQ(ini.set(l), 1);
         EXPECT_TRUE(ini.close());
-        EXPECT_EQ(ini.entries[0], nullptr);
-        EXPECT_STREQ(ini.section, "");
+        EXPECT_EQ(ini.entry_count(), 0);
+        EXPECT_EQ(ini.section(), "");
         EXPECT_FALSE(exists("WWIV.INI-journal"));
         return slurp("WWIV.INI");
     }
@@ -74,7 +74,7 @@ TEST_F(Save, LastLineWithoutLineEnd) {
         if (c.before.size() >= 10 && c.before.compare(c.before.size() - 10, 10, "[Candlyte]") == 0) {
             ASSERT_TRUE(write_file("WWIV.INI", c.before + "\n"));
             IniFile ini;
-            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
             ASSERT_TRUE(write_file("WWIV.INI", c.before));
             for (const char* l : c.lines) ini.set(l);
             EXPECT_TRUE(ini.close());
@@ -132,8 +132,8 @@ TEST_F(Save, SectionLinesTable) {
         EXPECT_EQ(once, c.after);
         // Saving the unchanged section again gives the same text.
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-        ini.dirty = 1;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+        touch(ini);
         EXPECT_TRUE(ini.close());
         EXPECT_EQ(slurp("WWIV.INI"), once);
     }
@@ -160,7 +160,7 @@ TEST_F(Save, FileChangedSinceTheOpen) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_file("WWIV.INI", start));
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         ini.set("K=2");
         ASSERT_TRUE(write_file("WWIV.INI", c.meanwhile));
         EXPECT_TRUE(ini.close());
@@ -172,7 +172,7 @@ int opens = 0;
 TEST_F(Save, UnchangedSectionIsNotTouched) {
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(ini.set("K=1"), 1);
     opens = 0;
     platform::os().open = [](const char* p, int f, mode_t m) {
@@ -181,21 +181,21 @@ TEST_F(Save, UnchangedSectionIsNotTouched) {
     };
     EXPECT_TRUE(ini.close());
     EXPECT_EQ(opens, 0);
-    EXPECT_EQ(ini.entries[0], nullptr);
-    EXPECT_STREQ(ini.section, "");
+    EXPECT_EQ(ini.entry_count(), 0);
+    EXPECT_EQ(ini.section(), "");
     platform::reset_os();
 }
 
 TEST_F(Save, FailureToReachTheFileIsReported) {
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set("K=2");
     ASSERT_EQ(unlink("WWIV.INI"), 0);  // deleted meanwhile
     EXPECT_FALSE(ini.close());
-    EXPECT_EQ(ini.entries[0], nullptr);
-    EXPECT_STREQ(ini.section, "");
-    EXPECT_EQ(ini.dirty, 1);  // stays set
+    EXPECT_EQ(ini.entry_count(), 0);
+    EXPECT_EQ(ini.section(), "");
+    EXPECT_EQ(ini.dirty(), 1);  // stays set
     EXPECT_FALSE(exists("WWIV.INI"));
 
     // Lines stored with no section opened have nowhere to go; nothing at all is fine.
@@ -230,7 +230,7 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
     section_at = static_cast<off_t>(prefix.size());
     ASSERT_TRUE(write_file("WWIV.INI", prefix + "K=1\n\n[TAIL]\nT=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     const std::string longer = "K=" + std::string(100, '2');
     ini.set(longer.c_str());
     write_offsets.clear();

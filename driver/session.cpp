@@ -1,0 +1,35 @@
+#include "driver/session.h"
+
+#include "platform/console.h"
+
+bool SettingsSession::save() {
+    store_settings(ini, working);
+    const bool written = ini.close();
+    ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    // Only what reached the file counts as saved.
+    if (written) saved = working;
+    return written;
+}
+
+void SettingsSession::store() { store_settings(ini, working); }
+
+bool SettingsSession::finish() {
+    if (state_ == State::open) state_ = ini.close() ? State::finished : State::failed;
+    return state_ != State::failed;
+}
+
+void SettingsSession::discard(bool failed) {
+    if (state_ == State::open) state_ = failed ? State::failed : State::discarded;
+}
+
+bool end_session(SettingsSession& session) {
+    session.finish();
+    if (!session.write_failed()) return true;
+    report_save_failure(session.ini.path());
+    return false;
+}
+
+void report_save_failure(const std::string& ini_path) {
+    platform::console_printf("\nCould not write %s: the settings were not saved.\n",
+                             ini_path.empty() ? kSettingsFile : ini_path.c_str());
+}

@@ -1,0 +1,47 @@
+#include "platform/find_file.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/dos_path.h"
+#include "platform/os.h"
+
+namespace platform {
+
+bool regular_file_exists(std::string_view dos_name) {
+    const std::string host = host_path(dos_name);
+    struct stat st;
+    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> find_on_path(const char* name) {
+    if (regular_file_exists(name)) return std::string(name);
+    const char* env = std::getenv("PATH");
+    if (env == nullptr) return std::nullopt;
+    // PATH names system directories with thousands of entries: a file there is looked for
+    // under its name as given, in upper case and in lower case, never by listing them.
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = env;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = host_path(path.substr(start, end - start));
+        if (!dir.empty()) {
+            if (dir.back() != '/') dir += '/';
+            for (const std::string& n : {std::string(name), upper, lower}) {
+                const std::string candidate = dir + n;
+                struct stat st;
+                if (os().stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform
