@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,8 +17,8 @@
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
-using ini_detail::Piece;
-using ini_detail::PieceReader;
+using ini_detail::Line;
+using ini_detail::LineReader;
 
 namespace {
 
@@ -72,6 +73,32 @@ std::string new_section(const std::string& name, IniDefaultLines defaults, const
     return s;
 }
 
+// A header line taken by the lenient rule (it begins with the bracketed name) but not
+// written exactly so: the exact header, and what followed the name on the line, on a line
+// of its own, so the lister, which looks for the exact header, finds this section and
+// nothing the sysop wrote is lost.
+std::string exact_header(const Line& h, const std::string& header, std::string_view eol) {
+    std::string_view rest = h.c_str();
+    rest.remove_prefix(std::min(rest.size(), header.size()));
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r'))
+        rest.remove_prefix(1);
+    const std::string_view own_eol = h.raw_line_end().empty() ? eol : h.raw_line_end();
+    std::string s = header;
+    s += own_eol;
+    if (rest.find_first_not_of(" \t\r") != std::string_view::npos) {
+        s += rest;
+        s += own_eol;
+    }
+    return s;
+}
+
+bool header_is_exact(const Line& h, const std::string& header) {
+    std::string_view t = h.text;
+    if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+    return t == header;
+}
+
 }  // namespace
 
 bool IniFile::locate(const char* file_name) {
@@ -91,43 +118,74 @@ bool IniFile::locate(const char* file_name) {
     return false;
 }
 
-bool IniFile::load_entries(PieceReader& reader) {
-    Piece p;
+bool IniFile::load_entries(LineReader& reader, bool from_file) {
+    Line l;
     while (entries_.size() < static_cast<size_t>(kMaxEntries)) {
-        const int r = reader.next(p);
+        const int r = reader.next(l);
         if (r < 0) return false;
         if (r == 0) break;
-        if (!p.continuation && p.text[0] == '[') break;
-        std::string_view s = p.c_str();
+        if (l.text[0] == '[') break;
+        std::string_view s = l.c_str();
         if (s.size() <= 1 || s[0] == ';') continue;
         if (s.back() == '\n') s.remove_suffix(1);
-        entries_.emplace_back(s);
+        entries_.push_back({std::string(s), from_file ? std::string(s) : std::string(), from_file});
     }
     return true;
 }
 
+void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
+    for (IniDefaultLines d = defaults; d != nullptr && *d != nullptr; ++d) {
+        if (entries_.size() >= static_cast<size_t>(kMaxEntries)) break;
+        entries_.push_back({*d, in_file ? std::string(*d) : std::string(), in_file});
+    }
+    if (!in_file && !entries_.empty()) dirty_ = true;
+}
+
 IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    problem_ = {};
     if (file_name == nullptr || section_name == nullptr) return IniOpen::failed;
     entries_.clear();
     open_name_ = section_name;
     section_ = open_name_.substr(0, kSectionChars);
     opened_ = true;
 
-    const bool exists = locate(file_name);
-    if (!exists) {
+    if (!locate(file_name)) {
         const std::string cwd = platform::current_dir_dos();
-        if (cwd.empty()) return IniOpen::failed;
+        if (cwd.empty()) {
+            problem_ = {IniProblem::What::create, errno};
+            return IniOpen::failed;
+        }
         path_ = join_dir(cwd, file_name);
+        // A new file is only ever a new one: one that appeared meanwhile (or was held too
+        // long for the probes) is left alone.
+        std::FILE* f = fopen_shared(path_.c_str(), "w+x");
+        if (f == nullptr) {
+            problem_ = {IniProblem::What::create, errno};
+            return IniOpen::failed;
+        }
+        const bool made = create_file(shared_stream_fd(f), platform::host_path(path_), file_name, defaults);
+        if (!made) problem_ = {IniProblem::What::create, errno};
+        fclose_shared(f);
+        return made ? IniOpen::created : IniOpen::failed;
     }
-    // A new file is only ever a new one: one that appeared meanwhile (or was held too long
-    // for the probes) is left alone.
-    std::FILE* f = fopen_shared(path_.c_str(), exists ? "r+" : "w+x");
-    if (f == nullptr) return IniOpen::failed;
-    const int fd = shared_stream_fd(f);
-    const std::string host = platform::host_path(path_);
-    const IniOpen result = exists                                           ? find_or_append(fd, host, defaults)
-                           : create_file(fd, host, file_name, defaults) ? IniOpen::created
-                                                                          : IniOpen::failed;
+
+    bool writable = true;
+    std::FILE* f = fopen_shared(path_.c_str(), "r+");
+    if (f == nullptr) {
+        // It could be read a moment ago: loaded to be looked at, and every save will say
+        // that it fails.
+        problem_ = {IniProblem::What::write, errno};
+        writable = false;
+        f = fopen_shared(path_.c_str(), "r");
+        if (f == nullptr) {
+            problem_ = {IniProblem::What::read, errno};
+            return IniOpen::failed;
+        }
+    }
+    errno = 0;
+    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
+    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
+        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
     fclose_shared(f);
     return result;
 }
@@ -144,21 +202,28 @@ bool IniFile::create_file(int fd, const std::string& host, const char* file_name
     size_t entries_at = 0;
     const std::string comments = created_comments(file_name);
     const std::string text = comments + new_section(open_name_, defaults, "\n", entries_at);
-    entries_at += comments.size();
     if (!platform::robust_pwrite(fd, text.data(), text.size(), 0) || !platform::robust_fsync(fd)) {
+        const int e = errno;
         platform::os().unlink(host.c_str());
+        errno = e;
         return false;
     }
-    PieceReader reader(std::string_view(text).substr(entries_at), false);
-    return load_entries(reader);
+    add_defaults(defaults, true);
+    return true;
 }
 
 // The file exists: a journal left by a cut-short save is rolled back first; then the
 // header is looked for and the section loaded, or the section appended and its default
-// lines loaded.
-IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines defaults) {
+// lines loaded. A file that cannot be written is only read: a missing section's default
+// lines are then held in memory alone.
+IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable) {
     ini_detail::RewriteTarget target;
-    if (!ini_detail::make_target(fd, host, target) || !ini_detail::recover_journal(target)) return IniOpen::failed;
+    if (!ini_detail::make_target(fd, host, target)) return IniOpen::failed;
+    if (writable ? !ini_detail::recover_journal(target) : ini_detail::journal_exists(target)) {
+        // A save was cut short; without write access its old text cannot be put back, and
+        // what the file holds now is not to be trusted.
+        return IniOpen::failed;
+    }
 
     // A DOS program reading the file stops at an end-of-file mark that ends it: the text
     // ends before the mark, and the mark stays last.
@@ -166,16 +231,29 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
     if (text_end < 0) return IniOpen::failed;
 
-    // The hash of the text before the end is needed only to append the section, which is
-    // rare: it is taken then, in a pass of its own.
-    const std::string header = "[" + open_name_ + "]\n";
-    PieceReader reader(fd, 0, false, false, text_end);
-    Piece p;
-    const int r = reader.next_line_starting_with(header, p);
+    // The header is the first line that begins with the bracketed name, letters in either
+    // case, whatever follows the "]": the same line the save rewrites after. One that is not
+    // exactly the bracketed name is put right by the next save.
+    const std::string header = "[" + open_name_ + "]";
+    LineReader reader(fd, 0, false, text_end);
+    int r = reader.find_line_starting_with(header);
     if (r < 0) return IniOpen::failed;
-    if (r == 1) return load_entries(reader) ? IniOpen::found : IniOpen::failed;
+    if (r == 1) {
+        Line h;
+        if (reader.next(h) != 1 || !load_entries(reader, true)) return IniOpen::failed;
+        if (!header_is_exact(h, header)) dirty_ = true;
+        if (!entries_.empty()) return IniOpen::found;
+        // A header with nothing under it: the default lines, as for a missing section.
+        add_defaults(defaults, false);
+        return IniOpen::created;
+    }
+    if (!writable) {
+        add_defaults(defaults, false);
+        return IniOpen::created;
+    }
 
-    // Appended at the end of the text, in the file's own line ends.
+    // Appended at the end of the text, in the file's own line ends. (The hash of the text
+    // before it is needed only here, so it is taken in a pass of its own.)
     const off_t at = reader.text_end();
     const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
     size_t entries_at = 0;
@@ -185,19 +263,19 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
         !ini_detail::rewrite_from(target, at, mark, {added, mark}, file_size, before))
         return IniOpen::failed;
-    PieceReader from_added(std::string_view(added).substr(entries_at), false);
-    return load_entries(from_added) ? IniOpen::created : IniOpen::failed;
+    add_defaults(defaults, true);
+    return IniOpen::created;
 }
 
 std::string_view IniFile::entry(int n) const {
     if (n < 0 || n >= entry_count()) return {};
-    return entries_[static_cast<size_t>(n)];
+    return entries_[static_cast<size_t>(n)].text;
 }
 
 int IniFile::find_key(std::string_view key_text) const {
     const std::string_view key = key_part(key_text, kFindKeyChars);
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const std::string& e = entries_[i];
+        const std::string& e = entries_[i].text;
         if (e.size() < key.size() || strncasecmp(e.data(), key.data(), key.size()) != 0) continue;
         size_t p = key.size();
         while (p < e.size() && (e[p] == ' ' || e[p] == '\t')) ++p;
@@ -209,7 +287,7 @@ int IniFile::find_key(std::string_view key_text) const {
 std::string_view IniFile::get(std::string_view key, std::string_view default_text) const {
     const int j = find_key(key);
     if (j < 0) return up_to_nul(default_text);
-    const std::string& e = entries_[static_cast<size_t>(j)];
+    const std::string& e = entries_[static_cast<size_t>(j)].text;
     size_t v = e.find('=') + 1;
     while (v < e.size() && e[v] == ' ') ++v;
     return std::string_view(e).substr(v);
@@ -229,19 +307,20 @@ bool IniFile::set(std::string_view entry_line) {
     const std::string line(up_to_nul(entry_line));
     const int j = find_key(key_part(line, kSetKeyChars));
     if (j >= 0) {
-        std::string& e = entries_[static_cast<size_t>(j)];
+        std::string& e = entries_[static_cast<size_t>(j)].text;
         if (e != line) dirty_ = true;
         e = line;
         return true;
     }
     if (entries_.size() >= static_cast<size_t>(kMaxEntries)) return false;
     dirty_ = true;
-    entries_.push_back(line);
+    entries_.push_back({line, {}, false});
     return true;
 }
 
 bool IniFile::close() {
     bool ok = true;
+    changed_elsewhere_ = false;
     if (dirty_) {
         if (!opened_) {
             // Lines stored with no section opened have nowhere to go.
@@ -272,32 +351,38 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (text_end < 0) return false;
     const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
 
-    // The header: any line that begins with the bracketed name.
+    // The header: the same line open() takes (see find_or_append).
     const std::string header = "[" + open_name_ + "]";
-    PieceReader scan(fd, 0, false, true, text_end);
-    Piece p;
-    int r = scan.next_line_starting_with(header, p);
+    LineReader scan(fd, 0, true, text_end);
+    int r = scan.find_line_starting_with(header);
     if (r < 0) return false;
     const bool found = r == 1;
-    const off_t at = found ? p.end : scan.text_end();
-    const ini_detail::Hasher before = scan.hash();  // of the text before `at`, never rewritten
+    ini_detail::Hasher before = scan.hash();  // of the text before the header line
+    Line h;
+    if (found && scan.next(h) != 1) return false;
+    const bool fix_header = found && !header_is_exact(h, header);
+    // Nothing before `at` is ever rewritten; a header that is put right is rewritten too.
+    const off_t at = !found ? scan.text_end() : fix_header ? h.start : h.end;
+    if (found && !fix_header) before = scan.hash();
+    // Lines written into the file take its own line end, that of its first line.
+    auto file_eol = [&scan] { return std::string(scan.first_line_end() == 2 ? "\r\n" : "\n"); };
 
     if (!found) {
         // The section has gone from the file (removed by another program). Its entries get
         // their header back rather than landing in whatever section ends the file.
         if (entries_.empty()) return true;
-        const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
+        const std::string eol = file_eol();
         std::string now = eol + header + eol;
-        for (const std::string& e : entries_) now += e + eol;
+        for (const Entry& e : entries_) now += e.text + eol;
         if (at != text_end) return false;
         return ini_detail::rewrite_from(target, at, eof_mark, {now, eof_mark}, file_size, before);
     }
 
     // The old section: up to the next header line or the end of the text.
     off_t tail_from = -1;
-    Piece q;
+    Line q;
     while ((r = scan.next(q)) == 1) {
-        if (!q.continuation && q.text[0] == '[') {
+        if (q.text[0] == '[') {
             tail_from = q.start;
             break;
         }
@@ -311,14 +396,17 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old) ||
         old.size() != static_cast<size_t>(old_end - at))
         return false;
-    // Lines written into the file take its own line end, that of its first line.
-    const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
+    const std::string eol = file_eol();
 
-    const std::vector<std::string_view> entries(entries_.begin(), entries_.end());
-    ini_detail::SectionMerge merged = ini_detail::merge_section(
-        std::string_view(old).substr(0, static_cast<size_t>(section_end - at)), p.line_end(), p.terminated(), entries,
-        eol);
-    std::string& now = merged.text;
+    std::vector<ini_detail::MergeEntry> entries;
+    entries.reserve(entries_.size());
+    for (const Entry& e : entries_) entries.push_back({e.text, e.loaded, e.from_file});
+    const std::string_view old_lines =
+        std::string_view(old).substr(static_cast<size_t>(h.end - at), static_cast<size_t>(section_end - h.end));
+    ini_detail::SectionMerge merged =
+        ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, eol);
+    changed_elsewhere_ = merged.changed_elsewhere;
+    std::string now = fix_header ? exact_header(h, header, eol) + merged.text : std::move(merged.text);
 
     if (tail_from < 0) {
         const std::string_view final_eol =

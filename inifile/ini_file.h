@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace ini_detail {
-class PieceReader;
+class LineReader;
 }
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
@@ -23,7 +23,17 @@ using IniDefaultLines = const char* const*;  // ended by a null pointer
 enum class IniOpen {
     failed = 0,    // the file could be neither read nor created; no entries
     found = 1,     // the section was in the file and is loaded
-    created = -1,  // the section (or the whole file) was written with the default lines
+    created = -1,  // the section had no lines: the default lines are the entries (written to
+                   // the file at once when it was missing, at the next close otherwise)
+};
+
+// What open() could not do as asked, and the system's error for it, for the caller's
+// message. `write`: the file was read, but cannot be opened for writing, so the section is
+// loaded to be looked at and every save will fail.
+struct IniProblem {
+    enum class What { none, read, write, create };
+    What what = What::none;
+    int error = 0;  // errno of the call that failed
 };
 
 class IniFile {
@@ -55,8 +65,13 @@ public:
 
     // Writes the section back when it changed, then frees the entries. True when nothing
     // had to be written or the section reached the file; false when a write was needed and
-    // the file keeps its old text.
+    // the file keeps its old text. Keys this run did not change keep the lines the file
+    // holds at the time of the save, so changes another program made meanwhile stay.
     bool close();
+    // The last close() wrote a key that another program had changed too since the open
+    // (the value written here won).
+    bool changed_elsewhere() const { return changed_elsewhere_; }
+    const IniProblem& problem() const { return problem_; }
 
     // What the object holds, for the program's messages and for tests.
     const std::string& path() const { return path_; }  // DOS-style full path of the file
@@ -66,16 +81,25 @@ public:
     std::string_view entry(int n) const;
 
 private:
+    struct Entry {
+        std::string text;
+        std::string loaded;      // the text as read from the file
+        bool from_file = false;  // false: added by this run, not in the file yet
+    };
+
     bool locate(const char* file_name);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
-    IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults);
-    bool load_entries(ini_detail::PieceReader& reader);
+    IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);
+    bool load_entries(ini_detail::LineReader& reader, bool from_file);
+    void add_defaults(IniDefaultLines defaults, bool in_file);
     bool save_section(int fd, const std::string& host);
 
     std::string section_;    // the name as open() keeps it: at most 29 characters
     std::string open_name_;  // the name as open() was given it, never shortened
     std::string path_;
-    bool dirty_ = false;     // set() changed or added an entry since the object was made
+    bool dirty_ = false;     // a change waits for close(); once set it stays set
     bool opened_ = false;    // open() was called since the last close()
-    std::vector<std::string> entries_;  // at most kMaxEntries lines, in file order
+    bool changed_elsewhere_ = false;
+    IniProblem problem_;
+    std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };

@@ -235,6 +235,11 @@ bool recover_journal(const RewriteTarget& t) {
     return unlink_ok(t.journal);
 }
 
+bool journal_exists(const RewriteTarget& t) {
+    struct stat st;
+    return os().stat(t.journal.c_str(), &st) == 0;
+}
+
 bool discard_journal(const RewriteTarget& t) { return unlink_ok(t.journal); }
 
 }  // namespace ini_detail

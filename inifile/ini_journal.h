@@ -49,6 +49,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
 // journal is left.
 bool recover_journal(const RewriteTarget& t);
 
+// True when a journal for this file's name is there (whether or not it applies).
+bool journal_exists(const RewriteTarget& t);
+
 // Removes a journal without applying it (used for a file that was just created).
 bool discard_journal(const RewriteTarget& t);
 

@@ -16,7 +16,7 @@ namespace ini_detail {
 
 namespace {
 constexpr size_t kChunk = 64 * 1024;
-constexpr size_t kWindow = kChunk + kPieceChars + 1;  // a block and what is left of a piece
+constexpr size_t kWindow = kChunk + kMaxPrefix;  // a block and what is left of a prefix being matched
 // The first i where s[i] is `c` at the start of a line (after a line feed, or at 0 when
 // `line_start`) and s[i + 1] is one of `next` (any byte when `next` is empty, and always
 // at the last byte), or n. Sixteen bytes at a time where the processor allows: a byte
@@ -62,15 +62,20 @@ size_t find_line_start(const char* s, size_t n, bool line_start, char c, std::st
 
 }  // namespace
 
-PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing, off_t end)
-    : fd_(fd), end_(end), base_(from), continuing_(continuing), hashing_(hashing) {}
+std::string_view Line::raw_line_end() const {
+    if (!line_end()) return {};
+    // A CR LF pair arrives as one LF: the raw range is one byte longer than the text.
+    return end - start > static_cast<off_t>(text.size()) ? "\r\n" : "\n";
+}
 
-PieceReader::PieceReader(std::string_view bytes, bool continuing)
-    : data_(bytes.data()), len_(bytes.size()), eof_(true), continuing_(continuing) {}
+LineReader::LineReader(int fd, off_t from, bool hashing, off_t end)
+    : fd_(fd), end_(end), base_(from), hashing_(hashing) {}
 
-long PieceReader::available(size_t want) {
+LineReader::LineReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()), eof_(true) {}
+
+long LineReader::available(size_t want) {
     while (len_ - pos_ < want && !eof_) {
-        // Keep only the unread bytes; the window never grows beyond a block and a piece.
+        // Keep only the unread bytes; the window never grows beyond a block and a prefix.
         if (!own_) own_ = std::make_unique<char[]>(kWindow);
         flush_hash();
         hashed_ = 0;
@@ -81,8 +86,9 @@ long PieceReader::available(size_t want) {
         data_ = own_.get();
         len_ = have;
         const off_t read_at = base_ + static_cast<off_t>(have);
-        size_t want_bytes = kChunk;
-        if (end_ >= 0) want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, kChunk));
+        size_t want_bytes = std::min(kChunk, kWindow - have);
+        if (end_ >= 0)
+            want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, want_bytes));
         const ssize_t n = want_bytes > 0 ? platform::robust_pread(fd_, own_.get() + have, want_bytes, read_at) : 0;
         if (n < 0) return -1;
         if (n == 0) eof_ = true;
@@ -91,7 +97,7 @@ long PieceReader::available(size_t want) {
     return static_cast<long>(len_ - pos_);
 }
 
-void PieceReader::consume(size_t n) {
+void LineReader::consume(size_t n) {
     const char* p = data_ + pos_;
     if (n > 0) {
         if (first_eol_ == 0) {
@@ -102,62 +108,48 @@ void PieceReader::consume(size_t n) {
             }
         }
         last_byte_ = static_cast<unsigned char>(p[n - 1]);
+        at_line_start_ = p[n - 1] == '\n';
     }
     pos_ += n;
 }
 
-void PieceReader::flush_hash() {
+void LineReader::flush_hash() {
     if (hashing_) hash_.update(data_ + hashed_, pos_ - hashed_);
     hashed_ = pos_;
 }
 
-int PieceReader::next(Piece& p) {
-    p.text.clear();
-    p.start = offset();
-    p.continuation = continuing_;
-    if (ended_) {
-        p.end = p.start;
-        return 0;
+int LineReader::next(Line& l) {
+    l.text.clear();
+    l.start = offset();
+    l.end = l.start;
+    if (ended_) return 0;
+    for (;;) {
+        const long avail = available(1);
+        if (avail < 0) return -1;
+        if (avail == 0) {
+            ended_ = true;
+            text_end_ = offset();
+            if (l.text.empty()) return 0;
+            break;  // the text's last line, without a line end
+        }
+        const char* s = data_ + pos_;
+        const auto n = static_cast<size_t>(avail);
+        if (const void* lf = std::memchr(s, '\n', n)) {
+            const size_t k = static_cast<size_t>(static_cast<const char*>(lf) - s) + 1;
+            l.text.append(s, k);
+            consume(k);
+            break;
+        }
+        l.text.append(s, n);
+        consume(n);
     }
-    // A piece is at most 255 characters; a CR LF pair is one of them. Looking at 256 raw
-    // bytes settles where it ends.
-    const long avail = available(kPieceChars + 1);
-    if (avail < 0) return -1;
-    if (avail == 0) {
-        ended_ = true;
-        text_end_ = offset();
-        p.end = p.start;
-        return 0;
-    }
-    const char* s = data_ + pos_;
-    const size_t look = static_cast<size_t>(avail) < kPieceChars + 1 ? static_cast<size_t>(avail) : kPieceChars + 1;
-    const void* found = std::memchr(s, '\n', look);
-    size_t raw;  // raw bytes of the piece
-    bool crlf = false;
-    if (found != nullptr) {
-        const size_t k = static_cast<size_t>(static_cast<const char*>(found) - s);
-        crlf = k > 0 && s[k - 1] == '\r';
-        const size_t chars = crlf ? k : k + 1;
-        raw = chars <= kPieceChars ? k + 1 : kPieceChars;
-        if (chars > kPieceChars) crlf = false;
-    } else {
-        raw = look < kPieceChars ? look : kPieceChars;
-    }
-    if (crlf) {
-        p.text.assign(s, raw - 2);
-        p.text += '\n';
-    } else {
-        p.text.assign(s, raw);
-    }
-    consume(raw);
-    p.end = offset();
-    continuing_ = !p.line_end();
+    l.end = offset();
+    const size_t t = l.text.size();
+    if (t >= 2 && l.text[t - 1] == '\n' && l.text[t - 2] == '\r') l.text.erase(t - 2, 1);
     return 1;
 }
 
-int PieceReader::skip_to_line_starting(char c) { return skip_to_line_starting(c, {}); }
-
-int PieceReader::skip_to_line_starting(char c, std::string_view next) {
+int LineReader::skip_to_line_starting(char c, std::string_view next) {
     if (ended_) return 0;
     for (;;) {
         const long avail = available(1);
@@ -169,47 +161,40 @@ int PieceReader::skip_to_line_starting(char c, std::string_view next) {
         }
         const char* s = data_ + pos_;
         const auto n = static_cast<size_t>(avail);
-        const size_t i = find_line_start(s, n, !continuing_, c, next);
+        const size_t i = find_line_start(s, n, at_line_start_, c, next);
         if (i == n) {
             consume(n);
-            continuing_ = last_byte_ != '\n';
             continue;
         }
         consume(i);
-        continuing_ = false;
+        at_line_start_ = true;
         return 1;
     }
 }
 
-int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
-    // The bytes a piece's second character can be for the line to match, as strncasecmp
-    // compares them, and a CR (a CR LF pair there is read as one line feed). Lines that
-    // begin otherwise are passed over in the search itself.
+int LineReader::find_line_starting_with(std::string_view prefix) {
+    if (prefix.empty() || prefix.size() > kMaxPrefix) return 0;
+    // The bytes a line's second character can be for it to match, as strncasecmp compares
+    // them. Lines that begin otherwise are passed over in the search itself.
     std::string second;
     if (prefix.size() >= 2) {
         for (int b = 1; b < 256; ++b) {
             const char ch = static_cast<char>(b);
-            if (ch == '\r' || strncasecmp(&ch, prefix.data() + 1, 1) == 0) second += ch;
+            if (strncasecmp(&ch, prefix.data() + 1, 1) == 0) second += ch;
         }
     }
     for (;;) {
-        int r = skip_to_line_starting(prefix[0], second);
+        const int r = skip_to_line_starting(prefix[0], second);
         if (r != 1) return r;
-        if (prefix.size() >= 2) {
-            const long avail = available(2);
-            if (avail < 0) return -1;
-            // The piece's second character is the raw byte there, unless a CR LF pair
-            // begins there (read as one line feed): a different one rules the line out
-            // without reading its piece. The rest of the line is passed over as any text
-            // that is not a line's start.
-            if (avail >= 2 && data_[pos_ + 1] != '\r' && strncasecmp(data_ + pos_ + 1, prefix.data() + 1, 1) != 0) {
-                consume(1);
-                continuing_ = true;
-                continue;
-            }
-        }
-        if ((r = next(p)) != 1) return r;
-        if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
+        const long avail = available(prefix.size());
+        if (avail < 0) return -1;
+        // The prefix holds no line end, so the raw bytes of a matching line are the prefix
+        // itself; anything else rules the line out and the rest of it is passed over.
+        if (static_cast<size_t>(avail) >= prefix.size() &&
+            strncasecmp(data_ + pos_, prefix.data(), prefix.size()) == 0)
+            return 1;
+        consume(1);
+        at_line_start_ = false;
     }
 }
 

@@ -137,10 +137,10 @@ TEST_F(Open, MissingSectionIsAppendedInTheFilesOwnLineEnds) {
         {"crlf", "[OTHER]\r\nA=1\r\n", "\r\n"},
         {"empty file", "", "\n"},
         {"no line end at the end", "[OTHER]\nA=1", "\n"},
-        // A header of ours in small letters is the section; with a blank after it, or
-        // unended at the end, it is not, and a second one is appended.
-        {"blank after the header", "[Candlyte] \nK=1\n", "\n"},
-        {"header unended at the end", "[OTHER]\r\nA=1\r\n[Candlyte]", "\r\n"},
+        // Not headers of ours: a name that only begins like it, and a bracket that does not
+        // begin the line.
+        {"longer name", "[CandlyteOld]\nK=1\n", "\n"},
+        {"blank before the bracket", " [Candlyte]\nK=1\n", "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST_F(Open, MissingSectionIsAppendedInTheFilesOwnLineEnds) {
     }
 }
 
-TEST_F(Open, HeaderIsMatchedWholeAndWithoutRegardToCase) {
+TEST_F(Open, HeaderIsFoundWithoutRegardToCase) {
     for (const char* text : {"[candlyte]\nK=1\n", "[CANDLYTE]\r\nK=1\r\n", "[X]\n[CandLyte]\nK=1\n[Y]\nZ=2\n"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(write_file("WWIV.INI", text));
@@ -171,10 +171,10 @@ TEST_F(Open, WhatLoadingTakesAsEntries) {
     ASSERT_TRUE(write_file("WWIV.INI", "[A]\nB=2\n" + text));
     IniFile ini;
     EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-    // Comments and lines of 0 or 1 characters are not entries; a 300-character line is
-    // read as 255 characters and the rest; the section runs to the end of the file.
-    EXPECT_EQ(entries_of(ini), (std::vector<std::string>{"x", "K=1", "bare line", std::string(255, 'L'),
-                                                         std::string(45, 'L'), "  =blank key", "LAST=9"}));
+    // Comments and lines of 0 or 1 characters are not entries; a 300-character line is one
+    // entry; the section runs to the end of the file.
+    EXPECT_EQ(entries_of(ini),
+              (std::vector<std::string>{"x", "K=1", "bare line", long_line, "  =blank key", "LAST=9"}));
     ini.close();
 
     std::string many = "[Candlyte]\n";

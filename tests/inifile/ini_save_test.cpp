@@ -64,25 +64,21 @@ TEST_F(Save, LastLineWithoutLineEnd) {
         // A lone carriage return does not end a line for a reader.
         {"kept line ending in a lone CR", "[Candlyte]\nK=1\n; end\r", {"N=2"}, "[Candlyte]\nK=1\n; end\r\nN=2\n"},
         {"lone CR, no new entry", "[Candlyte]\nK=1\n; end\r", {"K=2"}, "[Candlyte]\nK=2\n; end\r"},
-        {"header last, unended", "[A]\nX=1\n[Candlyte]", {"N=2"}, "[A]\nX=1\n[Candlyte]\nN=2\n"},
         {"next section unended at the end", "[Candlyte]\nK=1\n[Z]\nZ=1", {"K=2"}, "[Candlyte]\nK=2\n\n[Z]\nZ=1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A header unended at the end is not found by open, which appends a section; to
-        // reach the close with it, the file is cut back to it after the open.
-        if (c.before.size() >= 10 && c.before.compare(c.before.size() - 10, 10, "[Candlyte]") == 0) {
-            ASSERT_TRUE(write_file("WWIV.INI", c.before + "\n"));
-            IniFile ini;
-            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-            ASSERT_TRUE(write_file("WWIV.INI", c.before));
-            for (const char* l : c.lines) ini.set(l);
-            EXPECT_TRUE(ini.close());
-            EXPECT_EQ(slurp("WWIV.INI"), c.after);
-            continue;
-        }
         EXPECT_EQ(save(c.before, c.lines), c.after);
     }
+    // A header unended at the end has nothing under it: the default lines go there, after
+    // the header's line end, and the new entry after them.
+    ASSERT_TRUE(write_file("WWIV.INI", "[A]\nX=1\n[Candlyte]"));
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(slurp("WWIV.INI"), "[A]\nX=1\n[Candlyte]");  // written by the close, not before
+    ini.set("N=2");
+    EXPECT_TRUE(ini.close());
+    EXPECT_EQ(slurp("WWIV.INI"), "[A]\nX=1\n[Candlyte]\n" + default_block("\n") + "N=2\n");
 }
 
 TEST_F(Save, SectionLinesTable) {
@@ -150,8 +146,10 @@ TEST_F(Save, FileChangedSinceTheOpen) {
     const Case cases[] = {
         {"an entry's line deleted", "[A]\nX=1\n\n[Candlyte]\nL=1\n\n[B]\nY=1\n",
          "[A]\nX=1\n\n[Candlyte]\nL=1\nK=2\n\n[B]\nY=1\n"},
+        // An edited header is still the header; it is written back exactly, and what followed
+        // the name keeps a line of its own.
         {"header edited", "[A]\nX=1\n\n[candlyte] ;edited\nK=1\nL=1\n\n[B]\nY=1\n",
-         "[A]\nX=1\n\n[candlyte] ;edited\nK=2\nL=1\n\n[B]\nY=1\n"},
+         "[A]\nX=1\n\n[Candlyte]\n;edited\nK=2\nL=1\n\n[B]\nY=1\n"},
         // The section is gone: its lines come back under their own header instead of
         // landing in the section that ends the file.
         {"section removed", "[A]\nX=1\n\n[B]\nY=1\n", "[A]\nX=1\n\n[B]\nY=1\n\n[Candlyte]\nK=2\nL=1\n"},
