@@ -2,19 +2,33 @@
 
 #include "platform/console.h"
 
-bool SettingsSession::save() {
-    store_settings(ini, working);
+bool SettingsSession::write_and_reopen() {
     const bool written = ini.close();
+    const bool elsewhere = ini.changed_elsewhere();
     ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    changed_elsewhere_ = elsewhere;
     // Only what reached the file counts as saved.
     if (written) saved = working;
     return written;
 }
 
-void SettingsSession::store() { store_settings(ini, working); }
+bool SettingsSession::save() {
+    store();
+    return write_and_reopen();
+}
+
+bool SettingsSession::save_all() {
+    store_settings(ini, working);
+    return write_and_reopen();
+}
+
+void SettingsSession::store() { store_changed_settings(ini, saved, working); }
 
 bool SettingsSession::finish() {
-    if (state_ == State::open) state_ = ini.close() ? State::finished : State::failed;
+    if (state_ == State::open) {
+        state_ = ini.close() ? State::finished : State::failed;
+        changed_elsewhere_ = ini.changed_elsewhere();
+    }
     return state_ != State::failed;
 }
 

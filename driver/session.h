@@ -20,11 +20,18 @@ struct SettingsSession {
     std::string legacy_path;    // where CANDLYTE.CFG was found, else its bare name
     std::string display_path;   // the settings file's path as the editor shows it
 
-    // Stores the working copy in the section and writes it to the file; the section is
-    // open again afterwards. On success the saved copy becomes the working copy.
+    // Stores the settings this run changed (where the working copy differs from the saved
+    // one) and writes the section; the section is open again afterwards. Keys not changed
+    // keep what the file holds, so another program's changes to them stay. On success the
+    // saved copy becomes the working copy.
     bool save();
-    // Stores the working copy in the section, to be written when the session finishes.
+    // The same with all thirteen settings of the working copy (a converted legacy file).
+    bool save_all();
+    // Stores the settings this run changed, to be written when the session finishes.
     void store();
+    // The last write found a key this run changed changed in the file as well; this run's
+    // value was written.
+    bool changed_elsewhere() const { return changed_elsewhere_; }
     // Writes what is pending and closes the section. Only the first call does anything;
     // every call returns whether that write reached the file (true when none was needed).
     bool finish();
@@ -39,8 +46,11 @@ struct SettingsSession {
     void reopen_state() { state_ = State::open; }
 
 private:
+    bool write_and_reopen();
+
     enum class State { open, finished, failed, discarded };
     State state_ = State::open;
+    bool changed_elsewhere_ = false;
 };
 
 // Ends the session if nothing else did, and prints the console line for a write that did

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosenv/shared_file.h"
 #include "driver/session.h"
@@ -283,7 +284,7 @@ bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved
     return !faulty;
 }
 
-void store_settings(IniFile& ini, const ListerSettings& s) {
+std::vector<std::string> settings_lines(const ListerSettings& s) {
     // Every value fits its field; a path from elsewhere longer than the line's 60 characters
     // is written whole rather than cut, and then refused by the next load.
     std::string colors;
@@ -291,7 +292,7 @@ void store_settings(IniFile& ini, const ListerSettings& s) {
         if (i > 0) colors += ',';
         colors += s.list_colors[i];
     }
-    const std::string lines[] = {
+    return {
         key_line("ASCII_PATH", text_of(s.ascii_path)),
         key_line("ANSI_PATH", text_of(s.ansi_path)),
         key_line("TODAY_PATH", text_of(s.today_path)),
@@ -306,7 +307,16 @@ void store_settings(IniFile& ini, const ListerSettings& s) {
         key_line("HEADER_STYLE", std::to_string(s.header_style)),
         key_line("LIST_COLORS", colors),
     };
-    for (const std::string& line : lines) ini.set(line.c_str());
+}
+
+void store_settings(IniFile& ini, const ListerSettings& s) {
+    for (const std::string& line : settings_lines(s)) ini.set(line);
+}
+
+void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now) {
+    const std::vector<std::string> was = settings_lines(before), is = settings_lines(now);
+    for (size_t i = 0; i < is.size(); ++i)
+        if (is[i] != was[i]) ini.set(is[i]);
 }
 
 ListerSettings default_settings(const char* list_path) {
@@ -378,7 +388,7 @@ bool migrate_legacy_settings(SettingsSession& session) {
     // file stays, so the settings are not lost and the next run converts it again. The
     // section holds then only what the file holds: nothing is left to write at the end.
     session.working = saved;
-    if (!session.save()) {
+    if (!session.save_all()) {
         session.discard(/*write_failed=*/true);
         return false;
     }

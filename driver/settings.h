@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/host_records.h"
 #include "inifile/ini_file.h"
@@ -50,5 +51,10 @@ bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved
 int validate_settings(const ListerSettings& s);  // the number of faults reported
 void report_bad_entry(const char* key, const char* requirement);
 void store_settings(IniFile& ini, const ListerSettings& s);
+// Stores only the key lines in which `now` differs from `before`: the keys this run changed.
+// The others keep, at the next save, whatever the file holds for them then.
+void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now);
+// The thirteen key lines of `s`, in the order store_settings stores them.
+std::vector<std::string> settings_lines(const ListerSettings& s);
 // Converts session.legacy_path into the section and deletes it; true when that is done.
 bool migrate_legacy_settings(SettingsSession& session);

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kVersion = "1.04";
 constexpr const char* kCredits = "(c) Candlyte Software";
 constexpr const char* kSaveFailed = "Could not write WWIV.INI!";
+constexpr const char* kChangedMeanwhile = "WWIV.INI had been changed since it was read!";
 constexpr const char* kChangesPrompt = "Changes not saved.  Save changes to disk (Y/N)?";
 constexpr const char* kExitPrompt = "Exit to DOS (Y/N)?";
 
@@ -141,7 +142,10 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
             case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
             case platform::scan::kF1:
-                if (!session.save()) show_message_window(kSaveFailed);
+                if (!session.save())
+                    show_message_window(kSaveFailed);
+                else if (session.changed_elsewhere())
+                    show_message_window(kChangedMeanwhile);
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;
             case platform::scan::kF10:
@@ -176,7 +180,10 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     }
 
     const bool written = session.finish();
-    if (!written) show_message_window(kSaveFailed);
+    if (!written)
+        show_message_window(kSaveFailed);
+    else if (session.changed_elsewhere())
+        show_message_window(kChangedMeanwhile);
     // The blank screen covers it anyway; closing it gives its block back.
     close_window(item_window);
     clear_screen(0x07);

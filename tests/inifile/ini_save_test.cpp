@@ -107,6 +107,12 @@ TEST_F(Save, SectionLinesTable) {
          "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=2\r\n"},
         {"kept line of 300 characters", "[Candlyte]\n;" + std::string(299, 'c') + "\nK=1\n", {"K=2"},
          "[Candlyte]\n;" + std::string(299, 'c') + "\nK=2\n"},
+        // A line is one line whatever its length: another program's long key line stays
+        // whole, and no piece of it becomes a key line of ours.
+        {"another program's line of 400 characters", "[Candlyte]\nOTHERKEY=" + std::string(391, 'o') + "K=9\nK=1\n",
+         {"K=2"}, "[Candlyte]\nOTHERKEY=" + std::string(391, 'o') + "K=9\nK=2\n"},
+        {"our own key line of 400 characters", "[Candlyte]\nK=" + std::string(398, 'v') + "\r\nL=1\r\n", {"L=2"},
+         "[Candlyte]\nK=" + std::string(398, 'v') + "\r\nL=2\n"},
         // The Ctrl-Z some DOS editors leave at the end stays the last byte, after the
         // new entries, where a DOS reader stops.
         {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"},
