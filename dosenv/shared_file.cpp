@@ -38,8 +38,21 @@ int try_open(const std::string& host, int flags, mode_t perm, SharingMode share)
     }
     const bool truncate = (flags & O_TRUNC) != 0;
     // Truncating before the lock is held would empty a file another process is using.
-    const int fd = os().open(host.c_str(), flags & ~O_TRUNC, perm);
+    // Without blocking: opening a FIFO would otherwise wait for a writer for ever.
+    const int fd = os().open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, perm);
     if (fd < 0) return -1;
+    // Only regular files are files here: a directory, a FIFO, a device or a socket is
+    // refused as a file that cannot be opened.
+    struct stat st{};
+    const bool examined = platform::robust_fstat(fd, st);
+    if (!examined || !S_ISREG(st.st_mode)) {
+        const int e = !examined ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        os().close(fd);
+        // A file this open has just created is not left behind empty.
+        if (!examined && (flags & O_EXCL) != 0) os().unlink(host.c_str());
+        errno = e;
+        return -1;
+    }
     const int op = (share == SharingMode::deny_write ? LOCK_SH : LOCK_EX) | LOCK_NB;
     if (!platform::robust_flock(fd, op) && (errno == EWOULDBLOCK || errno == EAGAIN)) {
         os().close(fd);
@@ -74,7 +87,12 @@ int open_with_retry(const char* path, int flags, mode_t perm, SharingMode share,
     int fd = try_open(host, flags, perm, share);
     if (fd >= 0) return fd;
     int saved = errno;
-    if (!exists(host)) return -1;  // errno is the existence test's
+    if (!exists(host)) {
+        // A create that failed keeps its own error (a directory that cannot be written,
+        // say); otherwise errno is the existence test's.
+        if ((flags & O_CREAT) != 0) errno = saved;
+        return -1;
+    }
     errno = saved;
     platform::delay_ms(kWaitMs);
     int counter = 1;

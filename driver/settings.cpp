@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -397,12 +398,29 @@ bool migrate_legacy_settings(SettingsSession& session) {
     return true;
 }
 
+void report_settings_file_problem(const IniFile& ini) {
+    const IniProblem& p = ini.problem();
+    IniProblem::What what = p.what;
+    // Something is there after all, and it is what could not be read.
+    if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
+    const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
+    const std::string path = ini.path().empty() ? std::string(kSettingsFile) : ini.path();
+    const std::string why = platform::describe_open_failure(path, what != IniProblem::What::read, p.error);
+    platform::console_printf("\n%s cannot be %s: %s (%s).\n", kSettingsFile, verb, why.c_str(), path.c_str());
+}
+
 bool run_settings_stage(SettingsSession& session, const HostConfig& config) {
     session.reopen_state();
     session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
-    // The result is not needed: a section that could be neither found nor created holds no
-    // entries, and the load then fails validation.
-    session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    // A file that cannot be used is said so, once, rather than blamed on every setting the
+    // empty section would lack. One that can be read but not written is still loaded, so the
+    // sysop can look; every save then reports that it failed.
+    if (session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines) == IniOpen::failed) {
+        report_settings_file_problem(session.ini);
+        session.discard();
+        return false;
+    }
+    if (session.ini.problem().what == IniProblem::What::write) report_settings_file_problem(session.ini);
     if (platform::regular_file_exists(session.legacy_path)) {
         if (!migrate_legacy_settings(session)) return false;
     } else if (!load_settings(session.ini, config, session.saved)) {

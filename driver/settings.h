@@ -50,6 +50,8 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config);
 bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
 int validate_settings(const ListerSettings& s);  // the number of faults reported
 void report_bad_entry(const char* key, const char* requirement);
+// The console line for a WWIV.INI that could not be opened as asked, with the reason.
+void report_settings_file_problem(const IniFile& ini);
 void store_settings(IniFile& ini, const ListerSettings& s);
 // Stores only the key lines in which `now` differs from `before`: the keys this run changed.
 // The others keep, at the next save, whatever the file holds for them then.

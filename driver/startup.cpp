@@ -8,7 +8,26 @@
 #include "dosenv/shared_file.h"
 #include "driver/install.h"
 #include "platform/console.h"
-#include "platform/find_file.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+// The file really edited, named as the search that found it names it: the bare name when it
+// lies in the current directory, otherwise its full path (the parent directory's file).
+std::string settings_display_path(const IniFile& ini) {
+    const std::string& path = ini.path();
+    const size_t sep = path.find_last_of("\\/");
+    if (path.empty() || sep == std::string::npos) return kSettingsFile;
+    // Directories compared without a final separator, but for a root's own.
+    auto trimmed = [](std::string d) {
+        while (d.size() > 1 && (d.back() == '/' || d.back() == '\\') && !(d.size() == 3 && d[1] == ':')) d.pop_back();
+        return d;
+    };
+    std::string dir = path.substr(0, sep + 1);
+    return trimmed(dir) == trimmed(platform::current_dir_dos()) ? kSettingsFile : path;
+}
+
+}  // namespace
 
 int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor) {
     // The host records and the session are large and live for the whole run.
@@ -29,7 +48,7 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
         return 1;
     }
 
-    session->display_path = platform::find_on_path(kSettingsFile).value_or(kSettingsFile);
+    session->display_path = settings_display_path(session->ini);
 
     bool install = false;
     for (int i = 1; i < argc; ++i)

@@ -11,6 +11,7 @@
 
 #include "driver/session.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 
@@ -230,7 +231,8 @@ TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
                                }));
 }
 
-TEST_P(SettingsStageTest, SectionThatCannotBeReadFailsValidation) {
+// The file cannot be opened at all: one line says so, not one for every setting.
+TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     write_section(default_lines());
     const std::string before = read(ini_file());
     platform::os().open = [](const char* path, int flags, mode_t mode) {
@@ -243,10 +245,8 @@ TEST_P(SettingsStageTest, SectionThatCannotBeReadFailsValidation) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, bad("CLEAR_SCREEN", kYesNo) + bad("PAUSE_SCREEN", kYesNo) + bad("ALLOW_ABORT", kYesNo) +
-                         bad("SAVE_BLANK_LISTS", kYesNo) + bad("SHOW_BLANK_LISTS", kYesNo) +
-                         bad("ADD_USER_NUMBERS", kYesNo) + bad("SHOW_ONLY_ONCE", kYesNo) +
-                         bad("HEADER_STYLE", kStyle));
+    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() +
+                         "/WWIV.INI).\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 

@@ -66,6 +66,28 @@ TEST_F(Open, CurrentDirectoryWinsOverParentAndParentIsUsedAlone) {
     ASSERT_EQ(chdir(top.c_str()), 0);
 }
 
+// Only a regular file is the file: a FIFO in the parent (which would block a reader for ever)
+// or a directory in the current directory is passed over at once, as if it were missing.
+TEST_F(Open, WhatIsNotARegularFileIsPassedOver) {
+    alarm(20);
+    const std::string top = cwd();
+    ASSERT_EQ(mkdir("BBS", 0777), 0);
+    ASSERT_EQ(mkfifo("WWIV.INI", 0644), 0);
+    ASSERT_EQ(chdir("BBS"), 0);
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(ini.path(), top + "/BBS/WWIV.INI");
+    ini.close();
+    ASSERT_EQ(unlink("WWIV.INI"), 0);
+    ASSERT_EQ(mkdir("WWIV.INI", 0777), 0);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
+    EXPECT_EQ(ini.problem().what, IniProblem::What::create);
+    EXPECT_EQ(ini.problem().error, EEXIST);
+    ini.close();
+    ASSERT_EQ(chdir(top.c_str()), 0);
+    alarm(0);
+}
+
 TEST_F(Open, DosPathsOnAMappedDriveWithoutADoubledRootBackslash) {
     EnvVar drive("CANDLYTE_DRIVE_C", cwd());
     ASSERT_EQ(mkdir("BBS", 0777), 0);
