@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/find_file.h"
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
@@ -249,6 +250,26 @@ TEST(HostRecords, LogonEventReplacementKeepsTheFieldsTail) {
     c.set_user_record_length(0x1234);
     EXPECT_EQ(c.image[5313], 0x34);
     EXPECT_EQ(c.image[5314], 0x12);
+}
+
+// "Filename:" names the WWIV.INI that is really loaded and saved: the parent directory's,
+// by its path, even when another one lies on PATH.
+TEST(DisplayPath, TheEditorIsShownTheFileItEdits) {
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "BBS", DemoOptions{}), "");
+    ASSERT_EQ(rename((dir / "BBS/WWIV.INI").c_str(), (dir / "WWIV.INI").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0777), 0);
+    ASSERT_TRUE(write_file(dir / "bin/WWIV.INI", "[Candlyte]\n"));
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "bin").c_str(), 1);
+    ASSERT_EQ(chdir((dir / "BBS").c_str()), 0);
+    const std::string top = platform::current_dir_dos().substr(0, platform::current_dir_dos().rfind('/'));
+    const RunResult r = run();
+    setenv("PATH", old.c_str(), 1);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_TRUE(r.seen.called);
+    EXPECT_EQ(r.seen.display_path, top + "/WWIV.INI");
 }
 
 TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {

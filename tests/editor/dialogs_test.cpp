@@ -135,6 +135,25 @@ TEST(PathDialog, RelativeNamesAreFoundOnEitherTree) {
     }
 }
 
+// A drive-relative name starts at that drive's current directory, as under DOS: the BBS
+// directory, which lies on drive C here.
+TEST(PathDialog, DriveRelativeNamesStartInTheBbsDirectory) {
+    for (DemoFlavour flavour : {DemoFlavour::dos, DemoFlavour::native}) {
+        HarnessOptions o;
+        o.flavour = flavour;
+        Harness h(o);
+        open_item(h, 1);
+        h.display.type("c:gfiles\r");
+        h.display.ext(kF10);
+        h.display.key('y');
+        EXPECT_TRUE(h.run());
+        EXPECT_TRUE(h.display.beeps.empty()) << "accepted";
+        std::vector<std::string> lines = h.section_before();
+        lines[0] = "ASCII_PATH          =C:GFILES";
+        EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines));
+    }
+}
+
 TEST(PathDialog, EnterAtOnceEmptiesThePath) {
     Harness h;
     open_item(h, 1);
