@@ -158,11 +158,29 @@ private:
         if (renderer_.terminal_too_small()) decoder_.keys().clear();
     }
 
+    // What is already waiting when the screen shows again was typed while it was hidden
+    // (or as it came back): read and dropped, with any keys not yet taken.
+    void drop_waiting_input() {
+        decoder_.keys().clear();
+        for (int reads = 0; reads < 64; ++reads) {
+            struct pollfd pfd = {in_fd_, POLLIN, 0};
+            if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN)) break;
+            uint8_t buf[4096];
+            const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+            if (n <= 0) break;  // a hang-up is noticed by the next wait
+            decoder_.feed(buf, static_cast<size_t>(n));
+            decoder_.keys().clear();
+            last_input_ms_ = now_ms();
+        }
+    }
+
     // Resizes and resumes reported by the signal handlers: repaint what was last shown.
     void handle_events() {
         const TerminalEvents ev = take_terminal_events();
         if (ev.resized) {
+            const bool was_hidden = renderer_.terminal_too_small();
             update_size();
+            if (was_hidden) drop_waiting_input();
             drop_hidden_keys();
         }
         if (ev.resumed) renderer_.invalidate();

@@ -342,6 +342,16 @@ TEST(TerminalDisplay, ResizeRepaintsOrAsksForARoomierTerminal) {
     EXPECT_NE(repaint.find("AB"), std::string::npos);
 }
 
+// Polls for a key for up to `ms`; the key, or -1 when none came.
+int key_within(Display& d, int ms) {
+    const long long end = now_ms() + ms;
+    while (!d.key_waiting()) {
+        if (now_ms() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return d.read_key();
+}
+
 TEST(TerminalDisplay, KeysDoNothingWhileTheScreenIsHidden) {
     Pty pty(80, 24);
     std::string error;
@@ -351,26 +361,33 @@ TEST(TerminalDisplay, KeysDoNothingWhileTheScreenIsHidden) {
     pty.read_until(platform::kTerminalTooSmall);
     // Enter, F5 and Esc Y would act on an editor the sysop cannot see.
     pty.type("\r\x1b[15~\x1by");
-    EXPECT_FALSE(d->key_waiting());
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the Esc delay
-    EXPECT_FALSE(d->key_waiting());
+    EXPECT_EQ(key_within(*d, 200), -1);
 
-    pty.set_size(80, 25);
-    kill(getpid(), SIGWINCH);
+    auto resize = [&](int cols, int rows) {
+        pty.set_size(cols, rows);
+        kill(getpid(), SIGWINCH);
+        d->key_waiting();  // sees the new size
+    };
+    resize(80, 25);
     pty.type("k");
-    EXPECT_EQ(d->read_key(), 'k') << "the first key typed once the screen shows";
+    EXPECT_EQ(key_within(*d, 3000), 'k') << "the first key typed once the screen shows";
     EXPECT_FALSE(d->key_waiting());
 
-    // Keys not yet read when the window shrinks are dropped too.
+    // Keys not yet taken when the window shrinks are dropped.
     pty.type("ab");
-    ASSERT_TRUE(d->key_waiting());
-    pty.set_size(70, 25);
-    kill(getpid(), SIGWINCH);
-    EXPECT_FALSE(d->key_waiting());
-    pty.set_size(80, 25);
-    kill(getpid(), SIGWINCH);
+    ASSERT_EQ(key_within(*d, 3000), 'a');
+    resize(70, 25);
+    EXPECT_EQ(key_within(*d, 200), -1);
+
+    // Keys typed while hidden and still unread when the screen comes back are dropped.
+    pty.type("zz");
+    for (int waiting = 0, tries = 0; waiting < 2 && tries < 600; ++tries) {  // until they are queued
+        if (ioctl(pty.slave, FIONREAD, &waiting) != 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    resize(80, 25);
     pty.type("c");
-    EXPECT_EQ(d->read_key(), 'c');
+    EXPECT_EQ(key_within(*d, 3000), 'c');
 }
 
 // A window-size request (CSI 8 ; rows ; columns t) anywhere in `out`.
