@@ -54,8 +54,8 @@ struct Step {
 };
 const Step kSteps[] = {
     {"the editor", {}, 23, "Path to the output ASCII Candlyte listing."},
-    {"the Today options checklist", {"Down", "Down", "Down", "Enter"}, 8, "( ) Birthdays"},
-    {"back in the editor", {"Escape"}, 8, "Today Options  "},
+    {"the Today options checklist, one option marked", {"Down", "Down", "Down", "Enter", "Space"}, 8, "(\u2219) Birthdays"},
+    {"back in the editor, the option unmarked again", {"Space", "Escape"}, 8, "Today Options  "},
     {"the colour configurator", {"Up", "Up", "Up", "Up", "Enter"}, 24, "Color"},
 };
 
@@ -108,56 +108,68 @@ bool wait_for_row(const TmuxSession& s, int row, const std::string& text) {
                                    TmuxSession::kDefaultTimeoutMs);
 }
 
-// Walks through the steps; `check` is called once each step's screen is drawn.
-void walk(TmuxSession& s, const std::function<void(size_t, const Step&)>& check) {
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
-        const Step& step = kSteps[i];
-        SCOPED_TRACE(step.what);
-        if (!step.keys.empty()) {
-            ASSERT_TRUE(s.send_keys(step.keys));
-        }
-        ASSERT_TRUE(wait_for_row(s, step.row, step.text)) << s.capture();
-        check(i, step);
-    }
+// A process's state as /proc tells it, for the message when it does not end.
+std::string process_state(int pid) {
+    std::string stat, wchan;
+    read_file("/proc/" + std::to_string(pid) + "/stat", stat);
+    read_file("/proc/" + std::to_string(pid) + "/wchan", wchan);
+    return stat.empty() ? "process " + std::to_string(pid) + " gone" : stat + " waiting in " + wchan;
 }
 
-// Until two captures a little apart are the same: the frame is complete.
-StyledScreen settled(const TmuxSession& s) {
-    std::string last = s.capture_styled_text();
-    TmuxSession::wait_until(
-        [&] {
-            const std::string now = s.capture_styled_text();
-            const bool same = now == last;
-            last = now;
-            return same;
-        },
-        TmuxSession::kDefaultTimeoutMs);
-    return tmux_harness::parse_styled(last);
-}
+// Leaving, for generous waits: under the sanitizers on a busy machine the final save's
+// flushes to disk can take a while.
+constexpr int kExitTimeoutMs = 30000;
 
 TEST_F(BbsTerminal, Cp437ThroughLuitShowsTheUtf8ScreenCellForCell) {
     skip_without_tmux();
     if (tmux_harness::find_program("luit") == "luit") GTEST_SKIP() << "luit is not installed (tools/ensure-packages.sh installs it)";
+    const std::string bbs2 = tmp_.path() + "/BBS2";
+    ASSERT_EQ(make_demo_bbs(bbs2, DemoOptions{}), "");
 
-    std::vector<StyledScreen> reference;
-    {
-        tmux_harness::SessionOptions o;
-        o.directory = bbs_;
-        o.env = {"CANDLYTE_CHARSET=utf8"};
-        TmuxSession s(tmux_harness::exec_command({program()}), o);
-        ASSERT_TRUE(s.started()) << s.start_error();
-        walk(s, [&](size_t, const Step&) { reference.push_back(settled(s)); });
-        ASSERT_EQ(reference.size(), std::size(kSteps));
-        ASSERT_TRUE(s.send_keys({"q"}));
-        ASSERT_TRUE(wait_for_row(s, 17, "Configure Candlyte List Colors")) << s.capture();
-        ASSERT_TRUE(s.send_keys({"F10"}));
-        ASSERT_TRUE(s.wait_for_exit()) << s.capture();
-        EXPECT_EQ(s.exit_status(), 0);
+    // The same tree twice, side by side: the program in UTF-8, and in code page 437 through
+    // luit, which turns its bytes into UTF-8 for tmux (and tmux's keys into code page 437).
+    // The exit statuses come from a shell around each program rather than from tmux, which
+    // on a busy machine has been seen to leave an ended pane's process unreaped for long.
+    tmux_harness::SessionOptions o;
+    o.directory = bbs_;
+    o.env = {"CANDLYTE_CHARSET=utf8"};
+    o.keep_pane = true;
+    TmuxSession utf8(tmux_harness::command_line({program()}), o);
+    ASSERT_TRUE(utf8.started()) << utf8.start_error();
+    const std::string status_file = tmp_.path() + "/status";
+    o.directory = bbs2;
+    o.env = {"CANDLYTE_CHARSET=cp437"};
+    o.keep_pane = false;
+    TmuxSession cp437(tmux_harness::exec_command({"luit", "-encoding", "CP437", "--", "sh", "-c",
+                                                  "\"$0\"; echo $? > \"$1\"", program(), status_file}),
+                      o);
+    ASSERT_TRUE(cp437.started()) << cp437.start_error();
+
+    std::vector<StyledScreen> shown;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        for (TmuxSession* s : {&utf8, &cp437}) {
+            if (!step.keys.empty()) {
+                ASSERT_TRUE(s->send_keys(step.keys));
+            }
+            ASSERT_TRUE(wait_for_row(*s, step.row, step.text)) << s->capture();
+        }
+        // Both captured afresh each time: the configurator's flash settles in its own time.
+        StyledScreen want, got;
+        const bool same = TmuxSession::wait_until(
+            [&] {
+                want = with_stand_ins(utf8.capture_styled());
+                got = cp437.capture_styled();
+                return differences(want, got).empty();
+            },
+            TmuxSession::kDefaultTimeoutMs);
+        EXPECT_TRUE(same) << differences(want, got) << cp437.capture();
+        shown.push_back(utf8.capture_styled());
     }
-    // The screens hold what the comparison is about.
+    // The screens held what the comparison is about.
     const auto has = [&](size_t step, const std::string& glyphs) {
         std::string all;
-        for (const auto& row : reference[step])
+        for (const auto& row : shown.at(step))
             for (const auto& cell : row) all += cell.glyph;
         return all.find(glyphs) != std::string::npos;
     };
@@ -165,36 +177,18 @@ TEST_F(BbsTerminal, Cp437ThroughLuitShowsTheUtf8ScreenCellForCell) {
     EXPECT_TRUE(has(0, "\u2591\u2591\u2591")) << "the shading";
     EXPECT_TRUE(has(0, "\u25c4\u2500\u2518")) << "the arrow in the frame";
     EXPECT_TRUE(has(1, "\u250c\u2500\u2500")) << "the checklist's single frame";
+    EXPECT_TRUE(has(1, "\u2219")) << "the checklist's mark";
 
-    // The same steps in code page 437, through luit, which turns the program's bytes into
-    // UTF-8 for tmux (and tmux's keys into code page 437 for the program).
-    const std::string status_file = tmp_.path() + "/status";
-    tmux_harness::SessionOptions o;
-    o.directory = bbs_;
-    o.env = {"CANDLYTE_CHARSET=cp437"};
-    TmuxSession s(tmux_harness::exec_command({"luit", "-encoding", "CP437", "--", "sh", "-c", "\"$0\"; echo $? > \"$1\"",
-                                              program(), status_file}),
-                  o);
-    ASSERT_TRUE(s.started()) << s.start_error();
-    walk(s, [&](size_t i, const Step&) {
-        const StyledScreen want = with_stand_ins(reference[i]);
-        StyledScreen got;
-        const bool same = TmuxSession::wait_until(
-            [&] {
-                got = s.capture_styled();
-                return differences(want, got).empty();
-            },
-            TmuxSession::kDefaultTimeoutMs);
-        EXPECT_TRUE(same) << differences(want, got) << s.capture();
-        if (i == 0) {
-            EXPECT_NE(s.line(18).find("Use <\u2500\u2518 to change values"), std::string::npos) << s.line(18);
-        }
-    });
-    ASSERT_TRUE(s.send_keys({"q"}));
-    ASSERT_TRUE(wait_for_row(s, 17, "Configure Candlyte List Colors")) << s.capture();
-    ASSERT_TRUE(s.send_keys({"F10"}));
-    ASSERT_TRUE(TmuxSession::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
-                                        TmuxSession::kDefaultTimeoutMs));
+    for (TmuxSession* s : {&utf8, &cp437}) {
+        ASSERT_TRUE(s->send_keys({"q"}));
+        ASSERT_TRUE(wait_for_row(*s, 17, "Configure Candlyte List Colors")) << s->capture();
+    }
+    EXPECT_NE(cp437.line(18).find("Use <\u2500\u2518 to change values"), std::string::npos) << cp437.line(18);
+    const int pid = utf8.program_pid();
+    for (TmuxSession* s : {&utf8, &cp437}) ASSERT_TRUE(s->send_keys({"F10"}));
+    ASSERT_TRUE(utf8.wait_for_exit(kExitTimeoutMs)) << process_state(pid);
+    EXPECT_EQ(utf8.exit_status(), 0);
+    ASSERT_TRUE(TmuxSession::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; }, kExitTimeoutMs));
     std::string status;
     read_file(status_file, status);
     EXPECT_EQ(status, "0\n");
@@ -218,7 +212,7 @@ Dump run_on_pty(const std::string& bbs, const std::string& charset) {
     d.screen_bytes = p.output;
     d.screen = pty_program::replay(d.screen_bytes);
     p.send("\x1b[21~");  // F10: nothing changed, so it leaves at once
-    d.status = p.wait_for_exit();
+    d.status = p.wait_for_exit(kExitTimeoutMs);
     return d;
 }
 
@@ -291,8 +285,9 @@ TEST_F(BbsTerminal, WithoutTermTheEditorOpensEditsSavesAndGivesTheTerminalBack) 
         << ini();
     ASSERT_TRUE(s.send_keys({"Escape"}));
     ASSERT_TRUE(s.wait_for_text("Exit to DOS (Y/N)?")) << s.capture();
+    const int pid = s.program_pid();
     ASSERT_TRUE(s.send_text("Y"));
-    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+    ASSERT_TRUE(s.wait_for_exit(kExitTimeoutMs)) << process_state(pid) << s.capture();
     EXPECT_EQ(s.exit_status(), 0);
     EXPECT_NE(ini().find("CLEAR_SCREEN        =No"), std::string::npos);
     EXPECT_FALSE(s.alternate_on());
