@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux)
 case "${1:-check}" in
-  check) ;;
+  check) packages+=(luit) ;;
   bench) packages+=(crudini nano) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   pictures) packages+=(ansilove) ;;
