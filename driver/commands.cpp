@@ -14,6 +14,7 @@
 #include "driver/install.h"
 #include "driver/session.h"
 #include "driver/settings.h"
+#include "driver/startup.h"
 #include "inifile/ini_io.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -33,15 +34,9 @@ struct Loaded {
 // CONFIG.DAT read for reading only, and the settings stage for a query. False when
 // CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
 bool load_for_query(Loaded& l) {
-    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
-    if (fd < 0) {
-        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
-        return false;
-    }
-    load_host_config(fd, *l.config);
+    const int fd = open_host_config(O_RDONLY, *l.config);
+    if (fd < 0) return false;
     close_shared(fd);
-    if (const std::optional<InferredDirectory> d = infer_dos_directory(*l.config))
-        platform::console_printf("%s", use_inferred_directory(*d).c_str());
     l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query);
     // The stage gives up only on a file that cannot be read, or on invalid settings, whose
     // values are still in the saved copy.
@@ -142,15 +137,9 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
 
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
-    int config_fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
-    if (config_fd < 0) {
-        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
-        return 1;
-    }
-    load_host_config(config_fd, *config);
-    config_fd = close_shared(config_fd);
-    if (const std::optional<InferredDirectory> d = infer_dos_directory(*config))
-        platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    const int config_fd = open_host_config(O_RDONLY, *config);
+    if (config_fd < 0) return 1;
+    close_shared(config_fd);
     // Created and converted as at start-up.
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);

@@ -30,6 +30,19 @@ std::string settings_display_path(const IniFile& ini) {
 
 }  // namespace
 
+int open_host_config(int access, HostConfig& config) {
+    const int fd = open_shared("CONFIG.DAT", access | kOpenBinary);
+    if (fd < 0) {
+        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        return -1;
+    }
+    load_host_config(fd, config);
+    // Without a drive mapping, absolute directory texts may still tell where this tree is.
+    if (const std::optional<InferredDirectory> d = infer_dos_directory(config))
+        platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    return fd;
+}
+
 int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
                 const StartupOptions& options) {
     // The host records and the session are large and live for the whole run.
@@ -37,15 +50,8 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     auto sysop = std::make_unique<HostUserRecord>();
     auto session = std::make_unique<SettingsSession>();
 
-    int config_fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary);
-    if (config_fd < 0) {
-        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
-        return 1;
-    }
-    load_host_config(config_fd, *config);
-    // Without a drive mapping, absolute directory texts may still tell where this tree is.
-    if (const std::optional<InferredDirectory> d = infer_dos_directory(*config))
-        platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    int config_fd = open_host_config(O_RDWR, *config);
+    if (config_fd < 0) return 1;
 
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);

@@ -14,6 +14,12 @@
 using EditorStage =
     std::function<int(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop)>;
 
+// Opens CONFIG.DAT in the current directory with `access` (read-write for the start-up,
+// read-only for the command line's commands) and loads its image; without a drive mapping,
+// absolute directory texts may give the current directory its DOS form, which is said. The
+// descriptor, or -1 after "CONFIG.DAT not found.".
+int open_host_config(int access, HostConfig& config);
+
 struct StartupOptions {
     InstallOptions install;
 };

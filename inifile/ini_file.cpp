@@ -143,14 +143,28 @@ void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
     if (!in_file && !entries_.empty()) dirty_ = true;
 }
 
-IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+bool IniFile::begin_open(const char* file_name, const char* section_name, bool read_only) {
     problem_ = {};
-    if (file_name == nullptr || section_name == nullptr) return IniOpen::failed;
+    if (file_name == nullptr || section_name == nullptr) return false;
     entries_.clear();
     open_name_ = section_name;
     section_ = open_name_.substr(0, kSectionChars);
     opened_ = true;
-    read_only_ = true;
+    read_only_ = read_only;
+    return true;
+}
+
+IniOpen IniFile::load_found(std::FILE* f, IniDefaultLines defaults, bool writable) {
+    errno = 0;
+    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
+    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
+        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
+    fclose_shared(f);
+    return result;
+}
+
+IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
     if (!locate(file_name)) {
         const std::string cwd = platform::current_dir_dos();
         path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
@@ -162,23 +176,11 @@ IniOpen IniFile::open_read_only(const char* file_name, const char* section_name,
         problem_ = {IniProblem::What::read, errno};
         return IniOpen::failed;
     }
-    errno = 0;
-    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, false);
-    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
-        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
-    fclose_shared(f);
-    return result;
+    return load_found(f, defaults, false);
 }
 
 IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
-    problem_ = {};
-    if (file_name == nullptr || section_name == nullptr) return IniOpen::failed;
-    entries_.clear();
-    open_name_ = section_name;
-    section_ = open_name_.substr(0, kSectionChars);
-    opened_ = true;
-    read_only_ = false;
-
+    if (!begin_open(file_name, section_name, false)) return IniOpen::failed;
     if (!locate(file_name)) {
         const std::string cwd = platform::current_dir_dos();
         if (cwd.empty()) {
@@ -212,12 +214,7 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
             return IniOpen::failed;
         }
     }
-    errno = 0;
-    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
-    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
-        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
-    fclose_shared(f);
-    return result;
+    return load_found(f, defaults, writable);
 }
 
 // The file did not exist: it gets the two comment lines and the new section, and leaves

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,8 @@ private:
         bool from_file = false;  // false: added by this run, not in the file yet
     };
 
+    bool begin_open(const char* file_name, const char* section_name, bool read_only);
+    IniOpen load_found(std::FILE* f, IniDefaultLines defaults, bool writable);
     bool locate(const char* file_name);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
     IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);

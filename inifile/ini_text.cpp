@@ -97,6 +97,15 @@ long LineReader::available(size_t want) {
     return static_cast<long>(len_ - pos_);
 }
 
+long LineReader::more() {
+    const long avail = available(1);
+    if (avail == 0) {
+        ended_ = true;
+        text_end_ = offset();
+    }
+    return avail;
+}
+
 void LineReader::consume(size_t n) {
     const char* p = data_ + pos_;
     if (n > 0) {
@@ -124,11 +133,9 @@ int LineReader::next(Line& l) {
     l.end = l.start;
     if (ended_) return 0;
     for (;;) {
-        const long avail = available(1);
+        const long avail = more();
         if (avail < 0) return -1;
         if (avail == 0) {
-            ended_ = true;
-            text_end_ = offset();
             if (l.text.empty()) return 0;
             break;  // the text's last line, without a line end
         }
@@ -152,13 +159,8 @@ int LineReader::next(Line& l) {
 int LineReader::skip_to_line_starting(char c, std::string_view next) {
     if (ended_) return 0;
     for (;;) {
-        const long avail = available(1);
-        if (avail < 0) return -1;
-        if (avail == 0) {
-            ended_ = true;
-            text_end_ = offset();
-            return 0;
-        }
+        const long avail = more();
+        if (avail <= 0) return static_cast<int>(avail);
         const char* s = data_ + pos_;
         const auto n = static_cast<size_t>(avail);
         const size_t i = find_line_start(s, n, at_line_start_, c, next);

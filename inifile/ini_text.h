@@ -67,6 +67,8 @@ private:
     // Makes at least `want` (at most kWindow) unread bytes available unless the data ends
     // first; the count available, or -1 when a read failed.
     long available(size_t want);
+    // Some unread bytes: their count; 0 (the data has ended, which is noted) or -1.
+    long more();
     void consume(size_t n);
     // Passes over whole lines up to the next one that begins with `c` and whose second byte
     // is one of `next` (any when `next` is empty); the line at the read position counts.

@@ -22,6 +22,7 @@
 #include "platform/os.h"
 #include "platform/self_path.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/env_var.h"
 
 namespace {
 
@@ -31,27 +32,6 @@ const char* const kAlready = "\nCandlyte v1.22 has already been installed.\n";
 std::string asked(const std::string& event, const char* answer) {
     return "Current logon event: " + event + "\n\nChange it? " + answer;
 }
-
-struct EnvVar {
-    EnvVar(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
 
 // The tree is drive C's root (C:\ is the BBS directory); C:\BBS, beside it, holds a lister
 // beside a configuration program of that name.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/inifile/ini_support.h"
+#include "tests/support/env_var.h"
 
 namespace {
 
@@ -16,25 +17,6 @@ std::string cwd() {
     char buf[8192];
     return getcwd(buf, sizeof buf) != nullptr ? buf : "";
 }
-
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::vector<std::string> entries_of(IniFile& ini) {
     std::vector<std::string> out;

@@ -6,28 +6,11 @@
 
 #include <cstdlib>
 
+#include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
 namespace {
-
-struct EnvVar {
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
 
 bool is_file(const std::string& p) {
     struct stat st;
