@@ -80,23 +80,14 @@ ssize_t robust_pread(int fd, void* buf, size_t n, off_t at) {
     return static_cast<ssize_t>(got);
 }
 
-ssize_t robust_write(int fd, const void* buf, size_t n) {
+// Writes all `n` bytes, waiting for room when the descriptor is non-blocking and full and
+// `wait_for_room` says so.
+static ssize_t write_all(int fd, const void* buf, size_t n, bool wait_for_room) {
     const auto* in = static_cast<const char*>(buf);
     size_t done = 0;
     while (done < n) {
         const ssize_t w = retry([&] { return os().write(fd, in + done, n - done); });
-        if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-        done += static_cast<size_t>(w);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-ssize_t robust_write_waiting(int fd, const void* buf, size_t n) {
-    const auto* in = static_cast<const char*>(buf);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = retry([&] { return os().write(fd, in + done, n - done); });
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (w < 0 && wait_for_room && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             struct pollfd pfd = {fd, POLLOUT, 0};
             poll(&pfd, 1, 100);
             continue;
@@ -106,6 +97,10 @@ ssize_t robust_write_waiting(int fd, const void* buf, size_t n) {
     }
     return static_cast<ssize_t>(done);
 }
+
+ssize_t robust_write(int fd, const void* buf, size_t n) { return write_all(fd, buf, n, false); }
+
+ssize_t robust_write_waiting(int fd, const void* buf, size_t n) { return write_all(fd, buf, n, true); }
 
 bool robust_pwrite(int fd, const void* buf, size_t n, off_t at) {
     const auto* in = static_cast<const char*>(buf);
