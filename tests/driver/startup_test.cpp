@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/os.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

@@ -13,6 +13,7 @@
 #include "driver/host_records.h"
 #include "driver/settings.h"
 #include "platform/memory_display.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
