@@ -40,7 +40,7 @@ bool read_terminal_caps(const std::string& term, int fd, TerminalCaps& caps, std
         caps.rmcup = "\x1b[?1049l";
         caps.civis = "\x1b[?25l";
         caps.cnorm = "\x1b[?25h";
-        caps.bel = "\a";
+        caps.bel = '\a';
         caps.colors = 8;
         return true;
     }
