@@ -26,6 +26,13 @@ add_custom_target(candlyte-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/man/candlyte-c
                                             ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 
 install(TARGETS candlyte-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (--strip, and the package) also drops the compiler's notes, as Debian's
+# own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/candlyte-config\")
+  endif()")
 install(FILES ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CANDLYTE_DOCDIR})
