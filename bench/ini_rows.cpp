@@ -100,6 +100,11 @@ bool build_case(const Config& c, const CasePlan& plan, Case& k) {
     const std::string header = "[Candlyte]\n";
     std::string host;
     if (!host_text(c, plan.fixture != nullptr ? plan.fixture : host_files(c).front(), host)) return false;
+    if (plan.fixture == nullptr) {
+        // crudini refuses a line that starts with ':' (the own host file has one, as some real
+        // ones do); the generated files are there to compare with it, so theirs is a comment.
+        for (size_t at = host.find("\n:"); at != std::string::npos; at = host.find("\n:", at)) host[++at] = ';';
+    }
     if (!host.empty() && host.back() != '\n') host += '\n';
     host += "\n";
     k.at_end = plan.at_end;
