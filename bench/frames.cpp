@@ -60,10 +60,9 @@ Capture capture_editor(const std::string& bbs_dir, const std::vector<ScriptKey>&
     const char* args[] = {"candlyte-config"};
     bool ran_out = false;
     const int code = run_startup(1, args, own_program_path("candlyte-config"),
-                                 [&](IniFile& ini, ListerSettings& saved, ListerSettings& working,
-                                     const std::string& shown, const HostConfig& config, const HostUserRecord& sysop) {
+                                 [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                                      try {
-                                         run_editor(ini, saved, working, shown, config, sysop);
+                                         run_editor(session, config, sysop);
                                      } catch (const platform::KeysExhausted&) {
                                          ran_out = true;
                                      }

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/os.h"
+#include "platform/robust_io.h"
 
 namespace {
 
@@ -37,14 +38,23 @@ int try_open(const std::string& host, int flags, mode_t perm, SharingMode share)
     }
     const bool truncate = (flags & O_TRUNC) != 0;
     // Truncating before the lock is held would empty a file another process is using.
-    const int fd = os().open(host.c_str(), flags & ~O_TRUNC, perm);
+    // Without blocking: opening a FIFO would otherwise wait for a writer for ever.
+    const int fd = os().open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, perm);
     if (fd < 0) return -1;
+    // Only regular files are files here: a directory, a FIFO, a device or a socket is
+    // refused as a file that cannot be opened.
+    struct stat st{};
+    const bool examined = platform::robust_fstat(fd, st);
+    if (!examined || !S_ISREG(st.st_mode)) {
+        const int e = !examined ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        os().close(fd);
+        // A file this open has just created is not left behind empty.
+        if (!examined && (flags & O_EXCL) != 0) os().unlink(host.c_str());
+        errno = e;
+        return -1;
+    }
     const int op = (share == SharingMode::deny_write ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int r;
-    do {
-        r = os().flock(fd, op);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    if (!platform::robust_flock(fd, op) && (errno == EWOULDBLOCK || errno == EAGAIN)) {
         os().close(fd);
         errno = EACCES;
         return -1;
@@ -77,7 +87,12 @@ int open_with_retry(const char* path, int flags, mode_t perm, SharingMode share,
     int fd = try_open(host, flags, perm, share);
     if (fd >= 0) return fd;
     int saved = errno;
-    if (!exists(host)) return -1;  // errno is the existence test's
+    if (!exists(host)) {
+        // A create that failed keeps its own error (a directory that cannot be written,
+        // say); otherwise errno is the existence test's.
+        if ((flags & O_CREAT) != 0) errno = saved;
+        return -1;
+    }
     errno = saved;
     platform::delay_ms(kWaitMs);
     int counter = 1;
@@ -113,10 +128,7 @@ bool refill(Cookie* c) {
         c->len = 0;
     }
     c->pos = 0;
-    ssize_t n;
-    do {
-        n = os().read(c->fd, c->raw + c->len, sizeof c->raw - c->len);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = platform::robust_read(c->fd, c->raw + c->len, sizeof c->raw - c->len);
     if (n <= 0) return false;
     c->len += static_cast<size_t>(n);
     return true;
@@ -151,14 +163,7 @@ ssize_t cookie_write(void* vc, const char* buf, size_t size) {
         os().lseek(c->fd, -static_cast<off_t>(c->len - c->pos), SEEK_CUR);
         c->pos = c->len = 0;
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t w = os().write(c->fd, buf + done, size - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-        done += static_cast<size_t>(w);
-    }
-    return static_cast<ssize_t>(done);
+    return platform::robust_write(c->fd, buf, size);
 }
 
 int cookie_seek(void* vc, off64_t* off, int whence) {
@@ -285,27 +290,14 @@ int read_shared(int fd, void* buf, uint16_t count) {
     if (fd == -1) return -1;
     auto it = text_fds.find(fd);
     auto* out = static_cast<unsigned char*>(buf);
-    if (it == text_fds.end()) {
-        size_t got = 0;
-        while (got < count) {
-            const ssize_t n = os().read(fd, out + got, count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return got > 0 ? static_cast<int>(got) : -1;
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<int>(got);
-    }
+    if (it == text_fds.end()) return static_cast<int>(platform::robust_read_full(fd, out, count));
     // Text mode: CR LF pairs arrive as LF, and a Ctrl-Z ends the data for good.
     TextState& st = it->second;
     size_t got = 0;
     unsigned char tmp[512];
     while (got < count && !st.ended) {
         const size_t want = std::min(sizeof tmp, static_cast<size_t>(count - got));
-        ssize_t n;
-        do {
-            n = os().read(fd, tmp, want);
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = platform::robust_read(fd, tmp, want);
         if (n < 0) return got > 0 ? static_cast<int>(got) : -1;
         if (n == 0) break;
         for (ssize_t i = 0; i < n; ++i) {
@@ -322,11 +314,7 @@ int read_shared(int fd, void* buf, uint16_t count) {
                     next = tmp[i + 1];
                     have_next = true;
                 } else {
-                    ssize_t m;
-                    do {
-                        m = os().read(fd, &next, 1);
-                    } while (m < 0 && errno == EINTR);
-                    if (m == 1) {
+                    if (platform::robust_read(fd, &next, 1) == 1) {
                         have_next = true;
                         os().lseek(fd, -1, SEEK_CUR);
                     }
@@ -346,15 +334,7 @@ int read_shared(int fd, void* buf, uint16_t count) {
 
 int write_shared(int fd, const void* buf, uint16_t count) {
     if (fd == -1) return -1;
-    const auto* in = static_cast<const unsigned char*>(buf);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = os().write(fd, in + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done > 0 ? static_cast<int>(done) : -1;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int>(done);
+    return static_cast<int>(platform::robust_write(fd, buf, count));
 }
 
 size_t fread_shared(void* buf, size_t size, size_t count, std::FILE* f) {

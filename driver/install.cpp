@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "dosenv/shared_file.h"
-#include "driver/settings.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/self_path.h"
@@ -20,20 +19,18 @@ bool same_command(const std::string& a, const std::string& b) { return strcasecm
 
 }  // namespace
 
-const std::string& program_directory(const std::string& program_path) {
-    static std::string dir;
+std::string program_directory(const std::string& program_path) {
     const size_t last = program_path.rfind('\\');
-    dir = last == std::string::npos ? std::string() : program_path.substr(0, last);
-    return dir;
+    return last == std::string::npos ? std::string() : program_path.substr(0, last);
 }
 
-InstallResult install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
-                                  IniFile& ini, int& exit_code) {
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+                                       SettingsSession&) {
     const std::string command = program_directory(program_path) + "\\CANDLYTE.EXE L";
     const std::string event = config.logon_event();
     const bool installed = same_command(event, command);
     char answer = 'Y';
-    exit_code = 0;
+    int exit_code = 0;
 
     if (!installed) platform::console_printf("\nCandlyte v1.22 Logon Event Installation\n\n");
     if (!event.empty() && !installed) {
@@ -43,7 +40,7 @@ InstallResult install_logon_event(const std::string& program_path, HostConfig& c
         answer = key < 0 ? '\0' : static_cast<char>(std::toupper(key));
         platform::console_printf(answer == 'Y' ? "Yes\n\n" : "No\n");
     }
-    if (answer != 'Y') return InstallResult::carry_on;
+    if (answer != 'Y') return std::nullopt;
 
     if (command.size() <= kLogonEventMax && !installed) {
         config.set_logon_event(command);
@@ -63,11 +60,7 @@ InstallResult install_logon_event(const std::string& program_path, HostConfig& c
     // A command too long for the field is left out silently.
 
     config_fd = close_shared(config_fd);
-    if (!ini.close()) {
-        report_save_failure(ini);
-        exit_code = 1;
-    }
-    return InstallResult::exit_program;
+    return exit_code;
 }
 
 std::string own_program_path(const char* argv0) {

@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosenv/shared_file.h"
-#include "driver/startup.h"
+#include "driver/session.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/find_file.h"
 #include "platform/os.h"
 
 const char* const default_settings_lines[] = {
@@ -46,7 +49,6 @@ constexpr size_t kPathMax = kStoredLineMax - kKeyColumns - 1;
 constexpr size_t kTodayOptsMax = sizeof(ListerSettings::today_opts) - 1;
 static_assert(kPathMax < sizeof(ListerSettings::ascii_path));
 
-const char* const kSettingsFile = "WWIV.INI";
 const char* const kLegacyFile = "CANDLYTE.CFG";
 
 template <size_t N>
@@ -102,19 +104,36 @@ int16_t parse_header_style(std::string_view text) {
     return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
 }
 
-void close_section(IniFile& ini) {
-    if (!ini.close()) report_save_failure(ini);
-}
+// The seven yes/no keys and their fields, in the order they are read and validated.
+struct FlagKey {
+    const char* key;
+    char ListerSettings::*field;
+};
+constexpr FlagKey kFlagKeys[] = {
+    {"CLEAR_SCREEN", &ListerSettings::clear_screen_flag},
+    {"PAUSE_SCREEN", &ListerSettings::pause_screen_flag},
+    {"ALLOW_ABORT", &ListerSettings::allow_abort_flag},
+    {"SAVE_BLANK_LISTS", &ListerSettings::save_blank_lists_flag},
+    {"SHOW_BLANK_LISTS", &ListerSettings::show_blank_lists_flag},
+    {"ADD_USER_NUMBERS", &ListerSettings::add_user_numbers_flag},
+    {"SHOW_ONLY_ONCE", &ListerSettings::show_only_once_flag},
+};
 
-bool regular_file_exists(const std::string& dos_name) {
-    const std::string host = platform::host_path(dos_name);
-    struct stat st;
-    return !host.empty() && platform::os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// The value of a key in the default lines ("" for a key that has none).
+std::string_view default_value(std::string_view key) {
+    for (const char* const* d = default_settings_lines; *d != nullptr; ++d) {
+        const std::string_view line = *d;
+        const size_t eq = line.find('=');
+        std::string_view k = line.substr(0, eq);
+        while (!k.empty() && k.back() == ' ') k.remove_suffix(1);
+        if (k == key) return line.substr(eq + 1);
+    }
+    return {};
 }
 
 // Reads one of the two list paths, where "$" stands for the host's GFILES directory.
 bool load_list_path(IniFile& ini, const char* key, const std::string& gfiles_path, char (&field)[100]) {
-    const std::string value = ini.get(key, nullptr, nullptr);
+    const std::string value(ini.get(key));
     field[0] = '\0';
     if (!value.empty() && value[0] == '$') {
         if (gfiles_path.size() > kPathMax) {
@@ -203,40 +222,20 @@ struct LegacyPath {
 
 }  // namespace
 
-bool validate_settings(const ListerSettings& s) {
-    bool failed = false;
-    for (char c : s.list_colors) {
-        if (c < '0' || c > '9') {
-            report_bad_entry("LIST_COLORS", "a number between 0 and 9.");
-            failed = true;
-        }
-    }
-    for (char c : text_of(s.today_opts)) {
-        if (std::strchr("BDHIRS", c) == nullptr) {
-            report_bad_entry("TODAY_OPTS", "a letter from B,D,H,I,R,S.");
-            failed = true;
-        }
-    }
-    const struct {
-        char flag;
-        const char* key;
-    } flags[] = {
-        {s.clear_screen_flag, "CLEAR_SCREEN"},         {s.pause_screen_flag, "PAUSE_SCREEN"},
-        {s.allow_abort_flag, "ALLOW_ABORT"},           {s.save_blank_lists_flag, "SAVE_BLANK_LISTS"},
-        {s.show_blank_lists_flag, "SHOW_BLANK_LISTS"}, {s.add_user_numbers_flag, "ADD_USER_NUMBERS"},
-        {s.show_only_once_flag, "SHOW_ONLY_ONCE"},
+int validate_settings(const ListerSettings& s) {
+    int faults = 0;
+    auto fault = [&faults](const char* key, const char* requirement) {
+        report_bad_entry(key, requirement);
+        ++faults;
     };
-    for (const auto& f : flags) {
-        if (!is_flag(f.flag)) {
-            report_bad_entry(f.key, "a Yes or No.");
-            failed = true;
-        }
-    }
-    if (s.header_style < 1 || s.header_style > 11) {
-        report_bad_entry("HEADER_STYLE", "a number between 1 and 11.");
-        failed = true;
-    }
-    return failed;
+    for (char c : s.list_colors)
+        if (c < '0' || c > '9') fault("LIST_COLORS", "a number between 0 and 9.");
+    for (char c : text_of(s.today_opts))
+        if (std::strchr("BDHIRS", c) == nullptr) fault("TODAY_OPTS", "a letter from B,D,H,I,R,S.");
+    for (const FlagKey& f : kFlagKeys)
+        if (!is_flag(s.*f.field)) fault(f.key, "a Yes or No.");
+    if (s.header_style < 1 || s.header_style > 11) fault("HEADER_STYLE", "a number between 1 and 11.");
+    return faults;
 }
 
 void report_bad_entry(const char* key, const char* requirement) {
@@ -252,14 +251,14 @@ bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved
     faulty |= !load_list_path(ini, "ASCII_PATH", gfiles_path, saved.ascii_path);
     faulty |= !load_list_path(ini, "ANSI_PATH", gfiles_path, saved.ansi_path);
 
-    const std::string today_path = ini.get("TODAY_PATH", nullptr, nullptr);
+    const std::string today_path(ini.get("TODAY_PATH"));
     if (today_path.size() > kPathMax) {
         report_entry(kSettingsFile, "TODAY_PATH", path_requirement());
         faulty = true;
     } else {
         copy_text(saved.today_path, today_path);
     }
-    const std::string today_opts = ini.get("TODAY_OPTS", nullptr, nullptr);
+    const std::string today_opts(ini.get("TODAY_OPTS"));
     if (today_opts.size() > kTodayOptsMax) {
         report_entry(kSettingsFile, "TODAY_OPTS", today_opts_requirement());
         faulty = true;
@@ -267,34 +266,26 @@ bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved
         copy_text(saved.today_opts, today_opts);
     }
 
-    const struct {
-        const char* key;
-        char* flag;
-    } flags[] = {
-        {"CLEAR_SCREEN", &saved.clear_screen_flag},         {"PAUSE_SCREEN", &saved.pause_screen_flag},
-        {"ALLOW_ABORT", &saved.allow_abort_flag},           {"SAVE_BLANK_LISTS", &saved.save_blank_lists_flag},
-        {"SHOW_BLANK_LISTS", &saved.show_blank_lists_flag}, {"ADD_USER_NUMBERS", &saved.add_user_numbers_flag},
-        {"SHOW_ONLY_ONCE", &saved.show_only_once_flag},
-    };
-    for (const auto& f : flags) {
-        *f.flag = ' ';
+    for (const FlagKey& f : kFlagKeys) {
+        char& flag = saved.*f.field;
+        flag = ' ';
         if (ini.is_true(f.key))
-            *f.flag = 'Y';
+            flag = 'Y';
         else if (ini.is_false(f.key))
-            *f.flag = 'N';
+            flag = 'N';
     }
 
-    saved.header_style = parse_header_style(ini.get("HEADER_STYLE", nullptr, nullptr));
+    saved.header_style = parse_header_style(ini.get("HEADER_STYLE"));
 
-    const std::string colors = ini.get("LIST_COLORS", nullptr, nullptr);
+    const std::string_view colors = ini.get("LIST_COLORS");
     for (size_t i = 0; i < sizeof saved.list_colors; ++i)
         saved.list_colors[i] = colors.size() == 13 ? colors[2 * i] : default_list_colors[i];
 
-    faulty |= validate_settings(saved);
+    if (validate_settings(saved) > 0) faulty = true;
     return !faulty;
 }
 
-void store_settings(IniFile& ini, const ListerSettings& s) {
+std::vector<std::string> settings_lines(const ListerSettings& s) {
     // Every value fits its field; a path from elsewhere longer than the line's 60 characters
     // is written whole rather than cut, and then refused by the next load.
     std::string colors;
@@ -302,7 +293,7 @@ void store_settings(IniFile& ini, const ListerSettings& s) {
         if (i > 0) colors += ',';
         colors += s.list_colors[i];
     }
-    const std::string lines[] = {
+    return {
         key_line("ASCII_PATH", text_of(s.ascii_path)),
         key_line("ANSI_PATH", text_of(s.ansi_path)),
         key_line("TODAY_PATH", text_of(s.today_path)),
@@ -317,24 +308,44 @@ void store_settings(IniFile& ini, const ListerSettings& s) {
         key_line("HEADER_STYLE", std::to_string(s.header_style)),
         key_line("LIST_COLORS", colors),
     };
-    for (const std::string& line : lines) ini.set(line.c_str());
 }
 
-void report_save_failure(const IniFile& ini) {
-    platform::console_printf("\nCould not write %s: the settings were not saved.\n",
-                             ini.path.empty() ? kSettingsFile : ini.path.c_str());
+void store_settings(IniFile& ini, const ListerSettings& s) {
+    for (const std::string& line : settings_lines(s)) ini.set(line);
 }
 
-bool migrate_legacy_settings(const std::string& legacy_path, IniFile& ini, ListerSettings& saved) {
+void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now) {
+    const std::vector<std::string> was = settings_lines(before), is = settings_lines(now);
+    for (size_t i = 0; i < is.size(); ++i)
+        if (is[i] != was[i]) ini.set(is[i]);
+}
+
+ListerSettings default_settings(const char* list_path) {
+    ListerSettings s{};
+    auto list_value = [list_path](std::string_view v) { return v == "$" ? std::string_view(list_path) : v; };
+    copy_text(s.ascii_path, list_value(default_value("ASCII_PATH")));
+    copy_text(s.ansi_path, list_value(default_value("ANSI_PATH")));
+    copy_text(s.today_path, default_value("TODAY_PATH"));
+    copy_text(s.today_opts, default_value("TODAY_OPTS"));
+    for (const FlagKey& f : kFlagKeys) {
+        const std::string_view v = default_value(f.key);
+        s.*f.field = !v.empty() && (v[0] == 'Y' || v[0] == 'y') ? 'Y' : 'N';
+    }
+    s.header_style = parse_header_style(default_value("HEADER_STYLE"));
+    std::memcpy(s.list_colors, default_list_colors, sizeof s.list_colors);
+    return s;
+}
+
+bool migrate_legacy_settings(SettingsSession& session) {
+    const std::string& legacy_path = session.legacy_path;
+    ListerSettings& saved = session.saved;
     std::FILE* f = fopen_shared(legacy_path.c_str(), "r+t");
     if (f == nullptr) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.
         platform::console_printf("\nCould not open %s to convert it.\n", legacy_path.c_str());
-        close_section(ini);
         return false;
     }
-
     // Empty texts, blank characters and style 0: whatever a short file does not supply fails.
     saved = ListerSettings{};
     saved.clear_screen_flag = saved.pause_screen_flag = saved.allow_abort_flag = ' ';
@@ -371,35 +382,52 @@ bool migrate_legacy_settings(const std::string& legacy_path, IniFile& ini, Liste
     saved.show_only_once_flag = 'N';
     saved.header_style = 1;
 
-    faulty |= validate_settings(saved);
-    if (faulty) {
-        close_section(ini);
-        return false;
-    }
+    if (validate_settings(saved) > 0) faulty = true;
+    if (faulty) return false;
 
-    store_settings(ini, saved);
     // The converted lines reach WWIV.INI before the old file goes: when the save fails the
-    // file stays, so the settings are not lost and the next run converts it again.
-    if (!ini.close()) {
-        report_save_failure(ini);
+    // file stays, so the settings are not lost and the next run converts it again. The
+    // section holds then only what the file holds: nothing is left to write at the end.
+    session.working = saved;
+    if (!session.save_all()) {
+        session.discard(/*write_failed=*/true);
         return false;
     }
-    ini.open(kSettingsFile, "Candlyte", default_settings_lines, nullptr);
     const std::string host = platform::host_path(legacy_path);
     if (!host.empty()) platform::os().unlink(host.c_str());
     return true;
 }
 
-bool run_settings_stage(SettingsStage& stage, const HostConfig& config) {
-    stage.ini.init();
-    stage.legacy_path = find_on_path(kLegacyFile).value_or(kLegacyFile);
-    // The result is not needed: a section that could be neither found nor created holds no
-    // entries, and the load then fails validation.
-    stage.ini.open(kSettingsFile, "Candlyte", default_settings_lines, nullptr);
-    const bool ok = regular_file_exists(stage.legacy_path)
-                        ? migrate_legacy_settings(stage.legacy_path, stage.ini, stage.saved)
-                        : load_settings(stage.ini, config, stage.saved);
-    if (!ok) return false;
-    stage.working = stage.saved;
+void report_settings_file_problem(const IniFile& ini) {
+    const IniProblem& p = ini.problem();
+    IniProblem::What what = p.what;
+    // Something is there after all, and it is what could not be read.
+    if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
+    const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
+    const std::string path = ini.path().empty() ? std::string(kSettingsFile) : ini.path();
+    const std::string why = platform::describe_open_failure(path, what != IniProblem::What::read, p.error);
+    platform::console_printf("\n%s cannot be %s: %s (%s).\n", kSettingsFile, verb, why.c_str(), path.c_str());
+}
+
+bool run_settings_stage(SettingsSession& session, const HostConfig& config) {
+    session.reopen_state();
+    session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
+    // A file that cannot be used is said so, once, rather than blamed on every setting the
+    // empty section would lack. One that can be read but not written is still loaded, so the
+    // sysop can look; every save then reports that it failed.
+    if (session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines) == IniOpen::failed) {
+        report_settings_file_problem(session.ini);
+        session.discard();
+        return false;
+    }
+    if (session.ini.problem().what == IniProblem::What::write) report_settings_file_problem(session.ini);
+    if (platform::regular_file_exists(session.legacy_path)) {
+        if (!migrate_legacy_settings(session)) return false;
+    } else if (!load_settings(session.ini, config, session.saved)) {
+        // The "$" substitution made while loading is not written back.
+        session.discard();
+        return false;
+    }
+    session.working = session.saved;
     return true;
 }

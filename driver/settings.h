@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/host_records.h"
 #include "inifile/ini_file.h"
@@ -24,25 +25,38 @@ struct ListerSettings {
     char list_colors[7];  // seven digits, no terminator
 };
 
+// The file and section the settings live in.
+inline constexpr const char* kSettingsFile = "WWIV.INI";
+inline constexpr const char* kSettingsSection = "Candlyte";
+
 extern const char* const default_settings_lines[];
 extern const char default_list_colors[7];
 
-// The settings stage's state: the open section, the legacy file's path and both copies.
-struct SettingsStage {
-    IniFile ini;
-    std::string legacy_path;
-    ListerSettings saved{};
-    ListerSettings working{};
-};
+struct SettingsSession;
 
-// Runs the settings stage. On false the messages are printed, the section handled as the
-// failure demands, and the caller ends with exit code 1 after closing CONFIG.DAT.
-bool run_settings_stage(SettingsStage& stage, const HostConfig& config);
+// The defaults as the editor's reset gives them: the default lines' values, with the two
+// list paths set to `list_path` in place of "$".
+ListerSettings default_settings(const char* list_path);
 
+// Error convention of the settings code: a check returns the number of faults it reported
+// on the console (0: valid); a stage returns true when the run can go on, and otherwise has
+// printed its messages and left the session as the failure demands.
+
+// Opens the section (creating it with the default lines when missing), then converts a
+// CANDLYTE.CFG or loads the thirteen keys. On false the caller ends with exit code 1.
+bool run_settings_stage(SettingsSession& session, const HostConfig& config);
+
+// Reads the thirteen keys into `saved`, with the "$" substitution; true when they are valid.
 bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
-bool validate_settings(const ListerSettings& s);  // true when a check failed
+int validate_settings(const ListerSettings& s);  // the number of faults reported
 void report_bad_entry(const char* key, const char* requirement);
+// The console line for a WWIV.INI that could not be opened as asked, with the reason.
+void report_settings_file_problem(const IniFile& ini);
 void store_settings(IniFile& ini, const ListerSettings& s);
-// The console line of an early exit whose closing save did not reach the file.
-void report_save_failure(const IniFile& ini);
-bool migrate_legacy_settings(const std::string& legacy_path, IniFile& ini, ListerSettings& saved);
+// Stores only the key lines in which `now` differs from `before`: the keys this run changed.
+// The others keep, at the next save, whatever the file holds for them then.
+void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now);
+// The thirteen key lines of `s`, in the order store_settings stores them.
+std::vector<std::string> settings_lines(const ListerSettings& s);
+// Converts session.legacy_path into the section and deletes it; true when that is done.
+bool migrate_legacy_settings(SettingsSession& session);

@@ -2,21 +2,16 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "driver/host_records.h"
-#include "driver/settings.h"
+#include "driver/session.h"
 
-// Looks for a file in the current directory, then in each directory of PATH (split at
-// ':'), in order. Yields the path under which it was found.
-std::optional<std::string> find_on_path(const char* name);
-
-// The screen phase, supplied by the entry point. Returns the exit code; it closes the
-// section itself on every path.
-using EditorStage = std::function<int(IniFile& ini, ListerSettings& saved, ListerSettings& working,
-                                      const std::string& ini_display_path, const HostConfig& config,
-                                      const HostUserRecord& sysop)>;
+// The screen phase, supplied by the entry point: returns the exit code. It may end the
+// session itself (to show a failed save on the screen); run_startup ends it otherwise and
+// reports a failed write on the console afterwards.
+using EditorStage =
+    std::function<int(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop)>;
 
 // Runs the whole sequence and returns the exit code. `program_path` is argument 0 as DOS
 // would give it (see own_program_path).

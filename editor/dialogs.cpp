@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/virtual_screen.h"
 #include "screen/window.h"
@@ -117,9 +118,9 @@ void today_options_checklist(ListerSettings& working, EditorContext& ctx) {
         if (key == 27) break;
         if (key == 0) {
             const uint8_t scan = get_key(0);
-            if (scan == 0x48 || scan == 0x50) {
+            if (scan == platform::scan::kUp || scan == platform::scan::kDown) {
                 fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, kTextAttr);
-                current = scan == 0x48 ? (current == 0 ? 5 : current - 1) : (current == 5 ? 0 : current + 1);
+                current = scan == platform::scan::kUp ? (current == 0 ? 5 : current - 1) : (current == 5 ? 0 : current + 1);
                 fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, 0x3F);
             }
         } else if (key == 13 || key == 32) {

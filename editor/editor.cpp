@@ -8,6 +8,7 @@
 #include "editor/colour_configurator.h"
 #include "editor/dialogs.h"
 #include "editor/items.h"
+#include "platform/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/virtual_screen.h"
 #include "screen/window.h"
@@ -17,10 +18,10 @@ namespace {
 constexpr const char* kVersion = CANDLYTE_VERSION;
 constexpr const char* kCredits = "(c) Candlyte Software";
 constexpr const char* kSaveFailed = "Could not write WWIV.INI!";
+constexpr const char* kChangedMeanwhile = "WWIV.INI had been changed since it was read!";
 constexpr const char* kChangesPrompt = "Changes not saved.  Save changes to disk (Y/N)?";
 constexpr const char* kExitPrompt = "Exit to DOS (Y/N)?";
 
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kF5 = 0x3F, kF10 = 0x44;
 constexpr uint8_t kEnter = 13, kSpace = 32, kEsc = 27;
 
 uint8_t upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
@@ -68,7 +69,8 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
 
 // Puts the working copy back to the defaults, redrawing only the lines that change.
 void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
-    auto set_text = [&w](int item, char* field, size_t size, const char* value) {
+    const ListerSettings d = default_settings("GFILES");
+    auto set_text = [&w](int item, char* field, const char* value, size_t size) {
         if (std::strncmp(field, value, size) == 0) return;
         std::snprintf(field, size, "%s", value);
         draw_item_line(item, w, 0x3F);
@@ -78,23 +80,23 @@ void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
         field = value;
         draw_item_line(item, w, 0x3F);
     };
-    set_text(1, w.ascii_path, sizeof w.ascii_path, "GFILES");
-    set_text(2, w.ansi_path, sizeof w.ansi_path, "GFILES");
-    set_text(3, w.today_path, sizeof w.today_path, "");
-    set_text(4, w.today_opts, sizeof w.today_opts, "");
-    set_flag(5, w.clear_screen_flag, 'Y');
-    set_flag(6, w.pause_screen_flag, 'Y');
-    set_flag(7, w.allow_abort_flag, 'Y');
-    set_flag(8, w.show_only_once_flag, 'N');
-    set_flag(9, w.save_blank_lists_flag, 'N');
-    set_flag(10, w.show_blank_lists_flag, 'N');
-    set_flag(11, w.add_user_numbers_flag, 'N');
-    if (w.header_style != 1) {
-        w.header_style = 1;
+    set_text(1, w.ascii_path, d.ascii_path, sizeof w.ascii_path);
+    set_text(2, w.ansi_path, d.ansi_path, sizeof w.ansi_path);
+    set_text(3, w.today_path, d.today_path, sizeof w.today_path);
+    set_text(4, w.today_opts, d.today_opts, sizeof w.today_opts);
+    set_flag(5, w.clear_screen_flag, d.clear_screen_flag);
+    set_flag(6, w.pause_screen_flag, d.pause_screen_flag);
+    set_flag(7, w.allow_abort_flag, d.allow_abort_flag);
+    set_flag(8, w.show_only_once_flag, d.show_only_once_flag);
+    set_flag(9, w.save_blank_lists_flag, d.save_blank_lists_flag);
+    set_flag(10, w.show_blank_lists_flag, d.show_blank_lists_flag);
+    set_flag(11, w.add_user_numbers_flag, d.add_user_numbers_flag);
+    if (w.header_style != d.header_style) {
+        w.header_style = d.header_style;
         draw_item_line(12, w, 0x3F);
     }
     fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
-    std::memcpy(w.list_colors, default_list_colors, sizeof w.list_colors);
+    std::memcpy(w.list_colors, d.list_colors, sizeof w.list_colors);
 }
 
 // Shows the changes prompt or the exit prompt on row 23 and returns the answer, upper-cased.
@@ -108,8 +110,9 @@ uint8_t ask_on_prompt_row(const char* question) {
 
 }  // namespace
 
-bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, const std::string& ini_display_path,
-                const HostConfig& config, const HostUserRecord& sysop) {
+bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+    ListerSettings& saved = session.saved;
+    ListerSettings& working = session.working;
     screen_init();
     screen_snapshot();
     virtual_screen.draw_to_buffer = 1;
@@ -127,7 +130,7 @@ bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, co
     SavedWindow* item_window = nullptr;
     while (!done) {
         if (redraw) {
-            draw_bottom_rows(ini_display_path);
+            draw_bottom_rows(session.display_path);
             item_window = open_item_window(working, ctx, current);
             redraw = false;
         }
@@ -137,26 +140,21 @@ bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, co
         const uint8_t key = get_key(1);
         if (key == 0) {
             switch (get_key(0)) {
-            case kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
-            case kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
-            case kF1: {
-                store_settings(ini, working);
-                const bool written = ini.close();
-                ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr);
-                // Only what reached the file counts as saved.
-                if (written)
-                    saved = working;
-                else
+            case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
+            case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
+            case platform::scan::kF1:
+                if (!session.save())
                     show_message_window(kSaveFailed);
+                else if (session.changed_elsewhere())
+                    show_message_window(kChangedMeanwhile);
                 break;
-            }
-            case kF5: reset_defaults(working, ctx, current); break;
-            case kF10:
+            case platform::scan::kF5: reset_defaults(working, ctx, current); break;
+            case platform::scan::kF10:
                 if (!settings_changed(saved, working)) {
                     done = true;
                 } else {
-                    // The section is written by the close at the end, like the save after Esc.
-                    if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_settings(ini, working);
+                    // The section is written when the session finishes, like the save after Esc.
+                    if (ask_on_prompt_row(kChangesPrompt) == 'Y') session.store();
                     done = true;
                 }
                 break;
@@ -171,7 +169,7 @@ bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, co
             }
         } else if (key == kEsc) {
             if (settings_changed(saved, working)) {
-                if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_settings(ini, working);
+                if (ask_on_prompt_row(kChangesPrompt) == 'Y') session.store();
                 done = true;
             } else if (ask_on_prompt_row(kExitPrompt) == 'Y') {
                 done = true;
@@ -182,8 +180,11 @@ bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, co
         }
     }
 
-    const bool written = ini.close();
-    if (!written) show_message_window(kSaveFailed);
+    const bool written = session.finish();
+    if (!written)
+        show_message_window(kSaveFailed);
+    else if (session.changed_elsewhere())
+        show_message_window(kChangedMeanwhile);
     // The blank screen covers it anyway; closing it gives its block back.
     close_window(item_window);
     clear_screen(0x07);

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "driver/host_records.h"
-#include "driver/settings.h"
-#include "inifile/ini_file.h"
+#include "driver/session.h"
 
-// Runs the editor until the operator leaves; closes the section and blanks the screen.
-// Returns false when a save the operator asked for on the way out did not reach the file.
-bool run_editor(IniFile& ini, ListerSettings& saved, ListerSettings& working, const std::string& ini_display_path,
-                const HostConfig& config, const HostUserRecord& sysop);
+// Runs the editor on the session's working copy until the operator leaves; finishes the
+// session (writing the section when something is pending) and blanks the screen. Returns
+// false when that last write did not reach the file.
+bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop);

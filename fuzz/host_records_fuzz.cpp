@@ -30,14 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::set_console_capture(&out);
     const char* argv[] = {"candlyte-config"};
     const int code = run_startup(1, argv, "C:\\BBS\\CANDLYTE.EXE",
-                                 [](IniFile& ini, ListerSettings&, ListerSettings&, const std::string&,
-                                    const HostConfig& c, const HostUserRecord& u) {
+                                 [](SettingsSession& session, const HostConfig& c, const HostUserRecord& u) {
                                      // Touch every field the editor would read.
                                      volatile size_t n = c.sysop_name().size() + c.gfiles_dir().size();
                                      (void)n;
                                      volatile int b = u.birth_day() + u.birth_month() + u.birth_year();
                                      (void)b;
-                                     return ini.close() ? 0 : 1;
+                                     return session.finish() ? 0 : 1;
                                  });
     platform::set_console_capture(nullptr);
     if (code != 0 && code != 1) std::abort();

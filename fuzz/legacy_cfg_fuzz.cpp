@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::set_console_capture(&out);
     const char* argv[] = {"candlyte-config"};
     const int code = run_startup(1, argv, "C:\\BBS\\CANDLYTE.EXE",
-                                 [](IniFile& ini, ListerSettings&, ListerSettings&, const std::string&,
-                                    const HostConfig&, const HostUserRecord&) { return ini.close() ? 0 : 1; });
+                                 [](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
+                                     return session.finish() ? 0 : 1;
+                                 });
     platform::set_console_capture(nullptr);
     std::string left;
     const bool kept = read_file("CANDLYTE.CFG", left);

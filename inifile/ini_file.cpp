@@ -4,27 +4,27 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string_view>
-#include <vector>
 
 #include "dosenv/shared_file.h"
+#include "inifile/ini_io.h"
 #include "inifile/ini_journal.h"
+#include "inifile/ini_merge.h"
 #include "inifile/ini_text.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/os.h"
+#include "platform/robust_io.h"
 
-using ini_detail::Piece;
-using ini_detail::PieceReader;
+using ini_detail::Line;
+using ini_detail::LineReader;
 
 namespace {
 
+constexpr size_t kSectionChars = 29;  // what open() keeps of the section name
 constexpr size_t kFindKeyChars = 99;  // the working key of a lookup
 constexpr size_t kSetKeyChars = 50;   // the key part taken from a line being stored
-constexpr unsigned char kWrittenMark = 0xFE;
 
 // A file name in a directory, without doubling the separator of a root directory.
 std::string join_dir(const std::string& dir, const char* name) {
@@ -35,7 +35,18 @@ std::string join_dir(const std::string& dir, const char* name) {
     return dir + (dos ? '\\' : '/') + name;
 }
 
-void copy_value(char (&out)[260], const char* text) { std::snprintf(out, sizeof out, "%s", text); }
+// Text is handled as C strings see it: a stray NUL ends it.
+std::string_view up_to_nul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// The key part of a key text or a whole line: up to the "=", at most `limit` characters,
+// without the blanks that end it (but never its first character).
+std::string_view key_part(std::string_view text, size_t limit) {
+    text = up_to_nul(text);
+    size_t n = 0;
+    while (n < limit && n < text.size() && text[n] != '=') ++n;
+    while (n > 1 && text[n - 1] == ' ') --n;
+    return text.substr(0, n);
+}
 
 std::string created_comments(const char* file_name) {
     const std::time_t t = platform::now();
@@ -62,263 +73,267 @@ std::string new_section(const std::string& name, IniDefaultLines defaults, const
     return s;
 }
 
+// A header line taken by the lenient rule (it begins with the bracketed name) but not
+// written exactly so: the exact header, and what followed the name on the line, on a line
+// of its own, so the lister, which looks for the exact header, finds this section and
+// nothing the sysop wrote is lost.
+std::string exact_header(const Line& h, const std::string& header, std::string_view eol) {
+    std::string_view rest = h.c_str();
+    rest.remove_prefix(std::min(rest.size(), header.size()));
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r'))
+        rest.remove_prefix(1);
+    const std::string_view own_eol = h.raw_line_end().empty() ? eol : h.raw_line_end();
+    std::string s = header;
+    s += own_eol;
+    if (rest.find_first_not_of(" \t\r") != std::string_view::npos) {
+        s += rest;
+        s += own_eol;
+    }
+    return s;
+}
+
+bool header_is_exact(const Line& h, const std::string& header) {
+    std::string_view t = h.text;
+    if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+    return t == header;
+}
+
 }  // namespace
 
-IniFile::~IniFile() { free_entries(); }
-
-void IniFile::init() {
-    section[0] = 0;
-    value[0] = 0;
-    path.clear();
-    dirty = 0;
-    for (char*& e : entries) e = nullptr;
-    open_name_.clear();
-    opened_ = false;
-}
-
-void IniFile::free_entries() {
-    for (char*& e : entries) {
-        std::free(e);
-        e = nullptr;
-    }
-}
-
-int IniFile::locate(const char* file_name) {
-    if (file_name == nullptr) return 0;
+bool IniFile::locate(const char* file_name) {
     const std::string cwd = platform::current_dir_dos();
-    if (cwd.empty()) return 0;
+    if (cwd.empty()) return false;
     std::string candidates[2] = {join_dir(cwd, file_name), {}};
     const size_t sep = cwd.find_last_of("\\/");
     if (sep != std::string::npos) candidates[1] = cwd.substr(0, sep + 1) + file_name;
     for (const std::string& c : candidates) {
         if (c.empty()) continue;
         if (std::FILE* f = fopen_shared(c.c_str(), "r")) {
-            path = c;
+            path_ = c;
             fclose_shared(f);
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
-int IniFile::load_entries(PieceReader& reader) {
-    int slot = 0;
-    while (slot < kMaxEntries && entries[slot] != nullptr) ++slot;
-    Piece p;
-    while (slot < kMaxEntries) {
-        const int r = reader.next(p);
-        if (r < 0) return -1;
+bool IniFile::load_entries(LineReader& reader, bool from_file) {
+    Line l;
+    while (entries_.size() < static_cast<size_t>(kMaxEntries)) {
+        const int r = reader.next(l);
+        if (r < 0) return false;
         if (r == 0) break;
-        if (!p.continuation && p.text[0] == '[') break;
-        const char* s = p.c_str();
-        size_t len = std::strlen(s);
-        if (len <= 1 || s[0] == ';') continue;
-        if (s[len - 1] == '\n') --len;
-        char* e = static_cast<char*>(std::malloc(len + 1));
-        if (e == nullptr) return 0;
-        std::memcpy(e, s, len);
-        e[len] = 0;
-        entries[slot++] = e;
+        if (l.text[0] == '[') break;
+        std::string_view s = l.c_str();
+        if (s.size() <= 1 || s[0] == ';') continue;
+        if (s.back() == '\n') s.remove_suffix(1);
+        entries_.push_back({std::string(s), from_file ? std::string(s) : std::string(), from_file});
     }
-    return 1;
+    return true;
 }
 
-int IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults,
-                  IniSectionCallback callback) {
-    if (file_name == nullptr || section_name == nullptr) return 0;
-    free_entries();
-    std::snprintf(section, sizeof section, "%s", section_name);
+void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
+    for (IniDefaultLines d = defaults; d != nullptr && *d != nullptr; ++d) {
+        if (entries_.size() >= static_cast<size_t>(kMaxEntries)) break;
+        entries_.push_back({*d, in_file ? std::string(*d) : std::string(), in_file});
+    }
+    if (!in_file && !entries_.empty()) dirty_ = true;
+}
+
+IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    problem_ = {};
+    if (file_name == nullptr || section_name == nullptr) return IniOpen::failed;
+    entries_.clear();
     open_name_ = section_name;
+    section_ = open_name_.substr(0, kSectionChars);
     opened_ = true;
 
-    bool created = false;
-    std::FILE* f = nullptr;
-    if (locate(file_name)) {
-        f = fopen_shared(path.c_str(), "r+");
-    } else {
+    if (!locate(file_name)) {
         const std::string cwd = platform::current_dir_dos();
-        if (cwd.empty()) return 0;
-        path = join_dir(cwd, file_name);
-        // Only ever a new file: one that appeared meanwhile (or was held too long for the
-        // probes) is left alone.
-        f = fopen_shared(path.c_str(), "w+x");
-        created = true;
+        if (cwd.empty()) {
+            problem_ = {IniProblem::What::create, errno};
+            return IniOpen::failed;
+        }
+        path_ = join_dir(cwd, file_name);
+        // A new file is only ever a new one: one that appeared meanwhile (or was held too
+        // long for the probes) is left alone.
+        std::FILE* f = fopen_shared(path_.c_str(), "w+x");
+        if (f == nullptr) {
+            problem_ = {IniProblem::What::create, errno};
+            return IniOpen::failed;
+        }
+        const bool made = create_file(shared_stream_fd(f), platform::host_path(path_), file_name, defaults);
+        if (!made) problem_ = {IniProblem::What::create, errno};
+        fclose_shared(f);
+        return made ? IniOpen::created : IniOpen::failed;
     }
-    if (f == nullptr) return 0;
-    const int fd = shared_stream_fd(f);
-    const std::string host = platform::host_path(path);
-    ini_detail::RewriteTarget target;
-    bool found = false;
-    bool ok = ini_detail::make_target(fd, host, target);
 
-    if (!ok && created) {
-        platform::os().unlink(host.c_str());
-    } else if (created) {
-        ini_detail::discard_journal(target);  // left from a file of this name that is gone
-        size_t entries_at = 0;
-        const std::string comments = created_comments(file_name);
-        const std::string text = comments + new_section(open_name_, defaults, "\n", entries_at);
-        entries_at += comments.size();
-        int r;
-        ok = ini_detail::write_all_at(fd, text.data(), text.size(), 0);
-        if (ok) {
-            do {
-                r = platform::os().fsync(fd);
-            } while (r != 0 && errno == EINTR);
-            ok = r == 0;
-        }
-        if (!ok) {
-            // The file did not exist before; leave none behind rather than a partial one.
-            platform::os().unlink(host.c_str());
-        } else {
-            const std::string lines = text.substr(entries_at);
-            PieceReader reader(lines, false);
-            ok = load_entries(reader) == 1;
-        }
-    } else if (ok) {
-        ok = ini_detail::recover_journal(target);
-        if (ok) {
-            const std::string header = "[" + open_name_ + "]\n";
-            // A DOS program reading the file stops at an end-of-file mark that ends it:
-            // the text ends before the mark, and the mark stays last.
-            off_t file_size = 0;
-            const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
-            ok = text_end >= 0;
-            // The hash of the text before the end is needed only to append the section,
-            // which is rare: it is taken then, in a pass of its own.
-            PieceReader reader(fd, 0, false, false, text_end);
-            Piece p;
-            const int r = ok ? reader.next_line_starting_with(header, p) : -1;
-            found = r == 1;
-            if (r < 0) {
-                ok = false;
-            } else if (found) {
-                ok = load_entries(reader) == 1;
-            } else {
-                // Append the section at the end of the text, in the file's own line ends.
-                const off_t at = reader.text_end();
-                const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
-                size_t entries_at = 0;
-                const std::string added = new_section(open_name_, defaults, eol, entries_at);
-                const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
-                ini_detail::Hasher before;
-                ok = at == text_end && ini_detail::hash_prefix(fd, at, before) == 1 &&
-                     ini_detail::rewrite_from(target, at, mark, {added, mark}, file_size, before);
-                if (ok) {
-                    const std::string lines = added.substr(entries_at);
-                    PieceReader from_added(lines, false);
-                    ok = load_entries(from_added) == 1;
-                }
-            }
+    bool writable = true;
+    std::FILE* f = fopen_shared(path_.c_str(), "r+");
+    if (f == nullptr) {
+        // It could be read a moment ago: loaded to be looked at, and every save will say
+        // that it fails.
+        problem_ = {IniProblem::What::write, errno};
+        writable = false;
+        f = fopen_shared(path_.c_str(), "r");
+        if (f == nullptr) {
+            problem_ = {IniProblem::What::read, errno};
+            return IniOpen::failed;
         }
     }
+    errno = 0;
+    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
+    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
+        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
     fclose_shared(f);
-    if (!ok) return 0;
-    if (found) return 1;
-    return callback != nullptr ? -1 - callback(*this) : -1;
+    return result;
 }
 
-const char* IniFile::line(int n) {
-    value[0] = 0;
-    if (n >= 0 && n < kMaxEntries && entries[n] != nullptr) copy_value(value, entries[n]);
-    return value;
-}
-
-int IniFile::find_entry(const char* key_text, const bool* skip) const {
-    if (key_text == nullptr) return -1;
-    char key[kFindKeyChars + 1];
-    size_t n = 0;
-    while (n < kFindKeyChars && key_text[n] != 0 && key_text[n] != '=') {
-        key[n] = key_text[n];
-        ++n;
+// The file did not exist: it gets the two comment lines and the new section, and leaves
+// nothing behind when that cannot be written whole.
+bool IniFile::create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults) {
+    ini_detail::RewriteTarget target;
+    if (!ini_detail::make_target(fd, host, target)) {
+        platform::os().unlink(host.c_str());
+        return false;
     }
-    while (n > 1 && key[n - 1] == ' ') --n;
-    key[n] = 0;
-    for (int i = 0; i < kMaxEntries && entries[i] != nullptr; ++i) {
-        if (skip != nullptr && skip[i]) continue;
-        const char* e = entries[i];
-        if (strncasecmp(e, key, n) != 0) continue;
-        const char* p = e + n;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '=') return i;
+    ini_detail::discard_journal(target);  // left from a file of this name that is gone
+    size_t entries_at = 0;
+    const std::string comments = created_comments(file_name);
+    const std::string text = comments + new_section(open_name_, defaults, "\n", entries_at);
+    if (!platform::robust_pwrite(fd, text.data(), text.size(), 0) || !platform::robust_fsync(fd)) {
+        const int e = errno;
+        platform::os().unlink(host.c_str());
+        errno = e;
+        return false;
+    }
+    add_defaults(defaults, true);
+    return true;
+}
+
+// The file exists: a journal left by a cut-short save is rolled back first; then the
+// header is looked for and the section loaded, or the section appended and its default
+// lines loaded. A file that cannot be written is only read: a missing section's default
+// lines are then held in memory alone.
+IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable) {
+    ini_detail::RewriteTarget target;
+    if (!ini_detail::make_target(fd, host, target)) return IniOpen::failed;
+    if (writable ? !ini_detail::recover_journal(target) : ini_detail::journal_exists(target)) {
+        // A save was cut short; without write access its old text cannot be put back, and
+        // what the file holds now is not to be trusted.
+        return IniOpen::failed;
+    }
+
+    // A DOS program reading the file stops at an end-of-file mark that ends it: the text
+    // ends before the mark, and the mark stays last.
+    off_t file_size = 0;
+    const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
+    if (text_end < 0) return IniOpen::failed;
+
+    // The header is the first line that begins with the bracketed name, letters in either
+    // case, whatever follows the "]": the same line the save rewrites after. One that is not
+    // exactly the bracketed name is put right by the next save.
+    const std::string header = "[" + open_name_ + "]";
+    LineReader reader(fd, 0, false, text_end);
+    int r = reader.find_line_starting_with(header);
+    if (r < 0) return IniOpen::failed;
+    if (r == 1) {
+        Line h;
+        if (reader.next(h) != 1 || !load_entries(reader, true)) return IniOpen::failed;
+        if (!header_is_exact(h, header)) dirty_ = true;
+        if (!entries_.empty()) return IniOpen::found;
+        // A header with nothing under it: the default lines, as for a missing section.
+        add_defaults(defaults, false);
+        return IniOpen::created;
+    }
+    if (!writable) {
+        add_defaults(defaults, false);
+        return IniOpen::created;
+    }
+
+    // Appended at the end of the text, in the file's own line ends. (The hash of the text
+    // before it is needed only here, so it is taken in a pass of its own.)
+    const off_t at = reader.text_end();
+    const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
+    size_t entries_at = 0;
+    const std::string added = new_section(open_name_, defaults, eol, entries_at);
+    const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
+    ini_detail::Hasher before;
+    if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
+        !ini_detail::rewrite_from(target, at, mark, {added, mark}, file_size, before))
+        return IniOpen::failed;
+    add_defaults(defaults, true);
+    return IniOpen::created;
+}
+
+std::string_view IniFile::entry(int n) const {
+    if (n < 0 || n >= entry_count()) return {};
+    return entries_[static_cast<size_t>(n)].text;
+}
+
+int IniFile::find_key(std::string_view key_text) const {
+    const std::string_view key = key_part(key_text, kFindKeyChars);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& e = entries_[i].text;
+        if (e.size() < key.size() || strncasecmp(e.data(), key.data(), key.size()) != 0) continue;
+        size_t p = key.size();
+        while (p < e.size() && (e[p] == ' ' || e[p] == '\t')) ++p;
+        if (p < e.size() && e[p] == '=') return static_cast<int>(i);
     }
     return -1;
 }
 
-int IniFile::find_key(const char* key_text) { return find_entry(key_text, nullptr); }
-
-const char* IniFile::get(const char* key, char* copy_out, const char* default_text) {
-    value[0] = 0;
+std::string_view IniFile::get(std::string_view key, std::string_view default_text) const {
     const int j = find_key(key);
+    if (j < 0) return up_to_nul(default_text);
+    const std::string& e = entries_[static_cast<size_t>(j)].text;
+    size_t v = e.find('=') + 1;
+    while (v < e.size() && e[v] == ' ') ++v;
+    return std::string_view(e).substr(v);
+}
+
+bool IniFile::is_true(std::string_view key) const {
+    const std::string_view v = get(key);
+    return !v.empty() && std::strchr("Yy1tT", v[0]) != nullptr;
+}
+
+bool IniFile::is_false(std::string_view key) const {
+    const std::string_view v = get(key);
+    return !v.empty() && std::strchr("Nn0fF", v[0]) != nullptr;
+}
+
+bool IniFile::set(std::string_view entry_line) {
+    const std::string line(up_to_nul(entry_line));
+    const int j = find_key(key_part(line, kSetKeyChars));
     if (j >= 0) {
-        const char* v = std::strchr(entries[j], '=') + 1;
-        while (*v == ' ') ++v;
-        copy_value(value, v);
-    } else if (default_text != nullptr && default_text[0] != 0) {
-        copy_value(value, default_text);
+        std::string& e = entries_[static_cast<size_t>(j)].text;
+        if (e != line) dirty_ = true;
+        e = line;
+        return true;
     }
-    if (copy_out != nullptr && copy_out != value) std::strcpy(copy_out, value);
-    return value;
-}
-
-int IniFile::is_true(const char* key) {
-    get(key, nullptr, nullptr);
-    return value[0] != 0 && std::strchr("Yy1tT", value[0]) != nullptr;
-}
-
-int IniFile::is_false(const char* key) {
-    get(key, nullptr, nullptr);
-    return value[0] != 0 && std::strchr("Nn0fF", value[0]) != nullptr;
-}
-
-int IniFile::set(const char* entry_line) {
-    if (entry_line == nullptr) return 0;
-    char key[kSetKeyChars + 1];
-    size_t n = 0;
-    while (n < kSetKeyChars && entry_line[n] != 0 && entry_line[n] != '=') {
-        key[n] = entry_line[n];
-        ++n;
-    }
-    while (n > 1 && key[n - 1] == ' ') --n;
-    key[n] = 0;
-    const size_t len = std::strlen(entry_line);
-    const int j = find_key(key);
-    if (j >= 0) {
-        if (std::strcmp(entries[j], entry_line) != 0) dirty = 1;
-        // A fresh block, so a line that points into the old one is still whole when copied.
-        char* e = static_cast<char*>(std::malloc(len + 1));
-        if (e == nullptr) return 0;
-        std::memcpy(e, entry_line, len + 1);
-        std::free(entries[j]);
-        entries[j] = e;
-        return 1;
-    }
-    int slot = 0;
-    while (slot < kMaxEntries && entries[slot] != nullptr) ++slot;
-    if (slot == kMaxEntries) return 0;
-    char* e = static_cast<char*>(std::malloc(len + 1));
-    if (e == nullptr) return 0;
-    dirty = 1;
-    std::memcpy(e, entry_line, len + 1);
-    entries[slot] = e;
-    return 1;
+    if (entries_.size() >= static_cast<size_t>(kMaxEntries)) return false;
+    dirty_ = true;
+    entries_.push_back({line, {}, false});
+    return true;
 }
 
 bool IniFile::close() {
     bool ok = true;
-    if (dirty) {
+    changed_elsewhere_ = false;
+    if (dirty_) {
         if (!opened_) {
             // Lines stored with no section opened have nowhere to go.
-            ok = entries[0] == nullptr;
-        } else if (std::FILE* f = fopen_shared(path.c_str(), "r+")) {
-            ok = save_section(shared_stream_fd(f), platform::host_path(path));
+            ok = entries_.empty();
+        } else if (std::FILE* f = fopen_shared(path_.c_str(), "r+")) {
+            ok = save_section(shared_stream_fd(f), platform::host_path(path_));
             fclose_shared(f);
         } else {
             ok = false;
         }
     }
-    free_entries();
-    section[0] = 0;
+    entries_.clear();
+    section_.clear();
     opened_ = false;
     return ok;
 }
@@ -336,46 +351,41 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (text_end < 0) return false;
     const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
 
-    // The header: any line that begins with the bracketed name.
+    // The header: the same line open() takes (see find_or_append).
     const std::string header = "[" + open_name_ + "]";
-    PieceReader scan(fd, 0, false, true, text_end);
-    Piece p;
-    int r = scan.next_line_starting_with(header, p);
-    const bool found = r == 1;
+    LineReader scan(fd, 0, true, text_end);
+    int r = scan.find_line_starting_with(header);
     if (r < 0) return false;
-    const off_t at = found ? p.end : scan.text_end();
-    const ini_detail::Hasher before = scan.hash();  // of the text before `at`, never rewritten
+    const bool found = r == 1;
+    ini_detail::Hasher before = scan.hash();  // of the text before the header line
+    Line h;
+    if (found && scan.next(h) != 1) return false;
+    const bool fix_header = found && !header_is_exact(h, header);
+    // Nothing before `at` is ever rewritten; a header that is put right is rewritten too.
+    const off_t at = !found ? scan.text_end() : fix_header ? h.start : h.end;
+    if (found && !fix_header) before = scan.hash();
+    // Lines written into the file take its own line end, that of its first line.
+    auto file_eol = [&scan] { return std::string(scan.first_line_end() == 2 ? "\r\n" : "\n"); };
 
-    bool written[kMaxEntries] = {};
-    auto mark = [&](int j) {
-        written[j] = true;
-        if (entries[j][0] != 0) entries[j][0] = static_cast<char>(kWrittenMark);
-    };
-    int count = 0;
-    while (count < kMaxEntries && entries[count] != nullptr) ++count;
-
-    std::string now;  // the new text from `at`, up to what is reused of the old
     if (!found) {
         // The section has gone from the file (removed by another program). Its entries get
         // their header back rather than landing in whatever section ends the file.
-        if (count == 0) return true;
-        const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
-        now = eol + header + eol;
-        for (int i = 0; i < count; ++i) now += entries[i] + eol;
+        if (entries_.empty()) return true;
+        const std::string eol = file_eol();
+        std::string now = eol + header + eol;
+        for (const Entry& e : entries_) now += e.text + eol;
         if (at != text_end) return false;
         return ini_detail::rewrite_from(target, at, eof_mark, {now, eof_mark}, file_size, before);
     }
 
-    // The old section: its pieces up to the next header line or the end of the file.
-    std::vector<Piece> lines;
+    // The old section: up to the next header line or the end of the text.
     off_t tail_from = -1;
-    Piece q;
+    Line q;
     while ((r = scan.next(q)) == 1) {
-        if (!q.continuation && q.text[0] == '[') {
+        if (q.text[0] == '[') {
             tail_from = q.start;
             break;
         }
-        lines.push_back(q);
     }
     if (r < 0) return false;
     const off_t section_end = tail_from >= 0 ? tail_from : scan.text_end();
@@ -386,65 +396,21 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old) ||
         old.size() != static_cast<size_t>(old_end - at))
         return false;
-    // Lines written into the file take its own line end, that of its first line.
-    const std::string eol = scan.first_line_end() == 2 ? "\r\n" : "\n";
+    const std::string eol = file_eol();
 
-    // The text so far ends inside a line: only a line feed ends one for a reader.
-    bool open_line = !p.line_end();
-    bool last_terminated = lines.empty() ? p.terminated() : lines.back().terminated();
-    auto keep = [&](const Piece& piece) {
-        now.append(old, static_cast<size_t>(piece.start - at), static_cast<size_t>(piece.end - piece.start));
-        open_line = !piece.line_end();
-        // The line stands where it stood: it is the entry loaded from it, written once.
-        std::string text = piece.c_str();
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        for (int i = 0; i < count; ++i)
-            if (!written[i] && text == entries[i]) {
-                mark(i);
-                break;
-            }
-    };
-    for (const Piece& l : lines) {
-        if (l.text == "\n") {
-            // An empty line goes; the rest of a line that filled the buffer is its line end.
-            if (l.continuation && open_line) keep(l);
-            continue;
-        }
-        if (const char* eq = std::strchr(l.c_str(), '=')) {
-            // The old line's key as an entry's key is matched: blanks and tabs before the
-            // "=" do not count. (Keeping the tabs would miss the entry loaded from this very
-            // line once it is stored with blanks, and append a second line for the key
-            // behind the old one, which lookups would go on finding first.)
-            std::string key(l.c_str(), static_cast<size_t>(eq - l.c_str()));
-            while (key.size() > 1 && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-            const int j = find_entry(key.c_str(), written);
-            if (j >= 0) {
-                now += entries[j];
-                now += eol;
-                mark(j);
-                open_line = false;
-                continue;
-            }
-        }
-        keep(l);
-    }
-
-    // Entries the file did not have, after the old lines; a last line without a line end
-    // gets one first, so they do not join it.
-    bool final_newline = false;
-    for (int i = 0; i < count; ++i) {
-        if (written[i]) continue;
-        if (open_line) {
-            now += eol;
-            open_line = false;
-            final_newline = true;
-        }
-        now += entries[i];
-        now += eol;
-    }
+    std::vector<ini_detail::MergeEntry> entries;
+    entries.reserve(entries_.size());
+    for (const Entry& e : entries_) entries.push_back({e.text, e.loaded, e.from_file});
+    const std::string_view old_lines =
+        std::string_view(old).substr(static_cast<size_t>(h.end - at), static_cast<size_t>(section_end - h.end));
+    ini_detail::SectionMerge merged =
+        ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, eol);
+    changed_elsewhere_ = merged.changed_elsewhere;
+    std::string now = fix_header ? exact_header(h, header, eol) + merged.text : std::move(merged.text);
 
     if (tail_from < 0) {
-        const std::string_view final_eol = !last_terminated && !final_newline ? std::string_view(eol) : "";
+        const std::string_view final_eol =
+            !merged.last_terminated && !merged.line_end_added ? std::string_view(eol) : "";
         return ini_detail::rewrite_from(target, at, old, {now, final_eol, eof_mark}, file_size, before);
     }
 
@@ -452,13 +418,8 @@ bool IniFile::save_section(int fd, const std::string& host) {
     now += eol;
     // The last line read is the text's last: whether it ended shows in its last byte.
     char last = 0;
-    ssize_t got;
-    do {
-        got = platform::os().pread(fd, &last, 1, text_end - 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) return false;
-    last_terminated = last == '\n' || last == '\r';
-    const std::string_view final_eol = !last_terminated ? std::string_view(eol) : "";
+    if (platform::robust_pread(fd, &last, 1, text_end - 1) != 1) return false;
+    const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
     if (final_eol.empty() && now.size() == old.size())  // the rest need not even be read
         return ini_detail::rewrite_from(target, at, old, {now}, file_size, before);
     const size_t section_len = old.size();

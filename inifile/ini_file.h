@@ -2,56 +2,104 @@
 //
 // The file is open only inside open() and close(); between them every lookup and change
 // works on memory, so the BBS can use the file meanwhile.
+//
+// Error convention: open() says what it did (IniOpen); set() and close() return true on
+// success and false when nothing was stored or written; lookups never fail (a key that is
+// not there reads as an empty value, find_key() gives -1). Nothing is printed: callers
+// report.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-class IniFile;
 namespace ini_detail {
-class PieceReader;
+class LineReader;
 }
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
-using IniSectionCallback = int (*)(IniFile&);
+
+enum class IniOpen {
+    failed = 0,    // the file could be neither read nor created; no entries
+    found = 1,     // the section was in the file and is loaded
+    created = -1,  // the section had no lines: the default lines are the entries (written to
+                   // the file at once when it was missing, at the next close otherwise)
+};
+
+// What open() could not do as asked, and the system's error for it, for the caller's
+// message. `write`: the file was read, but cannot be opened for writing, so the section is
+// loaded to be looked at and every save will fail.
+struct IniProblem {
+    enum class What { none, read, write, create };
+    What what = What::none;
+    int error = 0;  // errno of the call that failed
+};
 
 class IniFile {
 public:
     static constexpr int kMaxEntries = 30;
 
-    IniFile() { init(); }
-    ~IniFile();
+    IniFile() = default;
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    void init();
-    // 1: section found; -1: created (no callback); -1 - callback result; 0: failure.
-    int open(const char* file_name, const char* section_name, IniDefaultLines defaults,
-             IniSectionCallback callback);
-    int locate(const char* file_name);
-    const char* line(int n);
-    int find_key(const char* key_text);
-    const char* get(const char* key, char* copy_out, const char* default_text);
-    int is_true(const char* key);
-    int is_false(const char* key);
-    int set(const char* entry_line);
-    // Writes the section back when it changed, then frees the entries. Returns true when
-    // nothing had to be written or the section reached the file; false when a write was
-    // needed and the file keeps its old text.
-    bool close();
+    // Finds the file (the current directory, then its parent), finds or creates the
+    // section and loads its entries. Must be called with no entries held (fresh, or after
+    // close()).
+    IniOpen open(const char* file_name, const char* section_name, IniDefaultLines defaults);
 
-    char section[30];
-    char value[260];
-    std::string path;  // DOS-style full path of the file, any length the system allows
-    uint8_t dirty;
-    char* entries[kMaxEntries];
+    // The value of the first entry whose key is `key` (letters in either case, blanks and
+    // tabs allowed before the "="), without the spaces that begin it; `default_text`
+    // when there is none. The view lasts until the next set() or close().
+    std::string_view get(std::string_view key, std::string_view default_text = {}) const;
+    // The value's first character is one of "Yy1tT" / "Nn0fF".
+    bool is_true(std::string_view key) const;
+    bool is_false(std::string_view key) const;
+    // The slot of the entry a key (or a whole "key=value" line) selects, or -1.
+    int find_key(std::string_view key_text) const;
+
+    // Replaces the entry with the line's key, or adds the line after the others. False when
+    // all slots are used.
+    bool set(std::string_view entry_line);
+
+    // Writes the section back when it changed, then frees the entries. True when nothing
+    // had to be written or the section reached the file; false when a write was needed and
+    // the file keeps its old text. Keys this run did not change keep the lines the file
+    // holds at the time of the save, so changes another program made meanwhile stay.
+    bool close();
+    // The last close() wrote a key that another program had changed too since the open
+    // (the value written here won).
+    bool changed_elsewhere() const { return changed_elsewhere_; }
+    const IniProblem& problem() const { return problem_; }
+
+    // What the object holds, for the program's messages and for tests.
+    const std::string& path() const { return path_; }  // DOS-style full path of the file
+    std::string_view section() const { return section_; }  // at most 29 characters
+    bool dirty() const { return dirty_; }
+    int entry_count() const { return static_cast<int>(entries_.size()); }
+    std::string_view entry(int n) const;
 
 private:
-    int find_entry(const char* key_text, const bool* skip) const;
-    void free_entries();
-    int load_entries(ini_detail::PieceReader& reader);
+    struct Entry {
+        std::string text;
+        std::string loaded;      // the text as read from the file
+        bool from_file = false;  // false: added by this run, not in the file yet
+    };
+
+    bool locate(const char* file_name);
+    bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
+    IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);
+    bool load_entries(ini_detail::LineReader& reader, bool from_file);
+    void add_defaults(IniDefaultLines defaults, bool in_file);
     bool save_section(int fd, const std::string& host);
 
-    std::string open_name_;  // the section name as open() was given it, never shortened
+    std::string section_;    // the name as open() keeps it: at most 29 characters
+    std::string open_name_;  // the name as open() was given it, never shortened
+    std::string path_;
+    bool dirty_ = false;     // a change waits for close(); once set it stays set
     bool opened_ = false;    // open() was called since the last close()
+    bool changed_elsewhere_ = false;
+    IniProblem problem_;
+    std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };

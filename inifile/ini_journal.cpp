@@ -6,12 +6,20 @@
 #include <cerrno>
 #include <cstring>
 
-#include "inifile/ini_text.h"
+#include "inifile/ini_io.h"
 #include "platform/os.h"
+#include "platform/robust_io.h"
 
 namespace ini_detail {
 
 using platform::os;
+using platform::robust_fallocate;
+using platform::robust_fstat;
+using platform::robust_fsync;
+using platform::robust_ftruncate;
+using platform::robust_open;
+using platform::robust_pwrite;
+using platform::robust_unlink;
 
 namespace {
 
@@ -30,35 +38,8 @@ uint64_t get64(const std::string& s, size_t at) {
     return v;
 }
 
-int open_retry(const char* path, int flags, mode_t mode) {
-    int fd;
-    do {
-        fd = os().open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-bool fsync_ok(int fd) {
-    int r;
-    do {
-        r = os().fsync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r == 0;
-}
-bool truncate_ok(int fd, off_t len) {
-    int r;
-    do {
-        r = os().ftruncate(fd, len);
-    } while (r != 0 && errno == EINTR);
-    return r == 0;
-}
 // A journal that is already gone counts as removed.
-bool unlink_ok(const std::string& path) {
-    int r;
-    do {
-        r = os().unlink(path.c_str());
-    } while (r != 0 && errno == EINTR);
-    return r == 0 || errno == ENOENT;
-}
+bool unlink_ok(const std::string& path) { return robust_unlink(path.c_str()) || errno == ENOENT; }
 // Closing after a successful fsync: an error here cannot undo what is on disk, and the
 // descriptor is released either way, so it is never retried.
 void close_fd(int fd) { os().close(fd); }
@@ -66,24 +47,12 @@ void close_fd(int fd) { os().close(fd); }
 // Makes the journal's directory entry durable, so a crash cannot lose the journal while
 // the file is already half rewritten.
 bool sync_directory(const std::string& dir) {
-    const int d = open_retry(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const int d = robust_open(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (d < 0) return false;
-    int r;
-    do {
-        r = os().fsync(d);
-    } while (r != 0 && errno == EINTR);
     // Some file systems cannot sync a directory; their entries are durable by other means.
-    const bool ok = r == 0 || errno == EINVAL;
+    const bool ok = robust_fsync(d) || errno == EINVAL;
     close_fd(d);
     return ok;
-}
-
-bool fstat_retry(int fd, struct stat& st) {
-    int r;
-    do {
-        r = os().fstat(fd, &st);
-    } while (r != 0 && errno == EINTR);
-    return r == 0;
 }
 
 // Bytes at the start that `now` and `old` share.
@@ -133,17 +102,24 @@ std::string journal_header(const RewriteTarget& t, off_t at, off_t old_size, siz
 // Puts the old bytes back after a failed rewrite. The journal goes only once the file
 // is known to hold its old text again.
 bool restore(const RewriteTarget& t, off_t at, std::string_view old, off_t old_size, bool overwritten) {
-    if (overwritten && !write_all_at(t.fd, old.data(), old.size(), at)) return false;
-    if (!truncate_ok(t.fd, old_size)) return false;
-    if (!fsync_ok(t.fd)) return false;
+    if (overwritten && !robust_pwrite(t.fd, old.data(), old.size(), at)) return false;
+    if (!robust_ftruncate(t.fd, old_size)) return false;
+    if (!robust_fsync(t.fd)) return false;
     return unlink_ok(t.journal);
 }
 
 }  // namespace
 
+size_t spans_size(const Spans& s) {
+    size_t n = 0;
+    for (std::string_view v : s) n += v.size();
+    return n;
+}
+
+
 bool make_target(int fd, const std::string& host, RewriteTarget& t) {
     struct stat st;
-    if (fd < 0 || host.empty() || !fstat_retry(fd, st)) return false;
+    if (fd < 0 || host.empty() || !robust_fstat(fd, st)) return false;
     t.fd = fd;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
@@ -179,12 +155,12 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     check.update(replaced.data(), replaced.size());
     std::string trailer;
     put64(trailer, check.value());
-    const int jfd = open_retry(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int jfd = robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (jfd < 0) return false;
-    bool ok = write_all_at(jfd, header.data(), header.size(), 0) &&
-              write_all_at(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
-              write_all_at(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
-              fsync_ok(jfd);
+    bool ok = robust_pwrite(jfd, header.data(), header.size(), 0) &&
+              robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
+              robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
+              robust_fsync(jfd);
     close_fd(jfd);
     if (ok) ok = sync_directory(t.directory);
     if (!ok) {
@@ -195,10 +171,7 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     // 2. Room for a longer text, so a full disk shows before an old byte is overwritten.
     //    The journal already holds the old length, so a crash after this still shrinks back.
     if (new_size > old_size) {
-        int e;
-        do {
-            e = os().fallocate(t.fd, old_size, new_size - old_size);
-        } while (e == EINTR);
+        const int e = robust_fallocate(t.fd, old_size, new_size - old_size);
         if (e != 0 && e != EOPNOTSUPP && e != ENOSYS) {
             restore(t, change_at, replaced, old_size, false);
             return false;
@@ -210,10 +183,11 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     size_t pos = 0;
     for (std::string_view v : now) {
         const size_t lo = std::max(pos, from), hi = std::min(pos + v.size(), new_to);
-        if (ok && lo < hi) ok = write_all_at(t.fd, v.data() + (lo - pos), hi - lo, at + static_cast<off_t>(lo));
+        if (ok && lo < hi) ok = robust_pwrite(t.fd, v.data() + (lo - pos), hi - lo, at + static_cast<off_t>(lo));
         pos += v.size();
     }
-    if (!ok || (new_size != old_size && !truncate_ok(t.fd, new_size)) || !fsync_ok(t.fd) || !unlink_ok(t.journal)) {
+    if (!ok || (new_size != old_size && !robust_ftruncate(t.fd, new_size)) || !robust_fsync(t.fd) ||
+        !unlink_ok(t.journal)) {
         restore(t, change_at, replaced, old_size, true);
         return false;
     }
@@ -221,7 +195,7 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
 }
 
 bool recover_journal(const RewriteTarget& t) {
-    const int jfd = open_retry(t.journal.c_str(), O_RDONLY, 0);
+    const int jfd = robust_open(t.journal.c_str(), O_RDONLY, 0);
     if (jfd < 0) return errno == ENOENT;
     std::string j;
     const bool read_ok = read_to_end(jfd, 0, j);
@@ -254,10 +228,16 @@ bool recover_journal(const RewriteTarget& t) {
     // An incomplete journal was cut short before the file was touched; one for another
     // file (the name reused, the text before P changed) no longer applies. Both just go.
     if (belongs) {
-        if (!write_all_at(t.fd, j.data() + kHeader, count, at) || !truncate_ok(t.fd, old_size) || !fsync_ok(t.fd))
+        if (!robust_pwrite(t.fd, j.data() + kHeader, count, at) || !robust_ftruncate(t.fd, old_size) ||
+            !robust_fsync(t.fd))
             return false;
     }
     return unlink_ok(t.journal);
+}
+
+bool journal_exists(const RewriteTarget& t) {
+    struct stat st;
+    return os().stat(t.journal.c_str(), &st) == 0;
 }
 
 bool discard_journal(const RewriteTarget& t) { return unlink_ok(t.journal); }

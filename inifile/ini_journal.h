@@ -13,9 +13,15 @@
 #include <string>
 #include <string_view>
 
-#include "inifile/ini_text.h"
+#include <vector>
+
+#include "inifile/ini_hash.h"
 
 namespace ini_detail {
+
+// New text as a sequence of spans (built lines, and stretches of the old text reused).
+using Spans = std::vector<std::string_view>;
+size_t spans_size(const Spans& s);
 
 struct RewriteTarget {
     int fd = -1;            // open read-write and locked exclusively
@@ -42,6 +48,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
 // does not belong to it (incomplete, or for another file of that name). True when no
 // journal is left.
 bool recover_journal(const RewriteTarget& t);
+
+// True when a journal for this file's name is there (whether or not it applies).
+bool journal_exists(const RewriteTarget& t);
 
 // Removes a journal without applying it (used for a file that was just created).
 bool discard_journal(const RewriteTarget& t);

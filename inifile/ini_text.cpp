@@ -2,12 +2,11 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "platform/os.h"
+#include "platform/robust_io.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,12 +14,9 @@
 
 namespace ini_detail {
 
-using platform::os;
-
 namespace {
 constexpr size_t kChunk = 64 * 1024;
-constexpr size_t kWindow = kChunk + kPieceChars + 1;  // a block and what is left of a piece
-constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+constexpr size_t kWindow = kChunk + kMaxPrefix;  // a block and what is left of a prefix being matched
 // The first i where s[i] is `c` at the start of a line (after a line feed, or at 0 when
 // `line_start`) and s[i + 1] is one of `next` (any byte when `next` is empty, and always
 // at the last byte), or n. Sixteen bytes at a time where the processor allows: a byte
@@ -66,93 +62,20 @@ size_t find_line_start(const char* s, size_t n, bool line_start, char c, std::st
 
 }  // namespace
 
-void Hasher::mix(uint64_t word) {
-    h_[0] ^= word;
-    h_[0] *= kMul;
-    h_[0] ^= h_[0] >> 29;
+std::string_view Line::raw_line_end() const {
+    if (!line_end()) return {};
+    // A CR LF pair arrives as one LF: the raw range is one byte longer than the text.
+    return end - start > static_cast<off_t>(text.size()) ? "\r\n" : "\n";
 }
 
-void Hasher::update(const void* data, size_t n) {
-    if (n == 0) return;
-    const auto* p = static_cast<const unsigned char*>(data);
-    length_ += n;
-    if (tail_len_ > 0) {  // complete the block begun by the last update first
-        const size_t take = n < sizeof tail_ - tail_len_ ? n : sizeof tail_ - tail_len_;
-        std::memcpy(tail_ + tail_len_, p, take);
-        tail_len_ += take;
-        p += take;
-        n -= take;
-        if (tail_len_ < sizeof tail_) return;
-        block(tail_);
-        tail_len_ = 0;
-    }
-    if (n >= sizeof tail_) {
-        // The lanes live in locals: stores through h_ could alias the bytes read (they
-        // are chars), which would keep the compiler from holding them in registers.
-        uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3];
-        auto lane = [](uint64_t& h, const unsigned char* b) {
-            uint64_t w;
-            std::memcpy(&w, b, 8);
-            h ^= w;
-            h *= kMul;
-            h ^= h >> 29;
-        };
-        do {
-            lane(h0, p);
-            lane(h1, p + 8);
-            lane(h2, p + 16);
-            lane(h3, p + 24);
-            p += sizeof tail_;
-            n -= sizeof tail_;
-        } while (n >= sizeof tail_);
-        h_[0] = h0;
-        h_[1] = h1;
-        h_[2] = h2;
-        h_[3] = h3;
-    }
-    std::memcpy(tail_, p, n);
-    tail_len_ = n;
-}
+LineReader::LineReader(int fd, off_t from, bool hashing, off_t end)
+    : fd_(fd), end_(end), base_(from), hashing_(hashing) {}
 
-// Four independent lanes, so the multiplications overlap.
-void Hasher::block(const unsigned char* b) {
-    for (int lane = 0; lane < 4; ++lane) {
-        uint64_t w;
-        std::memcpy(&w, b + 8 * lane, 8);
-        uint64_t& h = h_[lane];
-        h ^= w;
-        h *= kMul;
-        h ^= h >> 29;
-    }
-}
+LineReader::LineReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()), eof_(true) {}
 
-uint64_t Hasher::value() const {
-    Hasher h = *this;
-    for (size_t i = 0; i < h.tail_len_; i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, h.tail_ + i, std::min<size_t>(8, h.tail_len_ - i));
-        h.mix(w);
-    }
-    for (int lane = 1; lane < 4; ++lane) h.mix(h.h_[lane]);
-    h.mix(length_);
-    return h.h_[0];
-}
-
-size_t spans_size(const Spans& s) {
-    size_t n = 0;
-    for (std::string_view v : s) n += v.size();
-    return n;
-}
-
-PieceReader::PieceReader(int fd, off_t from, bool continuing, bool hashing, off_t end)
-    : fd_(fd), end_(end), base_(from), continuing_(continuing), hashing_(hashing) {}
-
-PieceReader::PieceReader(std::string_view bytes, bool continuing)
-    : data_(bytes.data()), len_(bytes.size()), eof_(true), continuing_(continuing) {}
-
-long PieceReader::available(size_t want) {
+long LineReader::available(size_t want) {
     while (len_ - pos_ < want && !eof_) {
-        // Keep only the unread bytes; the window never grows beyond a block and a piece.
+        // Keep only the unread bytes; the window never grows beyond a block and a prefix.
         if (!own_) own_ = std::make_unique<char[]>(kWindow);
         flush_hash();
         hashed_ = 0;
@@ -163,14 +86,10 @@ long PieceReader::available(size_t want) {
         data_ = own_.get();
         len_ = have;
         const off_t read_at = base_ + static_cast<off_t>(have);
-        size_t want_bytes = kChunk;
-        if (end_ >= 0) want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, kChunk));
-        ssize_t n = 0;
-        if (want_bytes > 0) {
-            do {
-                n = os().pread(fd_, own_.get() + have, want_bytes, read_at);
-            } while (n < 0 && errno == EINTR);
-        }
+        size_t want_bytes = std::min(kChunk, kWindow - have);
+        if (end_ >= 0)
+            want_bytes = read_at >= end_ ? 0 : static_cast<size_t>(std::min<off_t>(end_ - read_at, want_bytes));
+        const ssize_t n = want_bytes > 0 ? platform::robust_pread(fd_, own_.get() + have, want_bytes, read_at) : 0;
         if (n < 0) return -1;
         if (n == 0) eof_ = true;
         len_ += static_cast<size_t>(n);
@@ -178,7 +97,7 @@ long PieceReader::available(size_t want) {
     return static_cast<long>(len_ - pos_);
 }
 
-void PieceReader::consume(size_t n) {
+void LineReader::consume(size_t n) {
     const char* p = data_ + pos_;
     if (n > 0) {
         if (first_eol_ == 0) {
@@ -189,62 +108,48 @@ void PieceReader::consume(size_t n) {
             }
         }
         last_byte_ = static_cast<unsigned char>(p[n - 1]);
+        at_line_start_ = p[n - 1] == '\n';
     }
     pos_ += n;
 }
 
-void PieceReader::flush_hash() {
+void LineReader::flush_hash() {
     if (hashing_) hash_.update(data_ + hashed_, pos_ - hashed_);
     hashed_ = pos_;
 }
 
-int PieceReader::next(Piece& p) {
-    p.text.clear();
-    p.start = offset();
-    p.continuation = continuing_;
-    if (ended_) {
-        p.end = p.start;
-        return 0;
+int LineReader::next(Line& l) {
+    l.text.clear();
+    l.start = offset();
+    l.end = l.start;
+    if (ended_) return 0;
+    for (;;) {
+        const long avail = available(1);
+        if (avail < 0) return -1;
+        if (avail == 0) {
+            ended_ = true;
+            text_end_ = offset();
+            if (l.text.empty()) return 0;
+            break;  // the text's last line, without a line end
+        }
+        const char* s = data_ + pos_;
+        const auto n = static_cast<size_t>(avail);
+        if (const void* lf = std::memchr(s, '\n', n)) {
+            const size_t k = static_cast<size_t>(static_cast<const char*>(lf) - s) + 1;
+            l.text.append(s, k);
+            consume(k);
+            break;
+        }
+        l.text.append(s, n);
+        consume(n);
     }
-    // A piece is at most 255 characters; a CR LF pair is one of them. Looking at 256 raw
-    // bytes settles where it ends.
-    const long avail = available(kPieceChars + 1);
-    if (avail < 0) return -1;
-    if (avail == 0) {
-        ended_ = true;
-        text_end_ = offset();
-        p.end = p.start;
-        return 0;
-    }
-    const char* s = data_ + pos_;
-    const size_t look = static_cast<size_t>(avail) < kPieceChars + 1 ? static_cast<size_t>(avail) : kPieceChars + 1;
-    const void* found = std::memchr(s, '\n', look);
-    size_t raw;  // raw bytes of the piece
-    bool crlf = false;
-    if (found != nullptr) {
-        const size_t k = static_cast<size_t>(static_cast<const char*>(found) - s);
-        crlf = k > 0 && s[k - 1] == '\r';
-        const size_t chars = crlf ? k : k + 1;
-        raw = chars <= kPieceChars ? k + 1 : kPieceChars;
-        if (chars > kPieceChars) crlf = false;
-    } else {
-        raw = look < kPieceChars ? look : kPieceChars;
-    }
-    if (crlf) {
-        p.text.assign(s, raw - 2);
-        p.text += '\n';
-    } else {
-        p.text.assign(s, raw);
-    }
-    consume(raw);
-    p.end = offset();
-    continuing_ = !p.line_end();
+    l.end = offset();
+    const size_t t = l.text.size();
+    if (t >= 2 && l.text[t - 1] == '\n' && l.text[t - 2] == '\r') l.text.erase(t - 2, 1);
     return 1;
 }
 
-int PieceReader::skip_to_line_starting(char c) { return skip_to_line_starting(c, {}); }
-
-int PieceReader::skip_to_line_starting(char c, std::string_view next) {
+int LineReader::skip_to_line_starting(char c, std::string_view next) {
     if (ended_) return 0;
     for (;;) {
         const long avail = available(1);
@@ -256,136 +161,41 @@ int PieceReader::skip_to_line_starting(char c, std::string_view next) {
         }
         const char* s = data_ + pos_;
         const auto n = static_cast<size_t>(avail);
-        const size_t i = find_line_start(s, n, !continuing_, c, next);
+        const size_t i = find_line_start(s, n, at_line_start_, c, next);
         if (i == n) {
             consume(n);
-            continuing_ = last_byte_ != '\n';
             continue;
         }
         consume(i);
-        continuing_ = false;
+        at_line_start_ = true;
         return 1;
     }
 }
 
-int PieceReader::next_line_starting_with(std::string_view prefix, Piece& p) {
-    // The bytes a piece's second character can be for the line to match, as strncasecmp
-    // compares them, and a CR (a CR LF pair there is read as one line feed). Lines that
-    // begin otherwise are passed over in the search itself.
+int LineReader::find_line_starting_with(std::string_view prefix) {
+    if (prefix.empty() || prefix.size() > kMaxPrefix) return 0;
+    // The bytes a line's second character can be for it to match, as strncasecmp compares
+    // them. Lines that begin otherwise are passed over in the search itself.
     std::string second;
     if (prefix.size() >= 2) {
         for (int b = 1; b < 256; ++b) {
             const char ch = static_cast<char>(b);
-            if (ch == '\r' || strncasecmp(&ch, prefix.data() + 1, 1) == 0) second += ch;
+            if (strncasecmp(&ch, prefix.data() + 1, 1) == 0) second += ch;
         }
     }
     for (;;) {
-        int r = skip_to_line_starting(prefix[0], second);
+        const int r = skip_to_line_starting(prefix[0], second);
         if (r != 1) return r;
-        if (prefix.size() >= 2) {
-            const long avail = available(2);
-            if (avail < 0) return -1;
-            // The piece's second character is the raw byte there, unless a CR LF pair
-            // begins there (read as one line feed): a different one rules the line out
-            // without reading its piece. The rest of the line is passed over as any text
-            // that is not a line's start.
-            if (avail >= 2 && data_[pos_ + 1] != '\r' && strncasecmp(data_ + pos_ + 1, prefix.data() + 1, 1) != 0) {
-                consume(1);
-                continuing_ = true;
-                continue;
-            }
-        }
-        if ((r = next(p)) != 1) return r;
-        if (strncasecmp(p.c_str(), prefix.data(), prefix.size()) == 0) return 1;
+        const long avail = available(prefix.size());
+        if (avail < 0) return -1;
+        // The prefix holds no line end, so the raw bytes of a matching line are the prefix
+        // itself; anything else rules the line out and the rest of it is passed over.
+        if (static_cast<size_t>(avail) >= prefix.size() &&
+            strncasecmp(data_ + pos_, prefix.data(), prefix.size()) == 0)
+            return 1;
+        consume(1);
+        at_line_start_ = false;
     }
-}
-
-off_t text_end_before_eof_mark(int fd, off_t& size) {
-    struct stat st;
-    int r;
-    do {
-        r = os().fstat(fd, &st);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) return -1;
-    size = st.st_size;
-    // From the end backwards, a block at a time, to the last byte that is not a Ctrl-Z.
-    char buf[4096];
-    off_t end = size;
-    while (end > 0) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(sizeof buf)));
-        const off_t at = end - static_cast<off_t>(want);
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = os().pread(fd, buf + got, want - got, at + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return -1;  // an error, or the file shorter than it said
-            got += static_cast<size_t>(n);
-        }
-        size_t i = want;
-        while (i > 0 && buf[i - 1] == kDosEof) --i;
-        end = at + static_cast<off_t>(i);
-        if (i > 0) break;
-    }
-    return end;
-}
-
-int hash_prefix(int fd, off_t len, Hasher& out) {
-    Hasher hasher;
-    char buf[kChunk];
-    off_t at = 0;
-    while (at < len) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(len - at, static_cast<off_t>(sizeof buf)));
-        const ssize_t n = os().pread(fd, buf, want, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) return 0;
-        hasher.update(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    out = hasher;
-    return 1;
-}
-
-bool read_to_end(int fd, off_t from, std::string& out) {
-    struct stat st;
-    if (os().fstat(fd, &st) == 0 && st.st_size > from) out.reserve(out.size() + static_cast<size_t>(st.st_size - from));
-    char buf[65536];
-    for (off_t at = from;;) {
-        const ssize_t n = os().pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-}
-
-bool read_range(int fd, off_t from, size_t n, std::string& out) {
-    out.assign(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = os().pread(fd, out.data() + got, n - got, from + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-    }
-    out.resize(got);
-    return true;
-}
-
-bool write_all_at(int fd, const char* data, size_t n, off_t at) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = os().pwrite(fd, data + done, n - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace ini_detail

@@ -1,73 +1,56 @@
-// Reading an INI file as the DOS text-mode line reads see it, while keeping the raw byte
-// offsets of every piece so that the bytes around the section can be copied back exactly.
+// Reading an INI file line by line as DOS text-mode reads see it (a CR LF pair ends a line as
+// one LF), while keeping the raw byte offsets of every line so that the bytes around the
+// section can be copied back exactly. A line is one line whatever its length.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "inifile/ini_hash.h"
 
 namespace ini_detail {
 
-// Lines are read through a 256-byte buffer, so a longer line comes in pieces of 255.
-constexpr size_t kPieceChars = 255;
+// The longest prefix find_line_starting_with() matches (a bracketed section name).
+constexpr size_t kMaxPrefix = 1024;
 
-struct Piece {
-    std::string text;           // CR LF delivered as LF; at most kPieceChars characters
-    off_t start = 0, end = 0;   // raw byte range of the piece
-    bool continuation = false;  // continues a line whose earlier piece filled the buffer
+struct Line {
+    std::string text;          // the whole line; a CR LF that ends it is delivered as LF
+    off_t start = 0, end = 0;  // raw byte range of the line, its line end included
 
-    // The piece as a C string sees it (a stray NUL ends it).
+    // The line as a C string sees it (a stray NUL ends it).
     const char* c_str() const { return text.c_str(); }
     // Ends with a line feed: the only byte that ends a line for a reader.
     bool line_end() const { return !text.empty() && text.back() == '\n'; }
     // The final-newline test: ends with a carriage return or a line feed.
     bool terminated() const { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
+    // The raw line end: "\r\n", "\n" or "" (the text's last line without one).
+    std::string_view raw_line_end() const;
 };
 
-// A 64-bit hash of a byte stream, the same however the stream is cut into updates; for the
-// journal's checks, not for security.
-class Hasher {
-public:
-    void update(const void* data, size_t n);
-    uint64_t value() const;
-
-private:
-    void mix(uint64_t word);
-    void block(const unsigned char* b);
-    uint64_t h_[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull, 0x082efa98ec4e6c89ull};
-    uint64_t length_ = 0;
-    unsigned char tail_[32] = {};
-    size_t tail_len_ = 0;
-};
-
-class PieceReader {
+class LineReader {
 public:
     // Streams the file behind `fd` from offset `from` on through pread, in blocks of a
     // fixed size, so the text before a section is never held whole. Without `hashing`,
     // hash() is not kept (a search that seldom needs it is faster without). With `end` not
     // negative, the data ends there (before a file's end-of-file mark) however long the
-    // file is.
-    PieceReader(int fd, off_t from, bool continuing, bool hashing = true, off_t end = -1);
-    // Reads pieces out of bytes already in memory; offsets are indexes into `bytes`.
-    PieceReader(std::string_view bytes, bool continuing);
-    PieceReader(const PieceReader&) = delete;
-    PieceReader& operator=(const PieceReader&) = delete;
+    // file is. `from` must be the start of a line.
+    LineReader(int fd, off_t from, bool hashing = true, off_t end = -1);
+    // Reads lines out of bytes already in memory; offsets are indexes into `bytes`.
+    explicit LineReader(std::string_view bytes);
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
-    // 1: a piece; 0: the end of the data; -1: a read failed.
-    int next(Piece& p);
-    // Passes over whole lines up to the next one that begins with `c` (the one at the read
-    // position counts if it is a line's start): 1 there, 0 at the end of the data, -1 when
-    // a read failed. Only the start of a line is looked at, never the pieces after it.
-    int skip_to_line_starting(char c);
-    // Passes over lines up to the first whose piece begins with `prefix` (not empty, no
-    // NUL), letters in either case as strncasecmp compares the piece, and reads that piece
-    // into `p`: 1 there, 0 at the end of the data, -1 when a read failed.
-    int next_line_starting_with(std::string_view prefix, Piece& p);
+    // 1: a line; 0: the end of the data; -1: a read failed.
+    int next(Line& l);
+    // Passes over lines up to the first whose text begins with `prefix` (not empty, no NUL,
+    // no line end, at most kMaxPrefix bytes), letters in either case as strncasecmp compares
+    // them, and stops at its start without reading it: 1 there, 0 at the end of the data,
+    // -1 when a read failed. Only the starts of lines are looked at.
+    int find_line_starting_with(std::string_view prefix);
     // Once next() returned 0: the offset where the data ended.
     off_t text_end() const { return text_end_; }
     // Hash of every raw byte consumed so far (from the start offset up to the read position).
@@ -77,57 +60,34 @@ public:
     }
     // The first line end consumed: 0 none yet, 1 LF, 2 CR LF.
     int first_line_end() const { return first_eol_; }
-    // The last raw byte consumed, or -1.
-    int last_byte() const { return last_byte_; }
+    // The offset of the read position.
+    off_t offset() const { return base_ + static_cast<off_t>(pos_); }
 
 private:
-    // Makes at least `want` unread bytes available unless the data ends first; the count
-    // available, or -1 when a read failed.
+    // Makes at least `want` (at most kWindow) unread bytes available unless the data ends
+    // first; the count available, or -1 when a read failed.
     long available(size_t want);
     void consume(size_t n);
-    // skip_to_line_starting(c), passing over also lines whose second byte is none of
-    // `next` (when `next` is not empty); a line whose second byte is not read yet stops it.
+    // Passes over whole lines up to the next one that begins with `c` and whose second byte
+    // is one of `next` (any when `next` is empty); the line at the read position counts.
     int skip_to_line_starting(char c, std::string_view next);
-    // Hashes the consumed bytes not hashed yet: whole stretches at once, not piece by piece.
+    // Hashes the consumed bytes not hashed yet: whole stretches at once, not line by line.
     void flush_hash();
-    off_t offset() const { return base_ + static_cast<off_t>(pos_); }
 
     int fd_ = -1;
     off_t end_ = -1;               // where the data ends in fd mode, or -1: the file's end
     std::unique_ptr<char[]> own_;  // the window of the file (fd mode)
-    const char* data_ = nullptr;  // the bytes being read
-    size_t len_ = 0, pos_ = 0;    // window length, read position in it
-    size_t hashed_ = 0;           // data_[0, hashed_) is in hash_
-    off_t base_ = 0;              // offset of data_[0]
+    const char* data_ = nullptr;   // the bytes being read
+    size_t len_ = 0, pos_ = 0;     // window length, read position in it
+    size_t hashed_ = 0;            // data_[0, hashed_) is in hash_
+    off_t base_ = 0;               // offset of data_[0]
     bool eof_ = false, ended_ = false;
-    bool continuing_;
+    bool at_line_start_ = true;    // the read position is the start of a line
     bool hashing_ = true;
     off_t text_end_ = 0;
     Hasher hash_;
     int first_eol_ = 0;
     int last_byte_ = -1;
 };
-
-// New text as a sequence of spans (built lines, and stretches of the old text reused).
-using Spans = std::vector<std::string_view>;
-size_t spans_size(const Spans& s);
-
-// DOS editors end a text file with one or more Ctrl-Z bytes, the end-of-file mark that a
-// DOS text-mode read stops at.
-constexpr char kDosEof = '\x1a';
-
-// Where the file's text ends: its length less a run of Ctrl-Z bytes that ends it (only
-// such bytes after the last other byte). `size` receives the file's length. -1 when the
-// file cannot be examined.
-off_t text_end_before_eof_mark(int fd, off_t& size);
-
-// Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
-int hash_prefix(int fd, off_t len, Hasher& out);
-// Appends everything from `from` to the end of the file to `out`.
-bool read_to_end(int fd, off_t from, std::string& out);
-// Reads exactly `n` bytes at `from` (fewer only when the file has fewer).
-bool read_range(int fd, off_t from, size_t n, std::string& out);
-// Writes all of `n` bytes at `at`, through short writes and interruptions.
-bool write_all_at(int fd, const char* data, size_t n, off_t at);
 
 }  // namespace ini_detail

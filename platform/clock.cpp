@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include <cerrno>
+#include "platform/robust_io.h"
 
 namespace platform {
 namespace {
@@ -9,8 +9,7 @@ void real_delay(unsigned ms) {
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(ms / 1000);
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    robust_sleep(ts);
 }
 
 std::time_t real_now() { return std::time(nullptr); }

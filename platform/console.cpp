@@ -3,10 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include "platform/robust_io.h"
 
 namespace platform {
 namespace {
@@ -53,10 +54,7 @@ int console_getch() {
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
     unsigned char c = 0;
-    ssize_t n;
-    do {
-        n = ::read(STDIN_FILENO, &c, 1);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = robust_read(STDIN_FILENO, &c, 1);
     if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return n == 1 ? c : -1;
 }

@@ -62,6 +62,19 @@ std::string host_path(std::string_view dos_name) {
         if (base.empty()) return {};
         if (base == "/") base.clear();  // the components supply the root's slash
         rest = name.substr(2);
+        if (!rest.empty() && rest[0] != '/') {
+            // "C:GFILES" is relative to drive C's current directory: ours when we stand on
+            // that drive, its root otherwise (every drive starts at its root).
+            const std::string here = current_dir_dos();
+            if (here.size() >= 2 && here[1] == ':' &&
+                std::toupper(static_cast<unsigned char>(here[0])) == std::toupper(static_cast<unsigned char>(name[0]))) {
+                std::string dir = here.substr(2);
+                for (char& c : dir)
+                    if (c == '\\') c = '/';
+                if (dir.empty() || dir.back() != '/') dir += '/';
+                rest = dir + rest;
+            }
+        }
         if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
         // `base` is an absolute or relative host directory; components follow it.
     } else if (!rest.empty() && rest[0] == '/') {

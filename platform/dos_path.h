@@ -14,7 +14,9 @@ namespace platform {
 // Turns a DOS-style name into the host path to hand to the system:
 //  - "\" and "/" both separate components;
 //  - "C:..." maps drive C to the host directory named by CANDLYTE_DRIVE_C; an unmapped
-//    drive resolves to "" so that opening it fails as a missing file does;
+//    drive resolves to "" so that opening it fails as a missing file does; "C:NAME", with no
+//    separator after the colon, is relative to drive C's current directory as DOS has it:
+//    the current directory when it lies on drive C, else the drive's root;
 //  - each component that does not exist under its exact name is matched, in its directory,
 //    without regard to letter case; a component that matches nothing is kept as given, so a
 //    file about to be created gets the name the program asked for.

@@ -21,6 +21,7 @@ namespace platform {
 namespace scan {
 constexpr uint8_t kShiftTab = 0x0F;
 constexpr uint8_t kF1 = 0x3B;  // F1..F10 are 0x3B..0x44
+constexpr uint8_t kF5 = 0x3F;
 constexpr uint8_t kF10 = 0x44;
 constexpr uint8_t kHome = 0x47;
 constexpr uint8_t kUp = 0x48;

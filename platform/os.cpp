@@ -13,11 +13,12 @@ int real_open(const char* path, int flags, mode_t mode) { return ::open(path, fl
 int real_fallocate(int fd, off_t off, off_t len) { return ::posix_fallocate(fd, off, len); }
 int real_stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int real_lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 
 const OsCalls kReal = {
     real_open, ::close,     ::read,      ::write,     ::pread,          ::pwrite,
     ::lseek,   ::flock,     ::ftruncate, ::fsync,     real_fallocate,   real_fstat,
-    real_stat, ::unlink,    ::rename,    ::chdir,     ::getcwd,         ::opendir,
+    real_stat, real_lstat,  ::unlink,    ::rename,    ::chdir,          ::getcwd,   ::opendir,
     ::readdir, ::closedir,
 };
 

@@ -28,6 +28,7 @@ struct OsCalls {
     int (*fallocate)(int fd, off_t off, off_t len);
     int (*fstat)(int fd, struct stat* st);
     int (*stat)(const char* path, struct stat* st);
+    int (*lstat)(const char* path, struct stat* st);
     int (*unlink)(const char* path);
     int (*rename)(const char* from, const char* to);
     int (*chdir)(const char* path);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dosenv/shared_file.h"
+#include "driver/session.h"
 #include "driver/settings.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -101,14 +102,13 @@ TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);  // writes fail on it
     ASSERT_GE(fd, 0);
     load_host_config(fd, config);
-    IniFile ini;
-    ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr);
+    SettingsSession session;
+    session.ini.open("WWIV.INI", "Candlyte", default_settings_lines);
     std::string out;
     platform::set_console_capture(&out);
-    int code = -1;
-    const InstallResult result = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, ini, code);
+    const std::optional<int> code = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, session);
+    EXPECT_TRUE(end_session(session));
     platform::set_console_capture(nullptr);
-    EXPECT_EQ(result, InstallResult::exit_program);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(out, std::string(kHeading) + "\nCould not write CONFIG.DAT: the logon event was not installed.\n");
@@ -125,8 +125,9 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         int fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary);
         ASSERT_GE(fd, 0);
         load_host_config(fd, config);
-        IniFile ini;
-        ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr);
+        SettingsSession session;
+        IniFile& ini = session.ini;
+        ini.open("WWIV.INI", "Candlyte", default_settings_lines);
         ini.set("HEADER_STYLE        =4");  // a change the close must write
         const std::string ini_before = read(ini_file());
         platform::os().open = [](const char* path, int flags, mode_t mode) {
@@ -138,14 +139,15 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         };
         std::string out;
         platform::set_console_capture(&out);
-        int code = -1;
-        const InstallResult result = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, ini, code);
+        const std::optional<int> code = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, session);
+        // The run ends here: the session is ended as run_startup ends it.
+        const bool saved = end_session(session);
         platform::set_console_capture(nullptr);
         platform::reset_os();
-        EXPECT_EQ(result, InstallResult::exit_program);
-        EXPECT_EQ(code, 1);
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(saved);  // so the exit code is 1
         EXPECT_EQ(fd, -1);
-        const std::string saved_line = "\nCould not write " + ini.path + ": the settings were not saved.\n";
+        const std::string saved_line = "\nCould not write " + ini.path() + ": the settings were not saved.\n";
         EXPECT_EQ(out, installed_before ? kAlready + saved_line : kHeading + std::string("Finished!\n") + saved_line);
         EXPECT_EQ(read(ini_file()), ini_before);
         EXPECT_EQ(read(config_file()).substr(HostConfig::logon_event_offset, 22),
@@ -165,7 +167,6 @@ TEST(ProgramDirectory, UpToTheLastBackslash) {
         {"/srv/bbs/candlyte-config", ""},     {"C:\\A\\B\\", "C:\\A\\B"},  {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(program_directory(c.path), c.dir) << c.path;
-    EXPECT_EQ(&program_directory("A\\B"), &program_directory("C\\D"));
 }
 
 TEST(OwnProgramPath, ThisExecutableInDosFormUnderADriveMapping) {

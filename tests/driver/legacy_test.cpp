@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/session.h"
 #include "driver/settings.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -210,8 +211,10 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     const std::string cfg = text(kOnePerLine);
     ASSERT_TRUE(write_file(legacy_file(), cfg));
 
-    IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", default_settings_lines, nullptr), 1);
+    SettingsSession session;
+    session.legacy_path = "CANDLYTE.CFG";
+    IniFile& ini = session.ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", default_settings_lines), IniOpen::found);
     platform::os().open = [](const char* path, int flags, mode_t mode) {
         if (strcasestr(path, "wwiv.ini") != nullptr) {
             errno = EACCES;
@@ -219,14 +222,15 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
         }
         return platform::real_os().open(path, flags, mode);
     };
-    ListerSettings saved{};
     std::string out;
     platform::set_console_capture(&out);
-    const bool ok = migrate_legacy_settings("CANDLYTE.CFG", ini, saved);
+    const bool ok = migrate_legacy_settings(session);
+    const bool saved = end_session(session);
     platform::set_console_capture(nullptr);
     platform::reset_os();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(out, "\nCould not write " + ini.path + ": the settings were not saved.\n");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(out, "\nCould not write " + ini.path() + ": the settings were not saved.\n");
     EXPECT_EQ(read(legacy_file()), cfg);
     EXPECT_EQ(read(ini_file()), ini_before);
 }

@@ -14,13 +14,12 @@ StageRun run_program(const RunOptions& o) {
     platform::set_console_capture(&r.out);
     platform::set_console_keys(&o.keys);
     r.code = run_startup(static_cast<int>(o.args.size()), o.args.data(), o.program_path,
-                         [&](IniFile& ini, ListerSettings& saved, ListerSettings& working, const std::string&,
-                             const HostConfig&, const HostUserRecord&) {
+                         [&](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                              r.editor_called = true;
-                             r.saved = saved;
-                             r.working = working;
-                             if (o.in_editor) o.in_editor(ini, working);
-                             return ini.close() ? 0 : 1;
+                             r.saved = session.saved;
+                             r.working = session.working;
+                             if (o.in_editor) o.in_editor(session.ini, session.working);
+                             return session.finish() ? 0 : 1;
                          });
     platform::set_console_keys(nullptr);
     platform::set_console_capture(nullptr);

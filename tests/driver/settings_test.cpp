@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/session.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 
@@ -229,7 +231,8 @@ TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
                                }));
 }
 
-TEST_P(SettingsStageTest, SectionThatCannotBeReadFailsValidation) {
+// The file cannot be opened at all: one line says so, not one for every setting.
+TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     write_section(default_lines());
     const std::string before = read(ini_file());
     platform::os().open = [](const char* path, int flags, mode_t mode) {
@@ -242,10 +245,8 @@ TEST_P(SettingsStageTest, SectionThatCannotBeReadFailsValidation) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, bad("CLEAR_SCREEN", kYesNo) + bad("PAUSE_SCREEN", kYesNo) + bad("ALLOW_ABORT", kYesNo) +
-                         bad("SAVE_BLANK_LISTS", kYesNo) + bad("SHOW_BLANK_LISTS", kYesNo) +
-                         bad("ADD_USER_NUMBERS", kYesNo) + bad("SHOW_ONLY_ONCE", kYesNo) +
-                         bad("HEADER_STYLE", kStyle));
+    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() +
+                         "/WWIV.INI).\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 
@@ -256,7 +257,7 @@ TEST(StoreSettings, LinesInOrderWithYesNoWordsAndNothingCut) {
     TempDir dir;
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nX=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr, nullptr), -1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
     ListerSettings s{};
     const std::string long_path(99, 'L');
     std::memcpy(s.ascii_path, long_path.c_str(), long_path.size() + 1);
@@ -287,8 +288,8 @@ TEST(StoreSettings, LinesInOrderWithYesNoWordsAndNothingCut) {
         "HEADER_STYLE        =11",
         "LIST_COLORS         =0,1,2,3,4,5,9",
     };
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(std::string(ini.line(static_cast<int>(i))), expected[i]);
-    EXPECT_STREQ(ini.line(13), "");
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(std::string(ini.entry(static_cast<int>(i))), expected[i]);
+    EXPECT_EQ(ini.entry(13), "");
     ini.close();
 }
 
@@ -296,7 +297,7 @@ TEST(StoreSettings, DefaultValuesStoreAsTheDefaultLines) {
     TempDir dir;
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nX=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr, nullptr), -1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
     ListerSettings s{};
     std::strcpy(s.ascii_path, "$");
     std::strcpy(s.ansi_path, "$");
@@ -307,17 +308,15 @@ TEST(StoreSettings, DefaultValuesStoreAsTheDefaultLines) {
     store_settings(ini, s);
     const std::vector<std::string> lines = default_lines();
     ASSERT_EQ(lines.size(), 13u);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::string(ini.line(static_cast<int>(i))), lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::string(ini.entry(static_cast<int>(i))), lines[i]);
     EXPECT_EQ(std::string(default_list_colors, 7), "3257121");
     ini.close();
 }
 
 TEST(ReportSaveFailure, OneLineNamingTheFile) {
-    IniFile ini;
-    ini.path = "C:\\BBS\\WWIV.INI";
     std::string out;
     platform::set_console_capture(&out);
-    report_save_failure(ini);
+    report_save_failure("C:\\BBS\\WWIV.INI");
     platform::set_console_capture(nullptr);
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out.front(), '\n');

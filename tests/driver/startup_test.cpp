@@ -13,6 +13,8 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/find_file.h"
 #include "platform/os.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -38,13 +40,12 @@ RunResult run(std::vector<const char*> args = {"candlyte-config"}) {
     RunResult r;
     platform::set_console_capture(&r.out);
     r.code = run_startup(static_cast<int>(args.size()), args.data(), "C:\\BBS\\CANDLYTE.EXE",
-                         [&](IniFile& ini, ListerSettings&, ListerSettings&, const std::string& display,
-                             const HostConfig& config, const HostUserRecord& sysop) {
+                         [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                              r.seen.called = true;
-                             r.seen.display_path = display;
+                             r.seen.display_path = session.display_path;
                              r.seen.sysop_name = config.sysop_name();
                              r.seen.sysop = sysop;
-                             return ini.close() ? 0 : 1;
+                             return session.finish() ? 0 : 1;
                          });
     platform::set_console_capture(nullptr);
     return r;
@@ -252,6 +253,26 @@ TEST(HostRecords, LogonEventReplacementKeepsTheFieldsTail) {
     EXPECT_EQ(c.image[5314], 0x12);
 }
 
+// "Filename:" names the WWIV.INI that is really loaded and saved: the parent directory's,
+// by its path, even when another one lies on PATH.
+TEST(DisplayPath, TheEditorIsShownTheFileItEdits) {
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "BBS", DemoOptions{}), "");
+    ASSERT_EQ(rename((dir / "BBS/WWIV.INI").c_str(), (dir / "WWIV.INI").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0777), 0);
+    ASSERT_TRUE(write_file(dir / "bin/WWIV.INI", "[Candlyte]\n"));
+    const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "bin").c_str(), 1);
+    ASSERT_EQ(chdir((dir / "BBS").c_str()), 0);
+    const std::string top = platform::current_dir_dos().substr(0, platform::current_dir_dos().rfind('/'));
+    const RunResult r = run();
+    setenv("PATH", old.c_str(), 1);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_TRUE(r.seen.called);
+    EXPECT_EQ(r.seen.display_path, top + "/WWIV.INI");
+}
+
 TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
     TempDir dir;
     ASSERT_EQ(mkdir("a", 0777), 0);
@@ -260,10 +281,10 @@ TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
     ASSERT_TRUE(write_file("a/wwiv.ini", ""));
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path() + "/nowhere::" + dir.path() + "/b:" + dir.path() + "/a").c_str(), 1);
-    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
+    EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
     ASSERT_TRUE(write_file("WWIV.INI", ""));
-    EXPECT_EQ(find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
-    EXPECT_FALSE(find_on_path("NOTHERE.CFG").has_value());
+    EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
+    EXPECT_FALSE(platform::find_on_path("NOTHERE.CFG").has_value());
     setenv("PATH", old.c_str(), 1);
 }
 

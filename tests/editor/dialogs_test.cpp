@@ -135,6 +135,25 @@ TEST(PathDialog, RelativeNamesAreFoundOnEitherTree) {
     }
 }
 
+// A drive-relative name starts at that drive's current directory, as under DOS: the BBS
+// directory, which lies on drive C here.
+TEST(PathDialog, DriveRelativeNamesStartInTheBbsDirectory) {
+    for (DemoFlavour flavour : {DemoFlavour::dos, DemoFlavour::native}) {
+        HarnessOptions o;
+        o.flavour = flavour;
+        Harness h(o);
+        open_item(h, 1);
+        h.display.type("c:gfiles\r");
+        h.display.ext(kF10);
+        h.display.key('y');
+        EXPECT_TRUE(h.run());
+        EXPECT_TRUE(h.display.beeps.empty()) << "accepted";
+        std::vector<std::string> lines = h.section_before();
+        lines[0] = "ASCII_PATH          =C:GFILES";
+        EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines));
+    }
+}
+
 TEST(PathDialog, EnterAtOnceEmptiesThePath) {
     Harness h;
     open_item(h, 1);
@@ -228,7 +247,7 @@ ChecklistRun run_checklist(const char* loaded, const std::vector<std::vector<uin
     ChecklistRun r;
     r.before = h.display.shots.at(enter);
     for (size_t i : at) r.shots.push_back(h.display.shots.at(i));
-    r.value = h.stage.working.today_opts;
+    r.value = h.session.working.today_opts;
     r.beeps = h.display.beeps.size();
     return r;
 }
@@ -340,7 +359,7 @@ TEST(HeaderStyleDialog, AcceptsOneToElevenAndBeepsOtherwise) {
         const size_t after = h.display.queued;
         leave(h);
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(h.stage.working.header_style, c.style) << c.typed;
+        EXPECT_EQ(h.session.working.header_style, c.style) << c.typed;
         EXPECT_EQ(h.display.beeps.size(), c.beeps) << c.typed;
         const Shot& d = h.display.shots.at(dialog);
         EXPECT_EQ(d.text(32, 11, 13), "Header style:");
@@ -389,7 +408,7 @@ TEST(YesNoToggles, AnythingButYBecomesY) {
     open_item(h, 6);
     leave(h);
     EXPECT_TRUE(h.run());
-    EXPECT_EQ(h.stage.working.pause_screen_flag, 'Y');
+    EXPECT_EQ(h.session.working.pause_screen_flag, 'Y');
     EXPECT_EQ(h.display.shots.at(0).text(19, 10, 42), item_text("Pause Screen", "No"));
 }
 

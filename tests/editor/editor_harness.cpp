@@ -134,10 +134,10 @@ Harness::Harness(HarnessOptions o) : tmp(false), display(o.video_mode), options(
 
     std::string console;
     platform::set_console_capture(&console);
-    bool ok = run_settings_stage(stage, config);
+    bool ok = run_settings_stage(session, config);
     if (ok && o.settle) {
-        stage.ini.close();
-        ok = run_settings_stage(stage, config);
+        session.finish();
+        ok = run_settings_stage(session, config);
     }
     platform::set_console_capture(nullptr);
     if (!ok) throw std::runtime_error("settings stage failed: " + console);
@@ -164,12 +164,13 @@ Harness::~Harness() {
 bool Harness::run(const std::string& display_path) {
     platform::set_display(&display);
     screen_reset_for_tests();
-    return run_editor(stage.ini, stage.saved, stage.working, display_path, config, sysop);
+    session.display_path = display_path;
+    return run_editor(session, config, sysop);
 }
 
 void Harness::preset(const std::function<void(ListerSettings&)>& change) {
-    change(stage.saved);
-    change(stage.working);
+    change(session.saved);
+    change(session.working);
 }
 
 std::string Harness::ini_name() const { return bbs + (options.flavour == DemoFlavour::dos ? "/WWIV.INI" : "/wwiv.ini"); }

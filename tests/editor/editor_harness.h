@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "driver/host_records.h"
+#include "driver/session.h"
 #include "driver/settings.h"
+#include "platform/key_decoder.h"
 #include "platform/memory_display.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -19,7 +21,12 @@
 
 namespace editor_test {
 
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kF5 = 0x3F, kF10 = 0x44, kLeft = 0x4B;
+using platform::scan::kDown;
+using platform::scan::kF1;
+using platform::scan::kF10;
+using platform::scan::kF5;
+using platform::scan::kLeft;
+using platform::scan::kUp;
 
 // The visible screen at one moment.
 struct Shot {
@@ -108,7 +115,7 @@ public:
     std::string bbs;  // the BBS directory (tmp/BBS), the current directory while it lives
     ScriptDisplay display;
     ClockRecord clock;
-    SettingsStage stage;
+    SettingsSession session;
     HostConfig config;
     HostUserRecord sysop;
     HarnessOptions options;

@@ -298,6 +298,50 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
     }
 }
 
+// Two editors on one file: another one saves while this one is open. Keys this run did not
+// change keep what the other wrote; a key both changed gets this run's value, and the editor
+// says that the file had been changed since it was read.
+TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
+    for (DemoFlavour flavour : {DemoFlavour::dos, DemoFlavour::native}) {
+        HarnessOptions o;
+        o.flavour = flavour;
+        Harness h(o);
+        const std::vector<std::string> lines = h.section_before();
+        // The other editor's save: Clear Screen off, header style 5.
+        const std::vector<std::string> theirs =
+            with_line(with_line(lines, 4, "CLEAR_SCREEN        =No"), 11, "HEADER_STYLE        =5");
+        for (int i = 0; i < 5; ++i) h.display.ext(kDown);
+        h.display.before_key[h.display.queued] = [&] {
+            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(theirs)));
+        };
+        h.display.key(' ');  // Pause Screen: Yes -> No
+        h.display.ext(kF1);
+        const size_t after_first = h.display.queued;
+        std::string after_f1;
+        h.display.before_key[after_first] = [&] { after_f1 = h.ini_bytes(); };
+        for (int i = 0; i < 6; ++i) h.display.ext(kDown);  // to Header Style
+        h.display.key('\r');
+        h.display.type("3\r");
+        h.display.before_key[h.display.queued] = [&] {
+            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(with_line(with_line(theirs, 5,
+                "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =6"))));
+        };
+        h.display.ext(kF1);
+        const size_t message = h.display.queued;
+        h.display.key('x');
+        h.display.ext(kF10);
+        EXPECT_TRUE(h.run());
+        EXPECT_EQ(after_f1, h.ini_with_section(with_line(theirs, 5, "PAUSE_SCREEN        =No")))
+            << "the other editor's values stay beside this one's";
+        EXPECT_EQ(h.display.shots.at(after_first).row(11).find("changed since"), std::string::npos)
+            << "no clash in the first save";
+        const std::string expected = h.ini_with_section(
+            with_line(with_line(theirs, 5, "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =3"));
+        EXPECT_EQ(h.ini_bytes(), expected) << "the later save wins the key both changed";
+        EXPECT_EQ(h.display.shots.at(message).text(18, 11, 44), "WWIV.INI had been changed since it was read!");
+    }
+}
+
 TEST(EditorSave, AFailedF1IsShownAndTheChangesStayUnsaved) {
     Harness h;
     for (int i = 0; i < 4; ++i) h.display.ext(kDown);

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -65,14 +67,20 @@ TEST(HeaderLine, StyleElevenTakesTheFirstLineOfHeaderTxt) {
         {"only the first 80 bytes count", run_of(200, 'H'), run_of(25, 'H')},
         {"empty file", "", kStyle1},
         {"no file", "", kStyle1},
+        // A FIFO would block the read for ever: it is no file, at once.
+        {"a FIFO", "", kStyle1},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        if (std::string(c.what) != "no file") {
+        alarm(20);
+        if (std::string(c.what) == "a FIFO") {
+            ASSERT_EQ(mkfifo("HEADER.TXT", 0644), 0);
+        } else if (std::string(c.what) != "no file") {
             ASSERT_TRUE(write_file("HEADER.TXT", c.file));
         }
         header_line(2);
         EXPECT_EQ(header_line(11), c.line) << c.what;
+        alarm(0);
     }
 }
 

@@ -26,7 +26,7 @@ Outcome run_node(int node) {
     const std::string name = "Node" + std::to_string(node);
     for (int round = 0; round < kRounds; ++round) {
         IniFile ini;
-        if (ini.open("WWIV.INI", name.c_str(), nullptr, nullptr) == 0) {
+        if (ini.open("WWIV.INI", name.c_str(), nullptr) == IniOpen::failed) {
             ini.close();
             continue;  // held too long by the others; try again next round
         }
@@ -87,11 +87,11 @@ TEST_P(Contention, EverySectionHoldsItsLastSavedValue) {
         EXPECT_NE(text.find(header), std::string::npos);
         EXPECT_EQ(text.find(header), text.rfind(header));  // one section each
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", ("Node" + std::to_string(i)).c_str(), nullptr, nullptr), 1);
-        EXPECT_STREQ(ini.get("VALUE", nullptr, nullptr),
+        ASSERT_EQ(ini.open("WWIV.INI", ("Node" + std::to_string(i)).c_str(), nullptr), IniOpen::found);
+        EXPECT_EQ(ini.get("VALUE"),
                      (std::to_string(i) + "-" + std::to_string(o.last_saved)).c_str());
         EXPECT_EQ(ini.find_key("VALUE"), 0);
-        EXPECT_EQ(ini.entries[1], nullptr);  // one line, never doubled
+        EXPECT_EQ(ini.entry_count(), 1);  // one line, never doubled
         ini.close();
     }
     // What follows the host's text is nothing but the processes' sections.

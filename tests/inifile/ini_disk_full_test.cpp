@@ -64,14 +64,14 @@ TEST_P(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
     if (!have_fixture(GetParam())) GTEST_SKIP() << kNoExtraFixtures;
     ASSERT_TRUE(write_file("WWIV.INI", fixture(GetParam())));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);  // the section is added
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);  // the section is added
     ASSERT_TRUE(ini.close());
     const std::string before = slurp("WWIV.INI");
 
     fill();
     // One change that grows the file, one that keeps its length.
     for (const char* line : {"ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS", "HEADER_STYLE        =2"}) {
-        ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+        ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
         ASSERT_EQ(ini.set(line), 1);
         EXPECT_FALSE(ini.close()) << line;
         EXPECT_EQ(slurp("WWIV.INI"), before) << line;
@@ -79,11 +79,11 @@ TEST_P(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
     }
 
     ASSERT_EQ(unlink("FILLER"), 0);
-    ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+    ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
     ini.set("ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS");
     EXPECT_TRUE(ini.close());
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-    EXPECT_STREQ(ini.get("ASCII_PATH", nullptr, nullptr), "C:\\BBS\\GFILES\\LISTINGS");
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    EXPECT_EQ(ini.get("ASCII_PATH"), "C:\\BBS\\GFILES\\LISTINGS");
     ini.close();
 }
 

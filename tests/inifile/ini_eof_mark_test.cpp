@@ -9,15 +9,15 @@ using namespace ini_test;
 
 std::vector<std::string> entries_of(const IniFile& ini) {
     std::vector<std::string> out;
-    for (int i = 0; i < IniFile::kMaxEntries && ini.entries[i] != nullptr; ++i) out.push_back(ini.entries[i]);
+    for (int i = 0; i < ini.entry_count(); ++i) out.emplace_back(ini.entry(i));
     return out;
 }
 
 // Opens again and saves unchanged: the text must stay as it is.
 void expect_stable_resave(const std::string& text) {
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-    ini.dirty = 1;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    touch(ini);
     EXPECT_TRUE(ini.close());
     EXPECT_EQ(slurp("WWIV.INI"), text);
     EXPECT_FALSE(exists("WWIV.INI-journal"));
@@ -42,14 +42,14 @@ TEST_F(EofMark, MissingSectionGoesBeforeTheMark) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_file("WWIV.INI", c.text + c.mark));
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
         EXPECT_EQ(entries_of(ini), std::vector<std::string>(kDefaults, kDefaults + kDefaultCount));
         const std::string created = c.text + c.eol + "[Candlyte]" + c.eol + default_block(c.eol) + c.mark;
         EXPECT_EQ(slurp("WWIV.INI"), created);
         EXPECT_TRUE(ini.close());
 
         // Found from now on, and a save of a changed and an added line keeps the mark last.
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         EXPECT_EQ(entries_of(ini).size(), static_cast<size_t>(kDefaultCount));
         ASSERT_EQ(ini.set("HEADER_STYLE        =7"), 1);
         ASSERT_EQ(ini.set("NEW_KEY=1"), 1);
@@ -94,7 +94,7 @@ TEST_F(EofMark, SavesBeforeTheMark) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_file("WWIV.INI", c.before));
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         EXPECT_EQ(entries_of(ini), c.loaded);
         for (const char* l : c.lines) ASSERT_EQ(ini.set(l), 1);
         EXPECT_TRUE(ini.close());
@@ -110,7 +110,7 @@ TEST_F(EofMark, CtrlZFollowedByALineEndIsText) {
     // Followed by a line end, the Ctrl-Z is text: the section goes after it.
     ASSERT_TRUE(write_file("WWIV.INI", "[OTHER]\nA=1\n\x1a\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
     EXPECT_TRUE(ini.close());
     EXPECT_EQ(slurp("WWIV.INI"), "[OTHER]\nA=1\n\x1a\n\n[Candlyte]\n" + default_block("\n"));
 }
@@ -118,7 +118,7 @@ TEST_F(EofMark, CtrlZFollowedByALineEndIsText) {
 TEST_F(EofMark, SectionRemovedMeanwhileComesBackBeforeTheMark) {
     ASSERT_TRUE(write_file("WWIV.INI", "[A]\r\nX=1\r\n\r\n[Candlyte]\r\nK=1\r\n\x1a"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ASSERT_EQ(ini.set("K=2"), 1);
     ASSERT_TRUE(write_file("WWIV.INI", "[A]\r\nX=1\r\n\x1a\x1a"));
     EXPECT_TRUE(ini.close());

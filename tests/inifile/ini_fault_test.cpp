@@ -225,7 +225,7 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
                 SCOPED_TRACE(n);
                 ASSERT_TRUE(write_file("WWIV.INI", old_text));
                 IniFile ini;
-                ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
                 ASSERT_EQ(ini.set(c.new_line), 1);
                 plan.injected = 0;
                 arm(m.kind, m.code, n);
@@ -239,7 +239,7 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
                     // The rollback failed too; the journal puts the old text back at the next open.
                     EXPECT_FALSE(saved);
                     IniFile again;
-                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
                     again.close();
                     text = slurp("WWIV.INI");
                 } else {
@@ -276,7 +276,7 @@ TEST_P(FaultsOnHost, EveryCallOfCreatingTheSectionFailsInTurn) {
         }
         {
             IniFile ini;
-            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
             ini.close();
         }
         const std::string new_text = slurp("WWIV.INI");
@@ -293,25 +293,25 @@ TEST_P(FaultsOnHost, EveryCallOfCreatingTheSectionFailsInTurn) {
                 plan.injected = 0;
                 plan.last = "";
                 arm(m.kind, m.code, n);
-                const int r = ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+                const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults);
                 disarm();
                 faults_in_opens += plan.injected;
                 passed = plan.calls < n;
                 if (m.kind == Kind::persistent && exists("WWIV.INI-journal")) {
-                    EXPECT_EQ(r, 0);
+                    EXPECT_EQ(r, IniOpen::failed);
                     IniFile again;
-                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+                    EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
                     again.close();
                     EXPECT_EQ(slurp("WWIV.INI"), new_text);  // rolled back, then created anew
                     ini.close();
                     continue;
                 }
                 EXPECT_FALSE(exists("WWIV.INI-journal"));
-                if (r == -1) {
+                if (r == IniOpen::created) {
                     EXPECT_EQ(slurp("WWIV.INI"), new_text);
-                    EXPECT_EQ(ini.entries[12] != nullptr ? std::string(ini.entries[12]) : "", kDefaults[12]);
+                    EXPECT_EQ(ini.entry(12), kDefaults[12]);
                 } else {
-                    EXPECT_EQ(r, 0);
+                    EXPECT_EQ(r, IniOpen::failed);
                     if (!s.text.empty()) {
                         EXPECT_EQ(slurp("WWIV.INI"), s.text);
                     } else if (exists("WWIV.INI")) {
@@ -327,7 +327,7 @@ TEST_P(FaultsOnHost, EveryCallOfCreatingTheSectionFailsInTurn) {
                 // interruption is.
                 if ((m.kind == Kind::interrupt && std::strcmp(plan.last, "create") != 0) || m.kind == Kind::short_io ||
                     passed) {
-                    EXPECT_EQ(r, -1) << plan.last;
+                    EXPECT_EQ(r, IniOpen::created) << plan.last;
                 }
                 ini.close();
             }
@@ -364,7 +364,7 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                 ASSERT_TRUE(write_file("WWIV.INI", old_text));
                 const int status = in_child([&] {
                     IniFile ini;
-                    if (ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr) != 1 || ini.set(c.new_line) != 1) return 1;
+                    if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found || ini.set(c.new_line) != 1) return 1;
                     arm(kind, 0, k);
                     return ini.close() ? 10 : 11;
                 });
@@ -380,7 +380,7 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                     }
                 }
                 IniFile again;  // the next run's open puts things right
-                EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+                EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
                 again.close();
                 EXPECT_FALSE(exists("WWIV.INI-journal"));
                 const std::string text = slurp("WWIV.INI");
@@ -407,7 +407,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
         ASSERT_TRUE(write_file("WWIV.INI", old_text));
         const int status = in_child([&] {
             IniFile ini;
-            ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+            ini.open("WWIV.INI", "Candlyte", kDefaults);
             ini.set(c.new_line);
             arm(Kind::torn, 0, k);
             return ini.close() ? 10 : 11;
@@ -429,8 +429,8 @@ TEST_F(Faults, CrashDuringTheRollBack) {
         const int status = in_child([&] {
             IniFile ini;
             arm(Kind::torn, 0, m);
-            const int r = ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
-            return r == 1 ? 10 : 11;
+            const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults);
+            return r == IniOpen::found ? 10 : 11;
         });
         ASSERT_TRUE(status == kCrashed || status == 10) << status;
         completed = status == 10;
@@ -439,7 +439,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
             EXPECT_EQ(slurp("WWIV.INI"), old_text);
         }
         IniFile again;
-        EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         again.close();
         EXPECT_EQ(slurp("WWIV.INI"), old_text);
         EXPECT_FALSE(exists("WWIV.INI-journal"));
@@ -460,7 +460,7 @@ TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
         ASSERT_TRUE(write_file("WWIV.INI", old_text));
         in_child([&] {
             IniFile ini;
-            ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr);
+            ini.open("WWIV.INI", "Candlyte", kDefaults);
             ini.set(c.new_line);
             arm(Kind::torn, 0, k);
             return ini.close() ? 10 : 11;
@@ -484,7 +484,7 @@ TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
         ASSERT_TRUE(write_file("WWIV.INI", k.file));
         ASSERT_TRUE(write_file("WWIV.INI-journal", k.journal));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         ini.close();
         EXPECT_EQ(slurp("WWIV.INI"), k.file);
         EXPECT_FALSE(exists("WWIV.INI-journal"));
@@ -494,7 +494,7 @@ TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
     ASSERT_EQ(rename("WWIV.INI.new", "WWIV.INI"), 0);
     ASSERT_TRUE(write_file("WWIV.INI-journal", journal));
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.close();
     EXPECT_EQ(slurp("WWIV.INI"), new_text);
     EXPECT_FALSE(exists("WWIV.INI-journal"));

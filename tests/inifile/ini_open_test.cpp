@@ -38,7 +38,7 @@ private:
 
 std::vector<std::string> entries_of(IniFile& ini) {
     std::vector<std::string> out;
-    for (int i = 0; i < IniFile::kMaxEntries && ini.entries[i] != nullptr; ++i) out.push_back(ini.entries[i]);
+    for (int i = 0; i < ini.entry_count(); ++i) out.emplace_back(ini.entry(i));
     return out;
 }
 
@@ -53,17 +53,39 @@ TEST_F(Open, CurrentDirectoryWinsOverParentAndParentIsUsedAlone) {
     ASSERT_EQ(chdir("BBS"), 0);
 
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-    EXPECT_EQ(ini.path, top + "/WWIV.INI");
-    EXPECT_STREQ(ini.get("K", nullptr, nullptr), "parent");
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    EXPECT_EQ(ini.path(), top + "/WWIV.INI");
+    EXPECT_EQ(ini.get("K"), "parent");
     ini.close();
 
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=here\n"));
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-    EXPECT_EQ(ini.path, top + "/BBS/WWIV.INI");
-    EXPECT_STREQ(ini.get("K", nullptr, nullptr), "here");
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    EXPECT_EQ(ini.path(), top + "/BBS/WWIV.INI");
+    EXPECT_EQ(ini.get("K"), "here");
     ini.close();
     ASSERT_EQ(chdir(top.c_str()), 0);
+}
+
+// Only a regular file is the file: a FIFO in the parent (which would block a reader for ever)
+// or a directory in the current directory is passed over at once, as if it were missing.
+TEST_F(Open, WhatIsNotARegularFileIsPassedOver) {
+    alarm(20);
+    const std::string top = cwd();
+    ASSERT_EQ(mkdir("BBS", 0777), 0);
+    ASSERT_EQ(mkfifo("WWIV.INI", 0644), 0);
+    ASSERT_EQ(chdir("BBS"), 0);
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(ini.path(), top + "/BBS/WWIV.INI");
+    ini.close();
+    ASSERT_EQ(unlink("WWIV.INI"), 0);
+    ASSERT_EQ(mkdir("WWIV.INI", 0777), 0);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
+    EXPECT_EQ(ini.problem().what, IniProblem::What::create);
+    EXPECT_EQ(ini.problem().error, EEXIST);
+    ini.close();
+    ASSERT_EQ(chdir(top.c_str()), 0);
+    alarm(0);
 }
 
 TEST_F(Open, DosPathsOnAMappedDriveWithoutADoubledRootBackslash) {
@@ -71,23 +93,23 @@ TEST_F(Open, DosPathsOnAMappedDriveWithoutADoubledRootBackslash) {
     ASSERT_EQ(mkdir("BBS", 0777), 0);
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);  // in the root
-    EXPECT_EQ(ini.path, "C:\\WWIV.INI");
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);  // in the root
+    EXPECT_EQ(ini.path(), "C:\\WWIV.INI");
     ini.close();
 
     ASSERT_EQ(chdir("BBS"), 0);
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);  // the root as parent
-    EXPECT_EQ(ini.path, "C:\\WWIV.INI");
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);  // the root as parent
+    EXPECT_EQ(ini.path(), "C:\\WWIV.INI");
     ini.close();
 
-    EXPECT_EQ(ini.open("NEW.INI", "Candlyte", kDefaults, nullptr), -1);  // created here
-    EXPECT_EQ(ini.path, "C:\\BBS\\NEW.INI");
+    EXPECT_EQ(ini.open("NEW.INI", "Candlyte", kDefaults), IniOpen::created);  // created here
+    EXPECT_EQ(ini.path(), "C:\\BBS\\NEW.INI");
     EXPECT_TRUE(exists("NEW.INI"));
     ini.close();
     ASSERT_EQ(chdir(".."), 0);
     unlink("WWIV.INI");
-    EXPECT_EQ(ini.open("ROOT.INI", "Candlyte", kDefaults, nullptr), -1);
-    EXPECT_EQ(ini.path, "C:\\ROOT.INI");
+    EXPECT_EQ(ini.open("ROOT.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(ini.path(), "C:\\ROOT.INI");
     ini.close();
 }
 
@@ -101,10 +123,10 @@ TEST_F(Open, DirectoryPathsOfAnyLength) {
     deep = cwd();
     ASSERT_GT(deep.size(), 360u);
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
-    EXPECT_EQ(ini.path, deep + "/WWIV.INI");
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(ini.path(), deep + "/WWIV.INI");
     ini.close();
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(entries_of(ini), default_entries());
     ini.close();
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
@@ -114,9 +136,9 @@ TEST_F(Open, NoFileAnywhereCreatesOneWithCommentsAndDefaults) {
     EnvVar tz("TZ", "UTC");
     tzset();
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
     EXPECT_EQ(entries_of(ini), default_entries());
-    EXPECT_STREQ(ini.section, "Candlyte");
+    EXPECT_EQ(ini.section(), "Candlyte");
     EXPECT_EQ(slurp("WWIV.INI"),
               "; WWIV.INI created on Thu Jul  1 00:00:00 1993\n"
               "; by Tallowmere's class IniFile 1.5\n"
@@ -137,28 +159,28 @@ TEST_F(Open, MissingSectionIsAppendedInTheFilesOwnLineEnds) {
         {"crlf", "[OTHER]\r\nA=1\r\n", "\r\n"},
         {"empty file", "", "\n"},
         {"no line end at the end", "[OTHER]\nA=1", "\n"},
-        // A header of ours in small letters is the section; with a blank after it, or
-        // unended at the end, it is not, and a second one is appended.
-        {"blank after the header", "[Candlyte] \nK=1\n", "\n"},
-        {"header unended at the end", "[OTHER]\r\nA=1\r\n[Candlyte]", "\r\n"},
+        // Not headers of ours: a name that only begins like it, and a bracket that does not
+        // begin the line.
+        {"longer name", "[CandlyteOld]\nK=1\n", "\n"},
+        {"blank before the bracket", " [Candlyte]\nK=1\n", "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_file("WWIV.INI", c.before));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
         EXPECT_EQ(entries_of(ini), default_entries());
         EXPECT_EQ(slurp("WWIV.INI"), c.before + c.eol + "[Candlyte]" + c.eol + default_block(c.eol));
         EXPECT_TRUE(ini.close());
     }
 }
 
-TEST_F(Open, HeaderIsMatchedWholeAndWithoutRegardToCase) {
+TEST_F(Open, HeaderIsFoundWithoutRegardToCase) {
     for (const char* text : {"[candlyte]\nK=1\n", "[CANDLYTE]\r\nK=1\r\n", "[X]\n[CandLyte]\nK=1\n[Y]\nZ=2\n"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(write_file("WWIV.INI", text));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         EXPECT_EQ(entries_of(ini), std::vector<std::string>{"K=1"});
         EXPECT_EQ(slurp("WWIV.INI"), text);  // found: nothing written
         ini.close();
@@ -170,24 +192,24 @@ TEST_F(Open, WhatLoadingTakesAsEntries) {
     std::string text = "[Candlyte]\n; comment\n\nx\nK=1\nbare line\n" + long_line + "\n  =blank key\r\nLAST=9";
     ASSERT_TRUE(write_file("WWIV.INI", "[A]\nB=2\n" + text));
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-    // Comments and lines of 0 or 1 characters are not entries; a 300-character line is
-    // read as 255 characters and the rest; the section runs to the end of the file.
-    EXPECT_EQ(entries_of(ini), (std::vector<std::string>{"x", "K=1", "bare line", std::string(255, 'L'),
-                                                         std::string(45, 'L'), "  =blank key", "LAST=9"}));
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    // Comments and lines of 0 or 1 characters are not entries; a 300-character line is one
+    // entry; the section runs to the end of the file.
+    EXPECT_EQ(entries_of(ini),
+              (std::vector<std::string>{"x", "K=1", "bare line", long_line, "  =blank key", "LAST=9"}));
     ini.close();
 
     std::string many = "[Candlyte]\n";
     for (int i = 0; i < 35; ++i) many += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     ASSERT_TRUE(write_file("WWIV.INI", many + "[NEXT]\nN=1\n"));
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(entries_of(ini).size(), 30u);
-    EXPECT_STREQ(ini.line(29), "K29=29");
-    EXPECT_STREQ(ini.get("K30", nullptr, nullptr), "");
+    EXPECT_EQ(ini.entry(29), "K29=29");
+    EXPECT_EQ(ini.get("K30"), "");
     ini.close();
 
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n[NEXT]\nN=1\n"));
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(entries_of(ini), std::vector<std::string>{"K=1"});  // stops at the next header
     ini.close();
 }
@@ -195,45 +217,34 @@ TEST_F(Open, WhatLoadingTakesAsEntries) {
 TEST_F(Open, SectionNameIsKeptToTwentyNineCharacters) {
     const std::string name(40, 'S');
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults, nullptr), -1);
-    EXPECT_EQ(std::string(ini.section), name.substr(0, 29));
+    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults), IniOpen::created);
+    EXPECT_EQ(std::string(ini.section()), name.substr(0, 29));
     ini.set("NEW=1");
     EXPECT_TRUE(ini.close());
     // The save finds the header it was opened with: one section, holding the new line.
-    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults, nullptr), 1);
-    EXPECT_STREQ(ini.get("NEW", nullptr, nullptr), "1");
+    EXPECT_EQ(ini.open("WWIV.INI", name.c_str(), kDefaults), IniOpen::found);
+    EXPECT_EQ(ini.get("NEW"), "1");
     ini.close();
     const std::string text = slurp("WWIV.INI");
     EXPECT_EQ(text.find("[" + name + "]"), text.rfind("[" + name + "]"));
 }
 
-IniFile* seen = nullptr;
-bool file_was_free = false;
-int callback_calls = 0;
-int section_callback(IniFile& ini) {
-    ++callback_calls;
-    seen = &ini;
-    // The file is closed by now: an exclusive lock is free.
-    const int fd = ::open(ini.path.c_str(), O_RDWR);
-    file_was_free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) ::close(fd);
-    return ini.entries[12] != nullptr ? 5 : 0;
-}
-
-TEST_F(Open, CallbackRunsOnceForACreatedSection) {
+// The file is closed by the time open() reports a created section: an exclusive lock is
+// free, and the default lines are the entries.
+TEST_F(Open, CreatedSectionIsLoadedWithTheFileClosed) {
     IniFile ini;
-    callback_calls = 0;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, section_callback), -6);
-    EXPECT_EQ(callback_calls, 1);
-    EXPECT_EQ(seen, &ini);
-    EXPECT_TRUE(file_was_free);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    const int fd = ::open(ini.path().c_str(), O_RDWR);
+    EXPECT_TRUE(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(ini.entry_count(), kDefaultCount);
+    EXPECT_EQ(ini.entry(12), kDefaults[12]);
     ini.close();
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, section_callback), 1);
-    EXPECT_EQ(callback_calls, 1);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.close();
     // Without default lines the section is created empty.
-    EXPECT_EQ(ini.open("WWIV.INI", "Other", nullptr, nullptr), -1);
-    EXPECT_EQ(ini.entries[0], nullptr);
+    EXPECT_EQ(ini.open("WWIV.INI", "Other", nullptr), IniOpen::created);
+    EXPECT_EQ(ini.entry_count(), 0);
     ini.close();
     EXPECT_EQ(slurp("WWIV.INI").substr(slurp("WWIV.INI").size() - 9), "\n[Other]\n");
 }
@@ -251,10 +262,10 @@ TEST_F(Open, HeldFileIsNeverRecreated) {
         return platform::real_os().flock(fd, op);
     };
     IniFile ini;
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
     platform::reset_os();
     EXPECT_EQ(slurp("WWIV.INI"), text);
-    EXPECT_EQ(ini.entries[0], nullptr);
+    EXPECT_EQ(ini.entry_count(), 0);
     EXPECT_TRUE(ini.close());
 }
 
@@ -263,14 +274,14 @@ TEST_F(Open, UnreadableFileOrDirectoryFails) {
     ASSERT_EQ(chmod("WWIV.INI", 0444), 0);
     IniFile ini;
     if (geteuid() != 0) {
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);  // found, but not writable
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);  // found, but not writable
         ini.close();
     }
     platform::os().getcwd = [](char*, size_t) -> char* {
         errno = EIO;
         return nullptr;
     };
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 0);
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
     platform::reset_os();
     ini.close();
 }
@@ -281,7 +292,7 @@ class Loaded : public IniTest {
 protected:
     void load(const std::string& section_lines) {
         ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\n" + section_lines));
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     }
     void TearDown() override { ini.close(); }
     IniFile ini;
@@ -308,23 +319,20 @@ TEST_F(Loaded, FindKeyTable) {
     }
 }
 
-TEST_F(Loaded, GetValuesDefaultsAndCopyOut) {
+TEST_F(Loaded, GetValuesAndDefaults) {
     load("HEADER_STYLE        =   11\nTABBED=\tx \nEMPTY=\nDUP=first\nDUP=second\n");
-    char out[300];
-    EXPECT_STREQ(ini.get("HEADER_STYLE", out, nullptr), "11");
-    EXPECT_STREQ(out, "11");
-    EXPECT_EQ(ini.get("HEADER_STYLE", nullptr, nullptr), ini.value);
-    EXPECT_STREQ(ini.get("TABBED", nullptr, nullptr), "\tx ");  // a tab stays, trailing blanks too
-    EXPECT_STREQ(ini.get("EMPTY", nullptr, "dflt"), "");       // found, though empty
-    EXPECT_STREQ(ini.get("NOPE", out, "dflt"), "dflt");
-    EXPECT_STREQ(out, "dflt");
-    EXPECT_STREQ(ini.get("NOPE", out, ""), "");
-    EXPECT_STREQ(ini.get("NOPE", nullptr, nullptr), "");
-    EXPECT_STREQ(ini.get("DUP", nullptr, nullptr), "first");
-    EXPECT_STREQ(ini.line(3), "DUP=first");
-    EXPECT_STREQ(ini.line(5), "");
-    EXPECT_STREQ(ini.line(-1), "");
-    EXPECT_STREQ(ini.line(30), "");
+    EXPECT_EQ(ini.get("HEADER_STYLE"), "11");
+    EXPECT_EQ(ini.get("header_style", "dflt"), "11");
+    EXPECT_EQ(ini.get("TABBED"), "\tx ");  // a tab stays, trailing blanks too
+    EXPECT_EQ(ini.get("EMPTY", "dflt"), "");       // found, though empty
+    EXPECT_EQ(ini.get("NOPE", "dflt"), "dflt");
+    EXPECT_EQ(ini.get("NOPE", ""), "");
+    EXPECT_EQ(ini.get("NOPE"), "");
+    EXPECT_EQ(ini.get("DUP"), "first");
+    EXPECT_EQ(ini.entry(3), "DUP=first");
+    EXPECT_EQ(ini.entry(5), "");
+    EXPECT_EQ(ini.entry(-1), "");
+    EXPECT_EQ(ini.entry(30), "");
 }
 
 TEST_F(Loaded, TruthValues) {
@@ -344,31 +352,31 @@ TEST_F(Loaded, TruthValues) {
 TEST_F(Loaded, SetReplacesAddsAndRefusesWhenFull) {
     load("HEADER_STYLE        =1\nDUP=a\nDUP=b\n");
     EXPECT_EQ(ini.set("HEADER_STYLE        =1"), 1);  // identical: not a change
-    EXPECT_EQ(ini.dirty, 0);
+    EXPECT_EQ(ini.dirty(), 0);
     EXPECT_EQ(ini.set("header_style=3"), 1);  // replaces in place
-    EXPECT_EQ(ini.dirty, 1);
-    EXPECT_STREQ(ini.line(0), "header_style=3");
+    EXPECT_EQ(ini.dirty(), 1);
+    EXPECT_EQ(ini.entry(0), "header_style=3");
     EXPECT_EQ(ini.set("DUP = c"), 1);  // only the first of two sees it
-    EXPECT_STREQ(ini.line(1), "DUP = c");
-    EXPECT_STREQ(ini.line(2), "DUP=b");
+    EXPECT_EQ(ini.entry(1), "DUP = c");
+    EXPECT_EQ(ini.entry(2), "DUP=b");
     EXPECT_EQ(ini.set("NEW=1"), 1);  // after the others
-    EXPECT_STREQ(ini.line(3), "NEW=1");
-    EXPECT_EQ(ini.set(ini.entries[3]), 1);  // a line that is the stored block itself
-    EXPECT_STREQ(ini.line(3), "NEW=1");
+    EXPECT_EQ(ini.entry(3), "NEW=1");
+    EXPECT_EQ(ini.set(ini.entry(3)), 1);  // a line that is the stored text itself
+    EXPECT_EQ(ini.entry(3), "NEW=1");
     for (int i = 4; i < 30; ++i) EXPECT_EQ(ini.set(("K" + std::to_string(i) + "=1").c_str()), 1);
     EXPECT_EQ(ini.set("ONE_TOO_MANY=1"), 0);
     EXPECT_EQ(ini.find_key("ONE_TOO_MANY"), -1);
     EXPECT_EQ(ini.set("K29=2"), 1);  // a full section still takes replacements
 }
 
-TEST_F(Loaded, LongLinesAndKeysStayInsideTheBuffers) {
+TEST_F(Loaded, LongLinesAndKeysAreHandedOutWhole) {
     load("K=1\n");
     const std::string long_key(300, 'k');
     const std::string long_value(500, 'v');
     EXPECT_EQ(ini.set(("LONG=" + long_value).c_str()), 1);
-    EXPECT_EQ(std::strlen(ini.get("LONG", nullptr, nullptr)), 259u);
-    EXPECT_EQ(std::string(ini.line(1)), ("LONG=" + long_value).substr(0, 259));
-    EXPECT_EQ(std::strlen(ini.get("NOPE", nullptr, long_value.c_str())), 259u);
+    EXPECT_EQ(ini.get("LONG"), long_value);
+    EXPECT_EQ(ini.entry(1), "LONG=" + long_value);
+    EXPECT_EQ(ini.get("NOPE", long_value), long_value);
     EXPECT_EQ(ini.set((long_key + "=x").c_str()), 1);
     EXPECT_EQ(ini.find_key((long_key + "=x").c_str()), -1);  // a key past the lookup's 99 characters
     EXPECT_EQ(ini.find_key(long_key.substr(0, 99).c_str()), -1);

@@ -61,10 +61,10 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
         before = host.substr(0, last + eol.size());
         after = eol + host.substr(last + eol.size());  // one empty line before the next header
         ASSERT_TRUE(write_file("WWIV.INI", before + section_text(lines, eol) + after));
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     } else {
         ASSERT_TRUE(write_file("WWIV.INI", host));
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), -1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
         before = host + eol;
     }
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
@@ -76,7 +76,7 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
 
     for (int i = 0; i < kDefaultCount; ++i) {
         SCOPED_TRACE(kChanges[i].key);
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         EXPECT_EQ(ini.set(kChanges[i].changed), 1);
         EXPECT_TRUE(ini.close());
         lines[i] = kChanges[i].changed;
@@ -84,14 +84,14 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
         EXPECT_EQ(slurp("WWIV.INI"), expected);
 
         // Saved again unchanged (the object stays changed, so it rewrites): the same file.
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-        ASSERT_EQ(ini.dirty, 1);
-        EXPECT_STREQ(ini.get(kChanges[i].key, nullptr, nullptr), std::strchr(kChanges[i].changed, '=') + 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+        ASSERT_EQ(ini.dirty(), 1);
+        EXPECT_EQ(ini.get(kChanges[i].key), std::strchr(kChanges[i].changed, '=') + 1);
         EXPECT_TRUE(ini.close());
         EXPECT_EQ(slurp("WWIV.INI"), expected);
     }
     // And back to the defaults, the file as after the section was created.
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     for (int i = 0; i < kDefaultCount; ++i) ini.set(kDefaults[i]);
     EXPECT_TRUE(ini.close());
     lines.assign(kDefaults, kDefaults + kDefaultCount);

@@ -24,11 +24,11 @@ protected:
     std::string save(const std::string& text, std::initializer_list<const char*> lines) {
         EXPECT_TRUE(write_file("WWIV.INI", text));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         for (const char* l : lines) EXPECT_EQ(ini.set(l), 1);
         EXPECT_TRUE(ini.close());
-        EXPECT_EQ(ini.entries[0], nullptr);
-        EXPECT_STREQ(ini.section, "");
+        EXPECT_EQ(ini.entry_count(), 0);
+        EXPECT_EQ(ini.section(), "");
         EXPECT_FALSE(exists("WWIV.INI-journal"));
         return slurp("WWIV.INI");
     }
@@ -64,25 +64,21 @@ TEST_F(Save, LastLineWithoutLineEnd) {
         // A lone carriage return does not end a line for a reader.
         {"kept line ending in a lone CR", "[Candlyte]\nK=1\n; end\r", {"N=2"}, "[Candlyte]\nK=1\n; end\r\nN=2\n"},
         {"lone CR, no new entry", "[Candlyte]\nK=1\n; end\r", {"K=2"}, "[Candlyte]\nK=2\n; end\r"},
-        {"header last, unended", "[A]\nX=1\n[Candlyte]", {"N=2"}, "[A]\nX=1\n[Candlyte]\nN=2\n"},
         {"next section unended at the end", "[Candlyte]\nK=1\n[Z]\nZ=1", {"K=2"}, "[Candlyte]\nK=2\n\n[Z]\nZ=1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A header unended at the end is not found by open, which appends a section; to
-        // reach the close with it, the file is cut back to it after the open.
-        if (c.before.size() >= 10 && c.before.compare(c.before.size() - 10, 10, "[Candlyte]") == 0) {
-            ASSERT_TRUE(write_file("WWIV.INI", c.before + "\n"));
-            IniFile ini;
-            ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-            ASSERT_TRUE(write_file("WWIV.INI", c.before));
-            for (const char* l : c.lines) ini.set(l);
-            EXPECT_TRUE(ini.close());
-            EXPECT_EQ(slurp("WWIV.INI"), c.after);
-            continue;
-        }
         EXPECT_EQ(save(c.before, c.lines), c.after);
     }
+    // A header unended at the end has nothing under it: the default lines go there, after
+    // the header's line end, and the new entry after them.
+    ASSERT_TRUE(write_file("WWIV.INI", "[A]\nX=1\n[Candlyte]"));
+    IniFile ini;
+    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);
+    EXPECT_EQ(slurp("WWIV.INI"), "[A]\nX=1\n[Candlyte]");  // written by the close, not before
+    ini.set("N=2");
+    EXPECT_TRUE(ini.close());
+    EXPECT_EQ(slurp("WWIV.INI"), "[A]\nX=1\n[Candlyte]\n" + default_block("\n") + "N=2\n");
 }
 
 TEST_F(Save, SectionLinesTable) {
@@ -111,6 +107,12 @@ TEST_F(Save, SectionLinesTable) {
          "[Candlyte]\r\n;" + std::string(254, 'c') + "\r\nK=2\r\n"},
         {"kept line of 300 characters", "[Candlyte]\n;" + std::string(299, 'c') + "\nK=1\n", {"K=2"},
          "[Candlyte]\n;" + std::string(299, 'c') + "\nK=2\n"},
+        // A line is one line whatever its length: another program's long key line stays
+        // whole, and no piece of it becomes a key line of ours.
+        {"another program's line of 400 characters", "[Candlyte]\nOTHERKEY=" + std::string(391, 'o') + "K=9\nK=1\n",
+         {"K=2"}, "[Candlyte]\nOTHERKEY=" + std::string(391, 'o') + "K=9\nK=2\n"},
+        {"our own key line of 400 characters", "[Candlyte]\nK=" + std::string(398, 'v') + "\r\nL=1\r\n", {"L=2"},
+         "[Candlyte]\nK=" + std::string(398, 'v') + "\r\nL=2\n"},
         // The Ctrl-Z some DOS editors leave at the end stays the last byte, after the
         // new entries, where a DOS reader stops.
         {"Ctrl-Z at the end", "[Candlyte]\r\nK=1\r\n\x1a", {"K=2", "N=1"},
@@ -132,8 +134,8 @@ TEST_F(Save, SectionLinesTable) {
         EXPECT_EQ(once, c.after);
         // Saving the unchanged section again gives the same text.
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
-        ini.dirty = 1;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+        touch(ini);
         EXPECT_TRUE(ini.close());
         EXPECT_EQ(slurp("WWIV.INI"), once);
     }
@@ -150,8 +152,10 @@ TEST_F(Save, FileChangedSinceTheOpen) {
     const Case cases[] = {
         {"an entry's line deleted", "[A]\nX=1\n\n[Candlyte]\nL=1\n\n[B]\nY=1\n",
          "[A]\nX=1\n\n[Candlyte]\nL=1\nK=2\n\n[B]\nY=1\n"},
+        // An edited header is still the header; it is written back exactly, and what followed
+        // the name keeps a line of its own.
         {"header edited", "[A]\nX=1\n\n[candlyte] ;edited\nK=1\nL=1\n\n[B]\nY=1\n",
-         "[A]\nX=1\n\n[candlyte] ;edited\nK=2\nL=1\n\n[B]\nY=1\n"},
+         "[A]\nX=1\n\n[Candlyte]\n;edited\nK=2\nL=1\n\n[B]\nY=1\n"},
         // The section is gone: its lines come back under their own header instead of
         // landing in the section that ends the file.
         {"section removed", "[A]\nX=1\n\n[B]\nY=1\n", "[A]\nX=1\n\n[B]\nY=1\n\n[Candlyte]\nK=2\nL=1\n"},
@@ -160,7 +164,7 @@ TEST_F(Save, FileChangedSinceTheOpen) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(write_file("WWIV.INI", start));
         IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
         ini.set("K=2");
         ASSERT_TRUE(write_file("WWIV.INI", c.meanwhile));
         EXPECT_TRUE(ini.close());
@@ -172,7 +176,7 @@ int opens = 0;
 TEST_F(Save, UnchangedSectionIsNotTouched) {
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(ini.set("K=1"), 1);
     opens = 0;
     platform::os().open = [](const char* p, int f, mode_t m) {
@@ -181,21 +185,21 @@ TEST_F(Save, UnchangedSectionIsNotTouched) {
     };
     EXPECT_TRUE(ini.close());
     EXPECT_EQ(opens, 0);
-    EXPECT_EQ(ini.entries[0], nullptr);
-    EXPECT_STREQ(ini.section, "");
+    EXPECT_EQ(ini.entry_count(), 0);
+    EXPECT_EQ(ini.section(), "");
     platform::reset_os();
 }
 
 TEST_F(Save, FailureToReachTheFileIsReported) {
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set("K=2");
     ASSERT_EQ(unlink("WWIV.INI"), 0);  // deleted meanwhile
     EXPECT_FALSE(ini.close());
-    EXPECT_EQ(ini.entries[0], nullptr);
-    EXPECT_STREQ(ini.section, "");
-    EXPECT_EQ(ini.dirty, 1);  // stays set
+    EXPECT_EQ(ini.entry_count(), 0);
+    EXPECT_EQ(ini.section(), "");
+    EXPECT_EQ(ini.dirty(), 1);  // stays set
     EXPECT_FALSE(exists("WWIV.INI"));
 
     // Lines stored with no section opened have nowhere to go; nothing at all is fine.
@@ -230,7 +234,7 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
     section_at = static_cast<off_t>(prefix.size());
     ASSERT_TRUE(write_file("WWIV.INI", prefix + "K=1\n\n[TAIL]\nT=1\n"));
     IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults, nullptr), 1);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     const std::string longer = "K=" + std::string(100, '2');
     ini.set(longer.c_str());
     write_offsets.clear();

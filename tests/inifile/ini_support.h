@@ -84,6 +84,18 @@ inline std::string with_eol(const std::string& lf_text, const std::string& eol) 
     return eol == "\n" ? lf_text : to_crlf(lf_text);
 }
 
+// Makes the next close() rewrite the section although nothing changed: a change taken back
+// leaves the object dirty. The section must hold a key line.
+inline void touch(IniFile& ini) {
+    int k = 0;
+    while (k < ini.entry_count() && ini.entry(k).find('=') == std::string_view::npos) ++k;
+    ASSERT_LT(k, ini.entry_count()) << "no key line to change";
+    const std::string line(ini.entry(k));
+    ini.set(line + "x");
+    ini.set(line);
+    ASSERT_TRUE(ini.dirty());
+}
+
 // Freezes platform::now() and never sleeps; restores the real clock and OS table after.
 class FrozenClock {
 public:

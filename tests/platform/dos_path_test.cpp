@@ -77,6 +77,26 @@ TEST(DosPath, DriveLettersMapThroughTheEnvironment) {
     ASSERT_TRUE(platform::change_dir(dir.path()));
 }
 
+// "C:GFILES" names GFILES in drive C's current directory: the BBS directory when the program
+// stands there, the drive's root when it stands elsewhere.
+TEST(DosPath, DriveRelativeNamesStartAtThatDrivesCurrentDirectory) {
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
+    ASSERT_EQ(mkdir((dir / "GFILES").c_str(), 0777), 0);
+    EnvVar c("CANDLYTE_DRIVE_C", dir.path());
+    ASSERT_TRUE(platform::change_dir("C:\\BBS"));
+    EXPECT_EQ(platform::host_path("C:GFILES"), dir.path() + "/bbs/GFILES");
+    EXPECT_EQ(platform::host_path("c:data\\user.lst"), dir.path() + "/bbs/DATA/USER.LST");
+    EXPECT_EQ(platform::host_path("C:\\GFILES"), dir.path() + "/GFILES");  // from the root, as before
+    {
+        EnvVar d("CANDLYTE_DRIVE_D", dir.path() + "/bbs");
+        ASSERT_TRUE(platform::change_dir(dir.path() + "/bbs"));  // now it is drive D that we stand on
+        EXPECT_EQ(platform::host_path("C:GFILES"), dir.path() + "/GFILES");
+        EXPECT_EQ(platform::host_path("D:GFILES"), dir.path() + "/bbs/GFILES");
+    }
+    ASSERT_TRUE(platform::change_dir(dir.path()));
+}
+
 TEST(DosPath, ADriveMappedToRootCoversEverything) {
     EnvVar c("CANDLYTE_DRIVE_C", "/");
     EXPECT_EQ(platform::to_dos_path("/srv/bbs"), "C:\\srv\\bbs");

@@ -1,5 +1,9 @@
 // candlyte-config: sets up the birthday lister's settings in the BBS's WWIV.INI.
+//
+// The entry point wires the full-screen editor into the driver's start-up sequence; it is
+// the only code that knows both.
 #include <clocale>
+#include <memory>
 #include <string>
 
 #include "driver/install.h"
@@ -11,8 +15,7 @@
 
 namespace {
 
-int editor_stage(IniFile& ini, ListerSettings& saved, ListerSettings& working, const std::string& ini_display_path,
-                 const HostConfig& config, const HostUserRecord& sysop) {
+int editor_stage(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
     std::string why;
     std::unique_ptr<platform::Display> display;
     if (!platform::terminal_available()) {
@@ -22,17 +25,12 @@ int editor_stage(IniFile& ini, ListerSettings& saved, ListerSettings& working, c
     }
     if (display == nullptr) {
         platform::console_printf("\nThe configuration editor needs a terminal: %s.\n", why.c_str());
-        if (!ini.close()) report_save_failure(ini);
         return 1;
     }
     platform::set_display(display.get());
-    const bool saved_ok = run_editor(ini, saved, working, ini_display_path, config, sysop);
+    run_editor(session, config, sysop);
     platform::set_display(nullptr);
     display.reset();  // gives the terminal back before anything is printed
-    if (!saved_ok) {
-        report_save_failure(ini);
-        return 1;
-    }
     return 0;
 }
 

@@ -1,0 +1,49 @@
+#include "driver/session.h"
+
+#include "platform/console.h"
+
+bool SettingsSession::write_and_reopen() {
+    const bool written = ini.close();
+    const bool elsewhere = ini.changed_elsewhere();
+    ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    changed_elsewhere_ = elsewhere;
+    // Only what reached the file counts as saved.
+    if (written) saved = working;
+    return written;
+}
+
+bool SettingsSession::save() {
+    store();
+    return write_and_reopen();
+}
+
+bool SettingsSession::save_all() {
+    store_settings(ini, working);
+    return write_and_reopen();
+}
+
+void SettingsSession::store() { store_changed_settings(ini, saved, working); }
+
+bool SettingsSession::finish() {
+    if (state_ == State::open) {
+        state_ = ini.close() ? State::finished : State::failed;
+        changed_elsewhere_ = ini.changed_elsewhere();
+    }
+    return state_ != State::failed;
+}
+
+void SettingsSession::discard(bool failed) {
+    if (state_ == State::open) state_ = failed ? State::failed : State::discarded;
+}
+
+bool end_session(SettingsSession& session) {
+    session.finish();
+    if (!session.write_failed()) return true;
+    report_save_failure(session.ini.path());
+    return false;
+}
+
+void report_save_failure(const std::string& ini_path) {
+    platform::console_printf("\nCould not write %s: the settings were not saved.\n",
+                             ini_path.empty() ? kSettingsFile : ini_path.c_str());
+}

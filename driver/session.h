@@ -1,0 +1,61 @@
+// The settings of one run: the [Candlyte] section of WWIV.INI and the two copies of the
+// thirteen settings. The settings stage opens it, run_startup ends it in one place, and the
+// editor, /INSTALL and the command line work through it in between.
+//
+// Its life: opened by the settings stage; any number of save() calls (each writes the
+// section and opens it again); then finish(), which writes what is still pending and closes
+// the section, or discard(), which closes nothing (used when the settings read from the
+// section are invalid, so a "$" substitution made while loading is not written back).
+#pragma once
+
+#include <string>
+
+#include "driver/settings.h"
+#include "inifile/ini_file.h"
+
+struct SettingsSession {
+    IniFile ini;                // the open section
+    ListerSettings saved{};     // the values as loaded, or as last written
+    ListerSettings working{};   // what the editor changes
+    std::string legacy_path;    // where CANDLYTE.CFG was found, else its bare name
+    std::string display_path;   // the settings file's path as the editor shows it
+
+    // Stores the settings this run changed (where the working copy differs from the saved
+    // one) and writes the section; the section is open again afterwards. Keys not changed
+    // keep what the file holds, so another program's changes to them stay. On success the
+    // saved copy becomes the working copy.
+    bool save();
+    // The same with all thirteen settings of the working copy (a converted legacy file).
+    bool save_all();
+    // Stores the settings this run changed, to be written when the session finishes.
+    void store();
+    // The last write found a key this run changed changed in the file as well; this run's
+    // value was written.
+    bool changed_elsewhere() const { return changed_elsewhere_; }
+    // Writes what is pending and closes the section. Only the first call does anything;
+    // every call returns whether that write reached the file (true when none was needed).
+    bool finish();
+    // Ends the session without writing. `write_failed` records that a write this session
+    // was asked to make did not reach the file (reported at the end of the run).
+    void discard(bool write_failed = false);
+
+    bool ended() const { return state_ != State::open; }
+    bool write_failed() const { return state_ == State::failed; }
+
+    // Used by the settings stage when it (re)opens the section.
+    void reopen_state() { state_ = State::open; }
+
+private:
+    bool write_and_reopen();
+
+    enum class State { open, finished, failed, discarded };
+    State state_ = State::open;
+    bool changed_elsewhere_ = false;
+};
+
+// Ends the session if nothing else did, and prints the console line for a write that did
+// not reach the file. False in that case: the run then ends with exit code 1.
+bool end_session(SettingsSession& session);
+
+// The console line of an early exit whose closing save did not reach the file.
+void report_save_failure(const std::string& ini_path);

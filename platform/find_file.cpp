@@ -1,0 +1,73 @@
+#include "platform/find_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/os.h"
+#include "platform/robust_io.h"
+
+namespace platform {
+
+bool regular_file_exists(std::string_view dos_name) {
+    const std::string host = host_path(dos_name);
+    struct stat st;
+    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> find_on_path(const char* name) {
+    if (regular_file_exists(name)) return std::string(name);
+    const char* env = std::getenv("PATH");
+    if (env == nullptr) return std::nullopt;
+    // PATH names system directories with thousands of entries: a file there is looked for
+    // under its name as given, in upper case and in lower case, never by listing them.
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = env;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = host_path(path.substr(start, end - start));
+        if (!dir.empty()) {
+            if (dir.back() != '/') dir += '/';
+            for (const std::string& n : {std::string(name), upper, lower}) {
+                const std::string candidate = dir + n;
+                struct stat st;
+                if (os().stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string error_text(int error) {
+    std::string s = std::strerror(error);
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+std::string describe_open_failure(std::string_view dos_name, bool for_writing, int error) {
+    const std::string host = host_path(dos_name);
+    if (host.empty()) return "no drive mapping covers it";
+    struct stat st;
+    if (os().lstat(host.c_str(), &st) != 0) return error_text(error);
+    if (S_ISLNK(st.st_mode) && os().stat(host.c_str(), &st) != 0) return "it is a symbolic link to a missing file";
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    // A regular file: opened again without the lock, the system says what it thinks.
+    const int fd = robust_open(host.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return error_text(errno);
+    os().close(fd);
+    // It opens, so it was the lock that was refused for longer than the retries last.
+    return "another program is using it";
+}
+
+}  // namespace platform

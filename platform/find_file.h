@@ -1,0 +1,28 @@
+// Finding files by their DOS names: in the current directory (through the DOS name
+// resolution, so case does not matter) and along PATH.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when the DOS name resolves to a regular file (not a directory, FIFO or device).
+bool regular_file_exists(std::string_view dos_name);
+
+// Looks for a file in the current directory, then in each directory of PATH (split at
+// ':'), in order. Yields the path under which it was found: the name as given when it is in
+// the current directory, the host path in a PATH directory.
+std::optional<std::string> find_on_path(const char* name);
+
+// Why a file could not be opened (for reading, or for writing), in words for a console line:
+// "it is a directory", "it is not a regular file", "it is a symbolic link to a missing
+// file", "another program is using it", "no drive mapping covers it", or the system's text
+// for `error` ("permission denied", "read-only file system"...).
+std::string describe_open_failure(std::string_view dos_name, bool for_writing, int error);
+
+// The system's text for an error number, starting with a small letter.
+std::string error_text(int error);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "platform/robust_io.h"
+
+#include <cerrno>
+
+#include "platform/os.h"
+
+namespace platform {
+
+// Calls `f` until it returns something other than an interruption.
+template <typename F>
+static auto retry(F f) {
+    for (;;) {
+        auto r = f();
+        if (!(r < 0 && errno == EINTR)) return r;
+    }
+}
+
+int robust_open(const char* path, int flags, mode_t mode) {
+    return retry([&] { return os().open(path, flags, mode); });
+}
+
+bool robust_fstat(int fd, struct stat& st) {
+    return retry([&] { return os().fstat(fd, &st); }) == 0;
+}
+
+bool robust_fsync(int fd) {
+    return retry([&] { return os().fsync(fd); }) == 0;
+}
+
+bool robust_ftruncate(int fd, off_t length) {
+    return retry([&] { return os().ftruncate(fd, length); }) == 0;
+}
+
+bool robust_flock(int fd, int op) {
+    return retry([&] { return os().flock(fd, op); }) == 0;
+}
+
+bool robust_unlink(const char* path) {
+    return retry([&] { return os().unlink(path); }) == 0;
+}
+
+int robust_fallocate(int fd, off_t offset, off_t length) {
+    for (;;) {
+        const int e = os().fallocate(fd, offset, length);
+        if (e != EINTR) return e;
+    }
+}
+
+ssize_t robust_read(int fd, void* buf, size_t n) {
+    return retry([&] { return os().read(fd, buf, n); });
+}
+
+ssize_t robust_read_full(int fd, void* buf, size_t n, bool* got_error) {
+    auto* out = static_cast<char*>(buf);
+    size_t got = 0;
+    if (got_error != nullptr) *got_error = false;
+    while (got < n) {
+        const ssize_t r = robust_read(fd, out + got, n - got);
+        if (r < 0) {
+            if (got_error != nullptr) *got_error = true;
+            return got > 0 ? static_cast<ssize_t>(got) : -1;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+ssize_t robust_pread(int fd, void* buf, size_t n, off_t at) {
+    auto* out = static_cast<char*>(buf);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = retry([&] { return os().pread(fd, out + got, n - got, at + static_cast<off_t>(got)); });
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+ssize_t robust_write(int fd, const void* buf, size_t n) {
+    const auto* in = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = retry([&] { return os().write(fd, in + done, n - done); });
+        if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(w);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool robust_pwrite(int fd, const void* buf, size_t n, off_t at) {
+    const auto* in = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = retry([&] { return os().pwrite(fd, in + done, n - done, at + static_cast<off_t>(done)); });
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void robust_sleep(const struct timespec& duration) {
+    struct timespec left = duration;
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace platform

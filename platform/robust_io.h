@@ -1,0 +1,46 @@
+// The one retry policy for system calls: an interrupted call (EINTR) is made again, and a
+// read or write the system cut short is carried on from where it stopped, so no caller
+// writes its own loop. Every call still goes through the os() table, so tests that fail
+// or count single calls see each attempt.
+//
+// Conventions: calls that succeed or fail return bool (errno holds the failing call's
+// error); calls that yield a descriptor or a count return it, or -1. close() is never
+// retried: on Linux the descriptor is gone even when close reports EINTR.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+
+namespace platform {
+
+int robust_open(const char* path, int flags, mode_t mode);
+bool robust_fstat(int fd, struct stat& st);
+bool robust_fsync(int fd);
+bool robust_ftruncate(int fd, off_t length);
+bool robust_flock(int fd, int op);
+bool robust_unlink(const char* path);
+// posix_fallocate's convention: 0 or an error number.
+int robust_fallocate(int fd, off_t offset, off_t length);
+
+// One read at the current position: the bytes it gave (0 at the end), or -1.
+ssize_t robust_read(int fd, void* buf, size_t n);
+// Reads until `n` bytes are in or the data ends: the count (less than `n` only at the end),
+// or -1 when a read fails before any byte arrived. `got_error` (when given) tells a failure
+// after some bytes from an end.
+ssize_t robust_read_full(int fd, void* buf, size_t n, bool* got_error = nullptr);
+// Reads at `at` until `n` bytes are in or the file ends: the count, or -1 on an error.
+ssize_t robust_pread(int fd, void* buf, size_t n, off_t at);
+
+// Writes all `n` bytes at the current position: the count written, which is less than `n`
+// only when a write failed after some bytes went out; -1 when nothing was written.
+ssize_t robust_write(int fd, const void* buf, size_t n);
+// Writes all `n` bytes at `at`; false when any write failed (a write of nothing counts as EIO).
+bool robust_pwrite(int fd, const void* buf, size_t n, off_t at);
+
+// Sleeps the whole time even when signals interrupt the sleep.
+void robust_sleep(const struct timespec& duration);
+
+}  // namespace platform

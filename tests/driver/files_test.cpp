@@ -1,0 +1,143 @@
+// The host files as they are found on real trees: a WWIV.INI that cannot be used gets one
+// line saying why; a FIFO, directory or device where a file is expected is refused at once
+// instead of blocking; the editor names the WWIV.INI it really edits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/os.h"
+#include "tests/driver/settings_support.h"
+
+namespace {
+
+// A FIFO that is opened the blocking way never returns: the test fails instead of hanging.
+struct Watchdog {
+    Watchdog() { alarm(20); }
+    ~Watchdog() { alarm(0); }
+};
+
+// Refuses opens of WWIV.INI that write or create, as for a sysop without the right.
+int no_write_open(const char* path, int flags, mode_t mode) {
+    if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::real_os().open(path, flags, mode);
+}
+
+const std::vector<std::string> kOwnLines = {
+    "ASCII_PATH          =C:\\ASC",    "ANSI_PATH           =C:\\ANS", "TODAY_PATH          =",
+    "TODAY_OPTS          =B",          "CLEAR_SCREEN        =No",      "PAUSE_SCREEN        =Yes",
+    "ALLOW_ABORT         =Yes",        "SHOW_ONLY_ONCE      =No",      "SAVE_BLANK_LISTS    =No",
+    "SHOW_BLANK_LISTS    =No",         "ADD_USER_NUMBERS    =No",      "HEADER_STYLE        =4",
+    "LIST_COLORS         =3,2,5,7,1,2,1",
+};
+
+using FilesTest = BbsTest;
+
+// What is really wrong, once, instead of a line for every setting an empty section lacks.
+TEST_P(FilesTest, AWwivIniThatCannotBeUsedIsSaidSoOnce) {
+    const std::string path = platform::current_dir_dos() + "/WWIV.INI";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a directory", [&] { ASSERT_EQ(mkdir(ini_file().c_str(), 0755), 0); },
+         "\nWWIV.INI cannot be read: it is a directory (" + path + ").\n"},
+        {"a dangling symbolic link", [&] { ASSERT_EQ(symlink("gone.ini", ini_file().c_str()), 0); },
+         "\nWWIV.INI cannot be read: it is a symbolic link to a missing file (" + path + ").\n"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(ini_file().c_str(), 0644), 0); },
+         "\nWWIV.INI cannot be read: it is not a regular file (" + path + ").\n"},
+        {"missing where it may not be created", [] { platform::os().open = no_write_open; },
+         "\nWWIV.INI cannot be created: permission denied (" + path + ").\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watchdog w;
+        ASSERT_EQ(unlink(ini_file().c_str()), 0);
+        c.make();
+        const StageRun r = run_program();
+        platform::reset_os();
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.editor_called);
+        // Put the tree back for the next case.
+        struct stat st;
+        if (lstat(ini_file().c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                rmdir(ini_file().c_str());
+            else
+                unlink(ini_file().c_str());
+        }
+        ASSERT_TRUE(write_file(ini_file(), host_ini_));
+    }
+}
+
+// A file that can be read but not written: said once, and the editor still opens to look;
+// a save then fails as it always does.
+TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
+    write_section(kOwnLines);
+    const std::string before = read(ini_file());
+    platform::os().open = no_write_open;
+    const std::string cannot = "\nWWIV.INI cannot be written: permission denied (" +
+                               platform::current_dir_dos() + "/WWIV.INI).\n";
+    StageRun r = run_program();
+    EXPECT_EQ(r.out, cannot);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_TRUE(r.editor_called);
+    EXPECT_STREQ(r.saved.ascii_path, "C:\\ASC");
+    EXPECT_EQ(r.saved.clear_screen_flag, 'N');
+    EXPECT_EQ(r.saved.header_style, 4);
+
+    RunOptions changed;
+    changed.in_editor = [](IniFile& ini, ListerSettings&) { ini.set("HEADER_STYLE        =5"); };
+    r = run_program(changed);
+    platform::reset_os();
+    EXPECT_EQ(r.out, cannot + "\nCould not write " + platform::current_dir_dos() +
+                         "/WWIV.INI: the settings were not saved.\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(read(ini_file()), before);
+}
+
+// Where a file is expected, a FIFO is refused with the message that file gets when it is
+// missing, at once.
+TEST_P(FilesTest, FifosAreRefusedWithoutWaiting) {
+    Watchdog w;
+    const std::string data = dos() ? "DATA" : "data";
+    const std::string users = data + (dos() ? "/USER.LST" : "/user.lst");
+    ASSERT_EQ(rename(users.c_str(), "users.bak"), 0);
+    ASSERT_EQ(mkfifo(users.c_str(), 0644), 0);
+    StageRun r = run_program();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCould not open " + data + (dos() ? "\\" : "/") + "USER.LST.\n");
+    ASSERT_EQ(unlink(users.c_str()), 0);
+    ASSERT_EQ(rename("users.bak", users.c_str()), 0);
+
+    // An old settings file that is a FIFO is no settings file.
+    ASSERT_EQ(mkfifo(dos() ? "CANDLYTE.CFG" : "candlyte.cfg", 0644), 0);
+    r = run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.editor_called);
+
+    ASSERT_EQ(rename(config_file().c_str(), "config.bak"), 0);
+    ASSERT_EQ(mkfifo(config_file().c_str(), 0644), 0);
+    r = run_program();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, FilesTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         flavour_name);
+
+}  // namespace
