@@ -1,13 +1,16 @@
 // The key decoder over arbitrary bytes, where each 0xFF byte stands for the end of the short
-// wait instead of a byte. Checked: every key is a non-zero code or 0 followed by a non-zero
-// scan code; nothing is held after the last wait; the output stays proportional to the input.
+// wait instead of a byte, once taking typed characters as UTF-8 and once as code page 437.
+// Checked: every key is a non-zero code or 0 followed by a non-zero scan code; nothing is
+// held after the last wait; the output stays proportional to the input.
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/key_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::KeyDecoder d;
+namespace {
+
+void decode(const uint8_t* data, size_t size, bool cp437_input) {
+    platform::KeyDecoder d(cp437_input);
     size_t produced = 0;
     auto drain = [&] {
         while (d.has_key()) {
@@ -31,5 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drain();
     if (d.incomplete()) std::abort();
     if (produced > 2 * size + 2) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    decode(data, size, false);
+    decode(data, size, true);
     return 0;
 }

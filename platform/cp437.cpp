@@ -44,6 +44,26 @@ constexpr Alias kAliases[] = {
     {0x220A, 0xEE}, {0x25AE, 0xFE}, {0x2302, 0x7F},
 };
 
+// The ASCII look-alike of every code.
+constexpr char kAscii[257] =
+    " oo*****#o#*****><|!PS-|^v><L-^v"  // 00-1F
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20-3F
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40-5F
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 60-7F
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 80-9F
+    "aiounNao?--%%!<>###|++++++|+++++"  // A0-BF
+    "++++-++++++++-+++++++++++++#####"  // C0-DF
+    "aBGpSsutFOOd8oen=+><()/~o*.vn2# "; // E0-FF
+
+constexpr bool all_printable() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (kAscii[c] < 0x20 || kAscii[c] > 0x7E) return false;
+    return true;
+}
+static_assert(all_printable(), "one printable character for each of the 256 codes");
+
+constexpr bool sent_as_is(unsigned code) { return code >= 0x20 && code != 0x7F && code != 0xFF; }
+
 constexpr char32_t glyph(unsigned code) {
     if (code < 0x20) return kLow[code];
     if (code < 0x7F) return code;
@@ -85,6 +105,24 @@ constexpr Utf8Table kUtf8 = make_utf8_table();
 char32_t cp437_to_unicode(uint8_t code) { return glyph(code); }
 
 std::string_view cp437_utf8(uint8_t code) { return {kUtf8.bytes[code].data(), kUtf8.length[code]}; }
+
+char cp437_byte(uint8_t code) { return sent_as_is(code) ? static_cast<char>(code) : kAscii[code]; }
+
+char cp437_ascii(uint8_t code) { return kAscii[code]; }
+
+std::string_view cp437_glyph(Charset charset, uint8_t code) {
+    static const std::array<char, 256> as_bytes = [] {
+        std::array<char, 256> t{};
+        for (unsigned c = 0; c < 256; ++c) t[c] = cp437_byte(static_cast<uint8_t>(c));
+        return t;
+    }();
+    switch (charset) {
+    case Charset::cp437: return {&as_bytes[code], 1};
+    case Charset::ascii: return {&kAscii[code], 1};
+    case Charset::utf8: break;
+    }
+    return cp437_utf8(code);
+}
 
 int unicode_to_cp437(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);

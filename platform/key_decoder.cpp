@@ -69,6 +69,31 @@ int letter_key(uint8_t final_byte) {
     }
 }
 
+// Keys that only the PC's ANSI (ANSI.SYS and the BBS clients) sends as CSI and a letter.
+int ansi_bbs_key(uint8_t final_byte) {
+    switch (final_byte) {
+    case 'K': return End;
+    case 'V': return PgUp;
+    case 'U': return PgDn;
+    case 'L': return Ins;
+    default: return -1;
+    }
+}
+
+// F5-F10 of the vt100 family, sent on the keys of its keypad (the BBS clients send the
+// first of them, F5, the same way).
+int vt100_function_key(uint8_t final_byte) {
+    switch (final_byte) {
+    case 't': return F1 + 4;
+    case 'u': return F1 + 5;
+    case 'v': return F1 + 6;
+    case 'l': return F1 + 7;
+    case 'w': return F1 + 8;
+    case 'x': return F10;
+    default: return -1;
+    }
+}
+
 // Splits "n;m" into numbers; false for anything else (private markers, intermediates).
 bool parse_params(const std::string& s, int* first, int* second, int* count) {
     *first = *second = -1;
@@ -96,10 +121,10 @@ int modifier_bits(int parameter) { return parameter > 1 ? (parameter - 1) & (kSh
 }  // namespace
 
 int esc_delay_ms(const char* escdelay) {
-    if (escdelay == nullptr || *escdelay == '\0') return 25;
+    if (escdelay == nullptr || *escdelay == '\0') return kDefaultEscDelayMs;
     char* end = nullptr;
     const long v = std::strtol(escdelay, &end, 10);
-    if (*end != '\0' || v < 0) return 25;
+    if (*end != '\0' || v < 0) return kDefaultEscDelayMs;
     return v > 5000 ? 5000 : static_cast<int>(v);
 }
 
@@ -114,6 +139,7 @@ void KeyDecoder::feed(const uint8_t* data, size_t size) {
 }
 
 void KeyDecoder::timed_out() {
+    after_cr_ = false;
     if (state_ == State::esc) {
         emit(27);
         if (alt_) emit(27);
@@ -196,10 +222,16 @@ void KeyDecoder::byte(uint8_t b) {
 }
 
 void KeyDecoder::ground(uint8_t b) {
+    const bool after_cr = after_cr_;
+    after_cr_ = b == 0x0D;
     if (b == 0x1B) {
         state_ = State::esc;
         alt_ = false;
-    } else if (b == 0x0D || b == 0x0A) {
+    } else if (b == 0x0D) {
+        emit(13);
+    } else if ((b == 0x0A || b == 0x00) && after_cr) {
+        // The second byte of a CR LF or CR NUL Enter (telnet's forms).
+    } else if (b == 0x0A) {
         emit(13);
     } else if (b == 0x7F || b == 0x08) {
         emit(8);
@@ -207,6 +239,8 @@ void KeyDecoder::ground(uint8_t b) {
         emit_extended(0x03);  // Ctrl-@, as the PC keyboard gives it
     } else if (b < 0x80) {
         emit(b);  // printable ASCII, Tab, Ctrl-C and the other control keys
+    } else if (cp437_input_) {
+        emit(b);  // a code page 437 character: every code from 0x80 up is one
     } else if (b >= 0xC2 && b <= 0xF4) {
         state_ = State::utf8;
         utf8_needed_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
@@ -268,7 +302,9 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     const bool ok = !overflow_ && parse_params(params_, &first, &second, &count);
     if (ok) {
         const int mods = count == 2 ? modifier_bits(second) : 0;
-        if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+        if (final_byte == '@' && count == 0) {
+            extended(Ins, 0);  // ANSI-BBS Insert
+        } else if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
             // rxvt marks Ctrl with ^, Shift with $ and both with @ instead of a parameter.
             const int extra = final_byte == '^' ? kCtrl : final_byte == '$' ? kShift : final_byte == '@' ? kCtrl | kShift : 0;
             const int key = count >= 1 ? tilde_key(first) : -1;
@@ -278,7 +314,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
         } else if (final_byte >= 'a' && final_byte <= 'd') {
             extended(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), kShift);  // rxvt Shift+arrow
         } else {
-            const int key = letter_key(final_byte);
+            const int key = letter_key(final_byte) >= 0 ? letter_key(final_byte) : ansi_bbs_key(final_byte);
             // A parameter before the letter other than 1 is some other report, not a key.
             if (key >= 0 && (count == 0 || first == 1 || first < 0)) extended(key, mods);
         }
@@ -305,8 +341,12 @@ void KeyDecoder::finish_ss3(uint8_t final_byte) {
             extended(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), kCtrl);  // rxvt Ctrl+arrow
         } else if (final_byte == 'M') {
             emit(13);  // keypad Enter
+        } else if (vt100_function_key(final_byte) >= 0) {
+            extended(vt100_function_key(final_byte), mods);
         } else if (final_byte >= 'p' && final_byte <= 'y') {
-            emit(static_cast<uint8_t>('0' + (final_byte - 'p')));  // keypad digits
+            // The keypad's other keys in application mode (which this program does not
+            // ask for, but a terminal may be left in).
+            emit(static_cast<uint8_t>('0' + (final_byte - 'p')));
         } else if (final_byte >= 'j' && final_byte <= 'o') {
             emit(static_cast<uint8_t>("*+,-./"[final_byte - 'j']));
         }

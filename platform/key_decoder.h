@@ -3,10 +3,15 @@
 // An ordinary key gives its code page 437 code; an extended key (arrows, function keys,
 // Home, End, PgUp, PgDn, Ins, Del and their Shift, Ctrl and Alt forms) gives 0 followed by
 // its scan code. The decoder accepts at once the sequences of xterm, tmux and screen (with
-// and without keypad mode), the vt220, the Linux console, rxvt and PuTTY, whatever TERM
-// says, with modifiers as CSI parameters. Bytes that start a sequence are held until it
-// is complete; when the caller's short wait runs out (timed_out()), a lone Esc becomes
-// the Esc key and anything else held is dropped, so a sequence never arrives as typing.
+// and without keypad mode), the vt100 and vt220, the Linux console, rxvt, PuTTY and the
+// ANSI-BBS clients, whatever TERM says, with modifiers as CSI parameters. Enter may come
+// as CR, CR LF, CR NUL or LF, as terminals and telnet send it: each is one Enter.
+// Bytes that start a sequence are held until it is complete; when the caller's short wait
+// runs out (timed_out()), a lone Esc becomes the Esc key and anything else held is
+// dropped, so a sequence never arrives as typing.
+//
+// Typed characters arrive as UTF-8, or, from a terminal that speaks code page 437, as the
+// codes themselves.
 #pragma once
 
 #include <cstddef>
@@ -38,14 +43,20 @@ constexpr uint8_t kF12 = 0x86;
 }  // namespace scan
 
 // How long to wait after an Esc for the rest of a sequence: ESCDELAY in milliseconds
-// when it is a number (at most 5000), else 25.
+// when it is a number (at most 5000), else kDefaultEscDelayMs. Over telnet or SSH across
+// the internet the bytes of one key can arrive tens of milliseconds apart.
+constexpr int kDefaultEscDelayMs = 100;
 int esc_delay_ms(const char* escdelay);
 
 class KeyDecoder {
 public:
+    // `cp437_input`: bytes 0x80-0xFF are code page 437 characters, not UTF-8.
+    explicit KeyDecoder(bool cp437_input = false) : cp437_input_(cp437_input) {}
+
     void feed(const uint8_t* data, size_t size);
     void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
-    // The wait after the last byte is over.
+    // The wait after the last byte is over: a held Esc is the Esc key, a held sequence is
+    // dropped, and a LF or NUL from now on is a key of its own even right after a CR.
     void timed_out();
     // True while the bytes of an unfinished sequence are held.
     bool incomplete() const { return state_ != State::ground; }
@@ -78,6 +89,8 @@ private:
         overflow_ = false;
     }
 
+    bool cp437_input_;
+    bool after_cr_ = false;  // the last byte was a CR: a LF or NUL now is the rest of that Enter
     State state_ = State::ground;
     bool alt_ = false;       // a second Esc before the sequence: Alt held (PuTTY, rxvt)
     std::string params_;     // parameter and intermediate bytes of a CSI or SS3 sequence

@@ -25,6 +25,8 @@ struct Guard {
     size_t enter_len;
     char restore[kMaxBytes];
     size_t restore_len;
+    char restore_size[kMaxBytes];
+    size_t restore_size_len;
     int pipe_read;
     int pipe_write;
 };
@@ -35,6 +37,7 @@ volatile sig_atomic_t holding = 0;  // the program holds the terminal (until the
 volatile sig_atomic_t raw_now = 0;  // the terminal is in the program's modes right now
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t size_back = 0;  // send restore_size at the end
 
 constexpr int kEndSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
@@ -155,7 +158,7 @@ bool start_terminal_guard(const TerminalGuardSetup& setup, std::string& error) {
         error = "the terminal is already in use by this program";
         return false;
     }
-    if (setup.enter.size() > kMaxBytes || setup.restore.size() > kMaxBytes) {
+    if (setup.enter.size() > kMaxBytes || setup.restore.size() > kMaxBytes || setup.restore_size.size() > kMaxBytes) {
         error = "the terminal's set-up strings are too long";
         return false;
     }
@@ -172,6 +175,9 @@ bool start_terminal_guard(const TerminalGuardSetup& setup, std::string& error) {
     guard.enter_len = setup.enter.size();
     std::memcpy(guard.restore, setup.restore.data(), setup.restore.size());
     guard.restore_len = setup.restore.size();
+    std::memcpy(guard.restore_size, setup.restore_size.data(), setup.restore_size.size());
+    guard.restore_size_len = setup.restore_size.size();
+    size_back = 0;
     guard.pipe_read = fds[0];
     guard.pipe_write = fds[1];
     resized = 0;
@@ -205,7 +211,10 @@ bool start_terminal_guard(const TerminalGuardSetup& setup, std::string& error) {
 void restore_terminal() {
     if (!holding) return;
     holding = 0;
+    const bool was_raw = raw_now;
     give_back();
+    // Only while the terminal was still ours: a stopped program's shell owns the window.
+    if (was_raw && size_back) write_all(guard.out_fd, guard.restore_size, guard.restore_size_len);
     tcflush(guard.in_fd, TCIFLUSH);  // keys typed but not read do not spill into the shell
 }
 
@@ -221,6 +230,8 @@ void stop_terminal_guard() {
     ::close(guard.pipe_write);
     active = 0;
 }
+
+void put_window_size_back(bool yes) { size_back = yes ? 1 : 0; }
 
 bool terminal_held() { return holding && raw_now && in_foreground(); }
 

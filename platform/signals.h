@@ -22,6 +22,9 @@ struct TerminalGuardSetup {
     struct termios raw {};    // the modes the program runs in
     std::string enter;        // bytes that set up the screen (alternate screen, keypad mode...)
     std::string restore;      // bytes that undo them
+    // Sent after `restore` at the end (not at a stop) once put_window_size_back(true) was
+    // called: the request that gives the window its old size again.
+    std::string restore_size;
 };
 
 // Takes the terminal (raw modes, then the enter bytes) and installs the handlers. Fails
@@ -34,6 +37,9 @@ void restore_terminal();
 
 // restore_terminal(), then the handlers in force before start_terminal_guard come back.
 void stop_terminal_guard();
+
+// Whether the end sends `restore_size`: the program changed the window's size.
+void put_window_size_back(bool yes);
 
 // True while the terminal is in the program's modes (not stopped, not given back, and
 // the program in the foreground): only then may the screen be written.

@@ -44,11 +44,15 @@ TermRenderer::TermRenderer(int columns, int rows, RenderOptions options)
       term_columns_(columns),
       term_rows_(rows),
       options_(std::move(options)),
-      frame_(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0x0720) {}
+      frame_(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0x0720) {
+    for (unsigned code = 0; code < 256; ++code) glyphs_[code] = cp437_glyph(options_.charset, static_cast<uint8_t>(code));
+}
 
 void TermRenderer::set_terminal_size(int columns, int rows) {
-    term_columns_ = columns > 0 ? columns : columns_;
-    term_rows_ = rows > 0 ? rows : rows_;
+    // Some pseudo-terminals report 0 x 0 (or one of the two as 0): taken as the frame's size.
+    const bool unknown = columns <= 0 || rows <= 0;
+    term_columns_ = unknown ? columns_ : columns;
+    term_rows_ = unknown ? rows_ : rows;
     full_ = true;
     message_shown_ = false;
 }
@@ -112,7 +116,7 @@ void TermRenderer::set_attr(uint8_t attr, std::string& out) {
 
 void TermRenderer::move_to(int row, int col, std::string& out) {
     out += "\x1b[";
-    if (at_row_ == row && at_col_ >= 0) {
+    if (options_.column_moves && at_row_ == row && at_col_ >= 0) {
         append_number(out, col + 1);
         out += 'G';
     } else {
@@ -173,7 +177,7 @@ void TermRenderer::render(const uint16_t* cells, int cursor_row, int cursor_col,
             frame_[base + static_cast<size_t>(x)] = c;
             if (at_row_ != y || at_col_ != x) move_to(y, x, out);
             set_attr(static_cast<uint8_t>(c >> 8), out);
-            out.append(cp437_utf8(static_cast<uint8_t>(c & 0xFF)));
+            out.append(glyphs_[c & 0xFF]);
             // At the last column the cursor stays put (or wraps, on some terminals).
             if (++at_col_ >= term_columns_) at_row_ = at_col_ = -1;
         }

@@ -6,9 +6,13 @@
 // touches the terminal itself, so tests and benchmarks measure its output directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -20,8 +24,10 @@ enum class ColourDepth {
 
 struct RenderOptions {
     ColourDepth depth = ColourDepth::sixteen;
-    std::string hide_cursor = "\x1b[?25l";  // terminfo civis
+    std::string hide_cursor = "\x1b[?25l";  // terminfo civis ("" when the terminal cannot)
     std::string show_cursor = "\x1b[?25h";  // terminfo cnorm
+    Charset charset = Charset::utf8;         // how each cell's code is sent
+    bool column_moves = true;                // CSI n G; without it every move is CSI row;col H
 };
 
 // Shown instead of the screen while the terminal is smaller than the frame.
@@ -32,8 +38,8 @@ public:
     // A frame of `columns` x `rows` cells on a terminal of the same size.
     TermRenderer(int columns, int rows, RenderOptions options);
 
-    // The terminal's size changed (0 means unknown, taken as big enough): the next
-    // render repaints everything.
+    // The terminal's size changed (either one 0 means unknown: taken as the frame's
+    // size): the next render repaints everything.
     void set_terminal_size(int columns, int rows);
     // The terminal's contents are lost (resumed after a stop, or first use).
     void invalidate() {
@@ -64,6 +70,7 @@ private:
     int term_columns_;
     int term_rows_;
     RenderOptions options_;
+    std::array<std::string_view, 256> glyphs_;  // the bytes sent for each code
     std::vector<uint16_t> frame_;  // what the terminal shows (valid unless full_)
     bool full_ = true;
     bool message_shown_ = false;   // the too-small line is on the terminal

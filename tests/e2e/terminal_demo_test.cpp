@@ -162,7 +162,7 @@ int ansi(int pc) { return ((pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2) + (pc & 8);
 TEST_F(TerminalDemo, ShowsGlyphsAllSixteenColoursAndTheCursor) {
     auto s = start("screen-256color");
     EXPECT_TRUE(s->alternate_on());
-    EXPECT_TRUE(s->keypad_on());
+    EXPECT_FALSE(s->keypad_on()) << "the keypad stays numeric";
     EXPECT_NE(s->line(2).find("\u2554" + [] { std::string r; for (int i = 0; i < 18; ++i) r += "\u2550"; return r; }() + "\u2557"),
               std::string::npos) << s->line(2);
     EXPECT_NE(s->line(3).find("\u2551                  \u2551"), std::string::npos) << s->line(3);
@@ -248,6 +248,12 @@ TEST_F(TerminalDemo, KeysOfEveryTerminalArriveAsDosCodes) {
         {"rxvt F1", {}, "\x1b[11~", "00 3B"},
         {"vt220 F10", {}, "\x1b[21~", "00 44"},
         {"Alt-1 for F1, Alt-0 for F10", {}, "\x1b" "1", "00 3B"},
+        {"keypad digits type digits", {"KP4", "KP8"}, "", "34 38"},
+        {"ANSI-BBS F5, End, PgUp", {}, "\x1bOt\x1b[K\x1b[V", "00 3F 00 4F 00 49"},
+        {"vt100 F10", {}, "\x1bOx", "00 44"},
+        // A letter after each, so that a second key from the pair would show before it.
+        {"Enter as CR LF", {}, "\r\nx", "0D 78"},
+        {"Enter as CR NUL", {"Enter", "C-@", "x"}, "", "0D 78"},
         {"UTF-8 e acute", {}, "\xc3\xa9", "82"},
         {"unknown sequence dropped", {}, "\x1b[99~x", "78"},
     };

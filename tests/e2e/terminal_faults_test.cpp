@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,14 +31,15 @@ protected:
         ASSERT_EQ(make_demo_bbs(bbs_, DemoOptions{}), "");
     }
 
-    std::unique_ptr<TmuxSession> start(bool keep_pane = true) {
+    std::unique_ptr<TmuxSession> start(bool keep_pane = true, int rows = 25) {
         tmux_harness::SessionOptions o;
         o.directory = bbs_;
         o.keep_pane = keep_pane;
+        o.rows = rows;
         auto s = std::make_unique<TmuxSession>(
             tmux_harness::command_line({std::string(CANDLYTE_BINARY_DIR) + "/candlyte-config"}), o);
         EXPECT_TRUE(s->started()) << s->start_error();
-        EXPECT_TRUE(s->wait_for_text("Candlyte Config v1.04")) << s->capture();
+        EXPECT_TRUE(s->wait_for_text(rows >= 25 ? "Candlyte Config v1.04" : "80 x 25")) << s->capture();
         return s;
     }
 
@@ -73,6 +75,36 @@ bool pane_is_sane(const TmuxSession& s, std::string& why) {
     if (s.keypad_on()) why += "keypad mode on; ";
     if (!s.cursor().visible) why += "cursor hidden; ";
     return why.empty();
+}
+
+// Bytes typed into the pane that the program has not read yet; -1 when unknown.
+int unread_input(const TmuxSession& s) {
+    const int fd = ::open(s.format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int n = -1;
+    if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+    ::close(fd);
+    return n;
+}
+
+TEST_F(TerminalFaults, KeysDoNothingWhileTheTerminalIsTooSmallToShowTheEditor) {
+    auto s = start(true, 24);  // the usual first window
+    const std::string before = ini();
+    // Each would act on the hidden editor: empty the ASCII path, reset everything, save
+    // it, leave.
+    for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{{"Enter"}, {"Enter"}, {"F5"}, {"F1"}, {"Escape"}, {"Y"}}) {
+        ASSERT_TRUE(s->send_keys(keys));
+        ASSERT_TRUE(TmuxSession::wait_until([&] { return unread_input(*s) == 0; }, TmuxSession::kDefaultTimeoutMs));
+    }
+    ASSERT_TRUE(s->resize(80, 25));
+    ASSERT_TRUE(s->wait_for_text("Candlyte Config v1.04")) << s->capture();
+    EXPECT_NE(s->line(5).find("ASCII File Path                     GFILES"), std::string::npos) << s->capture();
+    EXPECT_EQ(s->exit_status(), -1000) << "still running";
+    EXPECT_EQ(ini(), before) << "nothing saved";
+    // Nothing changed, so F10 leaves without a question.
+    ASSERT_TRUE(s->send_keys({"F10"}));
+    ASSERT_TRUE(s->wait_for_exit()) << s->capture();
+    EXPECT_EQ(s->exit_status(), 0);
 }
 
 TEST_F(TerminalFaults, EachSignalAndACrashGiveTheTerminalBackAndKeepTheFile) {

@@ -56,6 +56,60 @@ TEST(Cp437, EveryCodeIsOneVisibleCharacterAndMapsBack) {
     EXPECT_EQ(platform::unicode_to_cp437(platform::cp437_to_unicode(0)), 0x20);
 }
 
+TEST(Cp437, CodePage437TerminalsGetTheCodesButNeverAControlByte) {
+    for (int code = 0; code < 256; ++code) {
+        const auto sent = static_cast<unsigned char>(platform::cp437_byte(static_cast<uint8_t>(code)));
+        const bool control = code < 0x20 || code == 0x7F;
+        if (control || code == 0xFF)
+            EXPECT_EQ(sent, static_cast<unsigned char>(platform::cp437_ascii(static_cast<uint8_t>(code)))) << code;
+        else
+            EXPECT_EQ(sent, code);
+        EXPECT_FALSE(sent < 0x20 || sent == 0x7F || sent == 0xFF) << "code " << code << " sent as " << int(sent);
+    }
+    // The glyphs of the control range that the screens draw, and the blanks.
+    const struct {
+        uint8_t code;
+        char sent;
+    } stand_ins[] = {{0x10, '>'}, {0x11, '<'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'},
+                     {0x1E, '^'}, {0x1F, 'v'}, {0x00, ' '}, {0xFF, ' '}, {0x07, '*'}, {0x7F, '^'}};
+    for (const auto& c : stand_ins) EXPECT_EQ(platform::cp437_byte(c.code), c.sent) << int(c.code);
+}
+
+TEST(Cp437, AsciiLookAlikes) {
+    for (int code = 0; code < 256; ++code) {
+        const char c = platform::cp437_ascii(static_cast<uint8_t>(code));
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "code " << code;
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(c, code) << "ASCII stays itself";
+        }
+    }
+    // Every line and corner of the box-drawing range: | for vertical lines, - for
+    // horizontal ones, + where lines meet.
+    const std::string vertical = "\xB3\xBA";
+    const std::string horizontal = "\xC4\xCD";
+    for (int code = 0xB3; code <= 0xDA; ++code) {
+        const char want = vertical.find(static_cast<char>(code)) != std::string::npos     ? '|'
+                          : horizontal.find(static_cast<char>(code)) != std::string::npos ? '-'
+                                                                                          : '+';
+        EXPECT_EQ(platform::cp437_ascii(static_cast<uint8_t>(code)), want) << std::hex << code;
+    }
+    const struct {
+        uint8_t code;
+        char ascii;
+    } cases[] = {{0xB0, '#'}, {0xB1, '#'}, {0xB2, '#'}, {0xDB, '#'}, {0xDF, '#'}, {0xFE, '#'}, {0x11, '<'},
+                 {0x10, '>'}, {0xAE, '<'}, {0xAF, '>'}, {0x82, 'e'}, {0x9A, 'U'}, {0xE1, 'B'}, {0xF0, '='},
+                 {0xF7, '~'}, {0xF9, '*'}, {0xFA, '.'}, {0x00, ' '}, {0xFF, ' '}};
+    for (const auto& c : cases) EXPECT_EQ(platform::cp437_ascii(c.code), c.ascii) << std::hex << int(c.code);
+}
+
+TEST(Cp437, GlyphOfEachCharacterSet) {
+    EXPECT_EQ(platform::cp437_glyph(platform::Charset::utf8, 0xCD), "\u2550");
+    EXPECT_EQ(platform::cp437_glyph(platform::Charset::cp437, 0xCD), "\xCD");
+    EXPECT_EQ(platform::cp437_glyph(platform::Charset::ascii, 0xCD), "-");
+    EXPECT_EQ(platform::cp437_glyph(platform::Charset::cp437, 0x11), "<");
+    EXPECT_EQ(platform::cp437_glyph(platform::Charset::utf8, 0x11), "\u25C4");
+}
+
 TEST(Cp437, LookAlikesMapAndOtherCharactersDoNot) {
     EXPECT_EQ(platform::unicode_to_cp437(0x03B2), 0xE1);  // Greek beta for the sharp s
     EXPECT_EQ(platform::unicode_to_cp437(0x03BC), 0xE6);  // Greek mu for the micro sign

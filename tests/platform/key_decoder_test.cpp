@@ -22,8 +22,8 @@ Codes drain(platform::KeyDecoder& d) {
     return out;
 }
 
-Codes decode(const std::string& bytes, bool timeout, bool one_at_a_time) {
-    platform::KeyDecoder d;
+Codes decode(const std::string& bytes, bool timeout, bool one_at_a_time, bool cp437 = false) {
+    platform::KeyDecoder d(cp437);
     if (one_at_a_time)
         for (char c : bytes) d.feed(std::string_view(&c, 1));
     else
@@ -143,10 +143,73 @@ TEST(KeyDecoder, ModifiersAsParameters) {
     });
 }
 
+// What the BBS terminal programs send (SyncTERM, NetRunner and the other ANSI-BBS
+// clients), and the vt100 family's function keys.
+TEST(KeyDecoder, AnsiBbsAndVt100Keys) {
+    check({
+        {"ANSI-BBS F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 0x3B, 0, 0x3C, 0, 0x3D, 0, 0x3E}},
+        {"ANSI-BBS F5", "\x1bOt", ext(0x3F)},
+        {"ANSI-BBS F6-F10", "\x1b[17~\x1b[21~", {0, 0x40, 0, 0x44}},
+        {"ANSI-BBS End", "\x1b[K", ext(0x4F)},
+        {"ANSI-BBS Home", "\x1b[H", ext(0x47)},
+        {"ANSI-BBS PgUp", "\x1b[V", ext(0x49)},
+        {"ANSI-BBS PgDn", "\x1b[U", ext(0x51)},
+        {"ANSI-BBS Insert", "\x1b[@", ext(0x52)},
+        {"ANSI.SYS Insert", "\x1b[L", ext(0x52)},
+        {"ANSI-BBS Delete is DEL, taken as Backspace", "\x7f", {8}},
+        {"vt100 F5-F10", "\x1bOt\x1bOu\x1bOv\x1bOl\x1bOw\x1bOx",
+         {0, 0x3F, 0, 0x40, 0, 0x41, 0, 0x42, 0, 0x43, 0, 0x44}},
+        {"erase-line report is not End", "\x1b[2K", {}},
+        {"insert-line with a count is not Insert", "\x1b[3L", {}},
+        {"rxvt Ctrl-Shift-Insert still", "\x1b[2@", ext(0x92)},
+    });
+}
+
+TEST(KeyDecoder, EnterInEveryFormIsOneKey) {
+    check({
+        {"CR", "\r", {13}},
+        {"LF", "\n", {13}},
+        {"CR LF (telnet)", "\r\n", {13}},
+        {"CR NUL (telnet)", std::string("\r\0", 2), {13}},
+        {"two Enters as CR LF", "\r\n\r\n", {13, 13}},
+        {"two Enters as CR NUL", std::string("\r\0\r\0", 4), {13, 13}},
+        {"two Enters as LF", "\n\n", {13, 13}},
+        {"two Enters as CR", "\r\r", {13, 13}},
+        {"LF CR is two", "\n\r", {13, 13}},
+        {"CR then a letter", "\rx", {13, 'x'}},
+        {"Esc then CR LF", "\x1b\r\n", {27, 13}},
+        {"CR, an arrow, then LF", "\r\x1b[A\n", {13, 0, 0x48, 13}},
+        {"a NUL not after a CR is Ctrl-@", std::string("a\0", 2), {'a', 0, 0x03}},
+    });
+    // After the wait, a LF or NUL is a key of its own again.
+    platform::KeyDecoder d;
+    d.feed("\r");
+    d.timed_out();
+    d.feed(std::string("\n\r\0", 3));
+    EXPECT_EQ(hex(drain(d)), hex({13, 13, 13}));
+}
+
+TEST(KeyDecoder, Cp437TerminalsSendTheCodesThemselves) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Codes expected;
+    } cases[] = {
+        {"e acute", "\x82", {0x82}},
+        {"box and shade codes", "\xc4\xb0\xff", {0xC4, 0xB0, 0xFF}},
+        {"what would be a UTF-8 lead byte", "\xc3\xa9", {0xC3, 0xA9}},
+        {"Esc then a code", "\x1b\x82", {27, 0x82}},
+        {"a code inside a sequence ends it", "\x1b[1\x9a", {0x9A}},
+        {"keys as in UTF-8 mode", "\x1b[A\r\n\x7f", {0, 0x48, 13, 8}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex(decode(c.bytes, false, false, true)), hex(c.expected)) << c.what;
+        EXPECT_EQ(hex(decode(c.bytes, false, true, true)), hex(c.expected)) << c.what << " (byte by byte)";
+    }
+}
+
 TEST(KeyDecoder, OrdinaryKeysAndControlCodes) {
     check({
-        {"Enter (CR)", "\r", {13}},
-        {"Enter (LF)", "\n", {13}},
         {"Backspace (DEL)", "\x7f", {8}},
         {"Backspace (BS)", "\x08", {8}},
         {"Tab", "\t", {9}},
@@ -233,12 +296,13 @@ TEST(KeyDecoder, HoldsASequenceUntilItIsCompleteOrTheWaitEnds) {
 }
 
 TEST(KeyDecoder, EscDelayFromTheEnvironment) {
-    EXPECT_EQ(platform::esc_delay_ms(nullptr), 25);
-    EXPECT_EQ(platform::esc_delay_ms(""), 25);
-    EXPECT_EQ(platform::esc_delay_ms("100"), 100);
+    // The default holds over telnet and SSH across the internet.
+    EXPECT_EQ(platform::esc_delay_ms(nullptr), 100);
+    EXPECT_EQ(platform::esc_delay_ms(""), 100);
+    EXPECT_EQ(platform::esc_delay_ms("25"), 25);
     EXPECT_EQ(platform::esc_delay_ms("0"), 0);
-    EXPECT_EQ(platform::esc_delay_ms("10ms"), 25);
-    EXPECT_EQ(platform::esc_delay_ms("-5"), 25);
+    EXPECT_EQ(platform::esc_delay_ms("10ms"), 100);
+    EXPECT_EQ(platform::esc_delay_ms("-5"), 100);
     EXPECT_EQ(platform::esc_delay_ms("999999"), 5000);
 }
 

@@ -22,9 +22,10 @@ struct Frame {
     }
 };
 
-TermRenderer make(ColourDepth depth = ColourDepth::sixteen) {
+TermRenderer make(ColourDepth depth = ColourDepth::sixteen, platform::Charset charset = platform::Charset::utf8) {
     platform::RenderOptions o;
     o.depth = depth;
+    o.charset = charset;
     return TermRenderer(kCols, kRows, o);
 }
 
@@ -165,6 +166,43 @@ TEST(TermRenderer, ControlCodesShowAsGlyphsNeverAsControls) {
     EXPECT_NE(text.find("\u2591\u2592\u2593\u2502"), std::string::npos);
 }
 
+TEST(TermRenderer, CodePage437AndAsciiSendOneByteACell) {
+    Frame f;
+    for (int code = 0; code < 256; ++code) f.at(code % kCols, 3 + code / kCols) = static_cast<uint16_t>(0x0700 | code);
+    for (const platform::Charset cs : {platform::Charset::cp437, platform::Charset::ascii}) {
+        SCOPED_TRACE(cs == platform::Charset::cp437 ? "cp437" : "ascii");
+        TermRenderer r = make(ColourDepth::sixteen, cs);
+        const std::string text = without_sequences(render(r, f));
+        ASSERT_EQ(text.size(), static_cast<size_t>(kCols * kRows)) << "one byte for each cell";
+        for (int code = 0; code < 256; ++code) {
+            const auto sent = static_cast<unsigned char>(text[static_cast<size_t>(3 * kCols + code)]);
+            EXPECT_EQ(sent, static_cast<unsigned char>(cs == platform::Charset::cp437 ? platform::cp437_byte(static_cast<uint8_t>(code))
+                                                                                    : platform::cp437_ascii(static_cast<uint8_t>(code))))
+                << "code " << code;
+            EXPECT_FALSE(sent < 0x20 || sent == 0x7F) << "control byte for code " << code;
+            if (cs == platform::Charset::ascii) {
+                EXPECT_LT(sent, 0x80) << "code " << code;
+            }
+        }
+    }
+}
+
+TEST(TermRenderer, PlainAnsiMovesByRowAndColumnAndLeavesTheCursorAlone) {
+    platform::RenderOptions o;
+    o.depth = ColourDepth::eight;
+    o.hide_cursor.clear();
+    o.show_cursor.clear();
+    o.column_moves = false;
+    TermRenderer r(kCols, kRows, o);
+    Frame f;
+    const std::string first = render(r, f);
+    EXPECT_EQ(first.find("\x1b[?25"), std::string::npos);
+    f.at(3, 7) = 0x0758;
+    f.at(5, 7) = 0x0759;
+    EXPECT_EQ(render(r, f, 2, 2), "\x1b[8;4HX\x1b[8;6HY\x1b[3;3H");
+    EXPECT_EQ(render(r, f), "") << "hiding the cursor sends nothing";
+}
+
 TEST(TermRenderer, PlacesShowsAndHidesTheCursor) {
     Frame f;
     TermRenderer s = make();
@@ -190,6 +228,16 @@ TEST(TermRenderer, BiggerTerminalKeepsTheScreenAtTheTopLeft) {
     EXPECT_NE(out.find("\x1b[2;1H"), std::string::npos) << "each row starts at column 1";
     f.at(0, 24) = 0x0741;  // the cursor stands after the last cell, on the same row
     EXPECT_EQ(render(r, f), "\x1b[1GA");
+}
+
+TEST(TermRenderer, AWindowReportingNoSizeIsTakenAs80x25) {
+    for (const auto& size : {std::pair{0, 0}, std::pair{0, 24}, std::pair{40, 0}}) {
+        TermRenderer r = make();
+        r.set_terminal_size(size.first, size.second);
+        EXPECT_FALSE(r.terminal_too_small()) << size.first << " x " << size.second;
+        Frame f;
+        EXPECT_EQ(without_sequences(render(r, f)).size(), static_cast<size_t>(kCols * kRows));
+    }
 }
 
 TEST(TermRenderer, ResizeAndResumeRepaintEverything) {

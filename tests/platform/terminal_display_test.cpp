@@ -27,6 +27,8 @@ namespace {
 
 using platform::Display;
 
+constexpr int kHiddenRow = 25;  // the cursor row that hides it
+
 long long now_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -92,13 +94,14 @@ struct Pty {
 };
 
 std::unique_ptr<Display> open_on(const Pty& pty, const std::string& term, std::string& error, bool no_color = false,
-                                 int esc_delay = 25) {
+                                 int esc_delay = 25, platform::Charset charset = platform::Charset::utf8) {
     platform::TerminalSettings s;
     s.in_fd = pty.slave;
     s.out_fd = pty.slave;
     s.term = term;
     s.no_color = no_color;
     s.esc_delay_ms = esc_delay;
+    s.charset = charset;
     return platform::open_terminal_display(s, error);
 }
 
@@ -115,7 +118,9 @@ TEST(TerminalDisplay, TakesTheTerminalAndGivesItBackAsFound) {
     ASSERT_NE(d, nullptr) << error;
     const std::string enter = pty.read_until("\x1b[?7l");
     EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
-    EXPECT_NE(enter.find("\x1b[?1h\x1b="), std::string::npos) << "keypad mode";
+    EXPECT_NE(enter.find("\x1b[?1h"), std::string::npos) << "cursor keys mode";
+    // The keypad stays numeric: in application mode its digits send F5-F10 of the vt100.
+    EXPECT_EQ(enter.find("\x1b="), std::string::npos) << "keypad mode";
     struct termios raw;
     tcgetattr(pty.slave, &raw);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -188,8 +193,34 @@ TEST(TerminalDisplay, ColoursAndVideoModeFollowTheTerminalType) {
     }
 }
 
+TEST(TerminalDisplay, WithoutTermOrWithABbsTermOnlyPlainAnsi) {
+    for (const char* term : {"", "syncterm"}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        Pty pty;
+        std::string error;
+        auto d = open_on(pty, term, error);
+        ASSERT_NE(d, nullptr) << error;
+        EXPECT_EQ(d->bios().mode, 3);
+        d->video_memory()[0] = 0x1E41;
+        d->set_cursor(0, kHiddenRow, 0);
+        d->present();
+        std::string frame = pty.read_until("A");
+        EXPECT_NE(frame.find("\x1b[0;1;33;44mA"), std::string::npos) << "8 colours";
+        d->video_memory()[3] = 0x0742;
+        d->video_memory()[5] = 0x0743;
+        d->present();
+        frame += pty.read_until("C");
+        EXPECT_NE(frame.find("\x1b[1;4HB\x1b[1;6HC"), std::string::npos) << "no column moves";
+        for (const char* unknown_to_some : {"\x1b[?1049h", "\x1b[?25", "\x1b[?1h", "\x1b=", "G"})
+            EXPECT_EQ(frame.find(unknown_to_some), std::string::npos) << unknown_to_some;
+        d.reset();
+        EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?7h\x1b[H\x1b[2J");
+        EXPECT_TRUE(pty.modes_as_found());
+    }
+}
+
 TEST(TerminalDisplay, RefusesWhatItCannotDrive) {
-    for (const char* term : {"", "dumb", "vt52"}) {
+    for (const char* term : {"dumb", "vt52"}) {
         Pty pty;
         std::string error;
         EXPECT_EQ(open_on(pty, term, error), nullptr) << term;
@@ -213,6 +244,20 @@ TEST(TerminalDisplay, RefusesWhatItCannotDrive) {
     auto first = open_on(pty, "xterm", error);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(open_on(pty, "xterm", error), nullptr) << "one display at a time";
+}
+
+TEST(TerminalDisplay, Cp437TerminalsGetAndSendTheCodesThemselves) {
+    Pty pty;
+    std::string error;
+    auto d = open_on(pty, "xterm", error, false, 1000, platform::Charset::cp437);
+    ASSERT_NE(d, nullptr) << error;
+    d->video_memory()[0] = 0x07CD;
+    d->video_memory()[1] = 0x0711;  // the arrow: a control byte, so its stand-in
+    d->video_memory()[2] = 0x0782;
+    d->present();
+    EXPECT_NE(pty.read_until("\x82").find("\xCD<\x82"), std::string::npos);
+    pty.type("\x82\x1b[A\r\n");
+    EXPECT_EQ(read_keys(*d, 4), (std::vector<uint8_t>{0x82, 0, 0x48, 13}));
 }
 
 TEST(TerminalDisplay, DecodesWhatTheKeyboardSends) {
@@ -295,6 +340,119 @@ TEST(TerminalDisplay, ResizeRepaintsOrAsksForARoomierTerminal) {
     const std::string repaint = pty.read_until("AB");
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(repaint.find("AB"), std::string::npos);
+}
+
+// Polls for a key for up to `ms`; the key, or -1 when none came.
+int key_within(Display& d, int ms) {
+    const long long end = now_ms() + ms;
+    while (!d.key_waiting()) {
+        if (now_ms() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return d.read_key();
+}
+
+TEST(TerminalDisplay, KeysDoNothingWhileTheScreenIsHidden) {
+    Pty pty(80, 24);
+    std::string error;
+    auto d = open_on(pty, "xterm-256color", error);
+    ASSERT_NE(d, nullptr) << error;
+    d->present();
+    pty.read_until(platform::kTerminalTooSmall);
+    // Enter, F5 and Esc Y would act on an editor the sysop cannot see.
+    pty.type("\r\x1b[15~\x1by");
+    EXPECT_EQ(key_within(*d, 200), -1);
+
+    auto resize = [&](int cols, int rows) {
+        pty.set_size(cols, rows);
+        kill(getpid(), SIGWINCH);
+        d->key_waiting();  // sees the new size
+    };
+    resize(80, 25);
+    pty.type("k");
+    EXPECT_EQ(key_within(*d, 3000), 'k') << "the first key typed once the screen shows";
+    EXPECT_FALSE(d->key_waiting());
+
+    // Keys not yet taken when the window shrinks are dropped.
+    pty.type("ab");
+    ASSERT_EQ(key_within(*d, 3000), 'a');
+    resize(70, 25);
+    EXPECT_EQ(key_within(*d, 200), -1);
+
+    // Keys typed while hidden and still unread when the screen comes back are dropped.
+    pty.type("zz");
+    for (int waiting = 0, tries = 0; waiting < 2 && tries < 600; ++tries) {  // until they are queued
+        if (ioctl(pty.slave, FIONREAD, &waiting) != 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    resize(80, 25);
+    pty.type("c");
+    EXPECT_EQ(key_within(*d, 3000), 'c');
+}
+
+// A window-size request (CSI 8 ; rows ; columns t) anywhere in `out`.
+bool has_size_request(const std::string& out) {
+    for (size_t at = out.find("\x1b[8;"); at != std::string::npos; at = out.find("\x1b[8;", at + 1)) {
+        size_t i = at + 4;
+        while (i < out.size() && ((out[i] >= '0' && out[i] <= '9') || out[i] == ';')) ++i;
+        if (i < out.size() && out[i] == 't') return true;
+    }
+    return false;
+}
+
+TEST(TerminalDisplay, ASmallWindowIsAskedOnceFor80x25AndGetsItsSizeBack) {
+    for (const bool obliges : {true, false}) {
+        SCOPED_TRACE(obliges ? "the terminal obliges" : "the terminal ignores the request");
+        Pty pty(80, 24);
+        std::string error;
+        auto d = open_on(pty, "xterm-256color", error);
+        ASSERT_NE(d, nullptr) << error;
+        const std::string enter = pty.read_until("\x1b[8;25;80t");
+        EXPECT_NE(enter.find("\x1b[8;25;80t"), std::string::npos);
+        if (obliges) {
+            pty.set_size(80, 25);
+            kill(getpid(), SIGWINCH);
+        }
+        d->video_memory()[0] = 0x0741;
+        d->set_cursor(0, kHiddenRow, 0);
+        d->present();
+        const std::string frame = pty.read_until("\x1b[?25l");
+        EXPECT_EQ(frame.find(platform::kTerminalTooSmall) == std::string::npos, obliges);
+        EXPECT_FALSE(has_size_request(frame)) << "asked only once";
+        d.reset();
+        const std::string restore = pty.drain();
+        EXPECT_EQ(restore.find("\x1b[8;24;80t") != std::string::npos, obliges) << restore;
+        EXPECT_TRUE(pty.modes_as_found());
+    }
+    {
+        SCOPED_TRACE("the sysop chose another size afterwards");
+        Pty pty(80, 24);
+        std::string error;
+        auto d = open_on(pty, "xterm-256color", error);
+        ASSERT_NE(d, nullptr) << error;
+        pty.set_size(80, 25);
+        kill(getpid(), SIGWINCH);
+        d->key_waiting();
+        pty.set_size(120, 40);
+        kill(getpid(), SIGWINCH);
+        d->key_waiting();
+        d.reset();
+        EXPECT_EQ(pty.drain().find("\x1b[8;24;80t"), std::string::npos);
+    }
+    for (const auto& size : {std::pair{80, 25}, std::pair{0, 0}, std::pair{132, 50}}) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        Pty pty(size.first, size.second);
+        std::string error;
+        auto d = open_on(pty, "xterm-256color", error);
+        ASSERT_NE(d, nullptr) << error;
+        d->set_cursor(0, kHiddenRow, 0);
+        d->present();
+        const std::string frame = pty.read_until("\x1b[?25l");
+        EXPECT_FALSE(has_size_request(frame)) << "no request";
+        EXPECT_EQ(frame.find(platform::kTerminalTooSmall), std::string::npos);
+        d.reset();
+        EXPECT_FALSE(has_size_request(pty.drain()));
+    }
 }
 
 // Runs `body` in a child process holding the display on the pty; returns its exit status
