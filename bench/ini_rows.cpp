@@ -253,7 +253,7 @@ void ini_save_rows(const Config& c, Table& t) {
                 bool all_ok = true;
                 const double in_process = micro_seconds("IniFile save, " + k.name, [&] {
                     IniFile ini;
-                    all_ok = ini.open("WWIV.INI", "Candlyte", nullptr) == 1 && all_ok;
+                    all_ok = ini.open("WWIV.INI", "Candlyte", nullptr) == IniOpen::found && all_ok;
                     ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =10");
                     flip = !flip;
                     all_ok = ini.close() && all_ok;

@@ -53,7 +53,7 @@ bool is_pc_ansi_terminal(std::string_view term) {
 
 TerminalCaps plain_ansi_caps() {
     TerminalCaps caps;
-    caps.bel = "\a";
+    caps.bel = '\a';
     caps.colors = 8;
     caps.plain_ansi = true;
     return caps;
