@@ -1,4 +1,5 @@
-// Entering the lister as the BBS's logon event in CONFIG.DAT.
+// Entering the lister as the BBS's logon event: in CONFIG.DAT, and in WWIV.INI where the
+// BBS reads it from there.
 #pragma once
 
 #include <optional>
@@ -10,12 +11,36 @@
 // The program's own path up to its last backslash ("" when it has none).
 std::string program_directory(const std::string& program_path);
 
+// Argument 0 as DOS would give it: this executable's absolute path, in DOS form when a
+// drive mapping (or a directory inferred from CONFIG.DAT) covers it.
+std::string own_program_path(const char* argv0);
+
+// The command that runs the lister at logon, in the DOS form the BBS sees, or why there is
+// none (a console line).
+struct LogonCommand {
+    std::string command;  // "<directory>\CANDLYTE.EXE L"; empty when refused
+    std::string refusal;
+};
+
+// The lister sits beside this program when the program's directory has a DOS form and holds
+// CANDLYTE.EXE; otherwise in the current directory (the BBS's main directory) when that holds
+// it. The directory must have a DOS form.
+LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config);
+
+// This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host's 5.x): it keeps a
+// config.json beside CONFIG.DAT, or a CONFIG.DAT longer than the 5660-byte image.
+bool logon_event_only_in_ini(int config_fd);
+
+// LOGON_CMD of [WWIV] in the settings file, when an active line sets a value; the BBS from
+// 4.24 on runs it instead of CONFIG.DAT's event.
+std::optional<std::string> ini_logon_command(const std::string& ini_path);
+
+struct InstallOptions {
+    bool assume_yes = false;  // every question answered Y without reading a key
+};
+
 // Runs the console dialogue. Returns the exit code when the run ends here (CONFIG.DAT is
 // then closed and `config_fd` set to -1; the caller ends the session), or nothing when the
 // operator kept the old event and start-up goes on as without /INSTALL.
 std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
-                                       SettingsSession& session);
-
-// Argument 0 as DOS would give it: this executable's absolute path, in DOS form when a
-// drive mapping covers it.
-std::string own_program_path(const char* argv0);
+                                       SettingsSession& session, const InstallOptions& options = {});

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dosenv/shared_file.h"
+#include "driver/dos_form.h"
 #include "driver/install.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -29,7 +30,8 @@ std::string settings_display_path(const IniFile& ini) {
 
 }  // namespace
 
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor) {
+int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
+                const StartupOptions& options) {
     // The host records and the session are large and live for the whole run.
     auto config = std::make_unique<HostConfig>();
     auto sysop = std::make_unique<HostUserRecord>();
@@ -41,6 +43,9 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
         return 1;
     }
     load_host_config(config_fd, *config);
+    // Without a drive mapping, absolute directory texts may still tell where this tree is.
+    if (const std::optional<InferredDirectory> d = infer_dos_directory(*config))
+        platform::console_printf("%s", use_inferred_directory(*d).c_str());
 
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);
@@ -54,7 +59,7 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     for (int i = 1; i < argc; ++i)
         if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
     if (install) {
-        if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session))
+        if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/host_records.h"
+#include "driver/install.h"
 #include "driver/session.h"
 
 // The screen phase, supplied by the entry point: returns the exit code. It may end the
@@ -13,6 +14,11 @@
 using EditorStage =
     std::function<int(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop)>;
 
+struct StartupOptions {
+    InstallOptions install;
+};
+
 // Runs the whole sequence and returns the exit code. `program_path` is argument 0 as DOS
 // would give it (see own_program_path).
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor);
+int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
+                const StartupOptions& options = {});

@@ -74,11 +74,11 @@ std::string new_section(const std::string& name, IniDefaultLines defaults, const
 }
 
 // A header line taken by the lenient rule (it begins with the bracketed name) but not
-// written exactly so: the exact header, and what followed the name on the line, on a line
-// of its own, so the lister, which looks for the exact header, finds this section and
-// nothing the sysop wrote is lost.
+// written exactly so: the exact header, and what followed the name on the line as a comment
+// line of its own, so the lister, which looks for the exact header, finds this section,
+// nothing the sysop wrote is lost, and no text of the old header line becomes a key line.
 std::string exact_header(const Line& h, const std::string& header, std::string_view eol) {
-    std::string_view rest = h.c_str();
+    std::string_view rest = h.text;
     rest.remove_prefix(std::min(rest.size(), header.size()));
     if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r'))
@@ -87,6 +87,7 @@ std::string exact_header(const Line& h, const std::string& header, std::string_v
     std::string s = header;
     s += own_eol;
     if (rest.find_first_not_of(" \t\r") != std::string_view::npos) {
+        if (rest.front() != ';') s += "; ";
         s += rest;
         s += own_eol;
     }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -38,7 +39,36 @@ std::string strip_trailing_slashes(std::string s) {
     return s;
 }
 
+// The mapping inferred from the host's files, if any: drive, the DOS directory as
+// "/WWIV" (slashes, no drive, "" for the root) and the host directory it stands for.
+struct Inferred {
+    char drive = 0;
+    std::string dos_dir;
+    std::string host_dir;
+};
+Inferred inferred;
+
+// `path` (slashes) is `dir` or lies below it, letters in either case; the rest after it.
+bool below(const std::string& path, const std::string& dir, std::string& rest) {
+    if (path.size() < dir.size() || strncasecmp(path.c_str(), dir.c_str(), dir.size()) != 0) return false;
+    if (path.size() > dir.size() && path[dir.size()] != '/' && !dir.empty()) return false;
+    rest = path.substr(dir.size());
+    return true;
+}
+
 }  // namespace
+
+void set_inferred_mapping(char drive, const std::string& dos_dir, const std::string& host_dir) {
+    inferred.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    inferred.dos_dir = dos_dir.size() >= 2 && dos_dir[1] == ':' ? dos_dir.substr(2) : dos_dir;
+    for (char& c : inferred.dos_dir)
+        if (c == '\\') c = '/';
+    while (!inferred.dos_dir.empty() && inferred.dos_dir.back() == '/') inferred.dos_dir.pop_back();
+    if (!inferred.dos_dir.empty() && inferred.dos_dir[0] != '/') inferred.dos_dir.insert(inferred.dos_dir.begin(), '/');
+    inferred.host_dir = strip_trailing_slashes(host_dir);
+}
+
+void clear_inferred_mapping() { inferred = Inferred{}; }
 
 std::string drive_root(char letter) {
     const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -59,8 +89,6 @@ std::string host_path(std::string_view dos_name) {
     std::string rest = name;
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
         base = drive_root(name[0]);
-        if (base.empty()) return {};
-        if (base == "/") base.clear();  // the components supply the root's slash
         rest = name.substr(2);
         if (!rest.empty() && rest[0] != '/') {
             // "C:GFILES" is relative to drive C's current directory: ours when we stand on
@@ -76,6 +104,16 @@ std::string host_path(std::string_view dos_name) {
             }
         }
         if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+        // Without a mapping of the drive, a directory inferred from the host's files stands
+        // for its part of the drive.
+        std::string inside;
+        if (base.empty() && inferred.drive == std::toupper(static_cast<unsigned char>(name[0])) &&
+            below(rest, inferred.dos_dir, inside)) {
+            base = inferred.host_dir;
+            rest = inside.empty() ? "/" : inside;
+        }
+        if (base.empty()) return {};
+        if (base == "/") base.clear();  // the components supply the root's slash
         // `base` is an absolute or relative host directory; components follow it.
     } else if (!rest.empty() && rest[0] == '/') {
         base = "";
@@ -124,6 +162,10 @@ std::string to_dos_path(const std::string& host_absolute) {
     for (char l = 'A'; l <= 'Z'; ++l) {
         std::string root = drive_root(l);
         if (root.empty() || root[0] != '/') continue;
+        // The mapping as the system resolves it ("..", symbolic links), as the current
+        // directory and the program's own path are given.
+        char resolved[PATH_MAX];
+        if (os().realpath(root.c_str(), resolved) != nullptr) root = resolved;
         if (root == "/") root.clear();
         const bool covers = host_absolute.compare(0, root.size(), root) == 0 &&
                             (host_absolute.size() == root.size() || host_absolute[root.size()] == '/');
@@ -131,6 +173,14 @@ std::string to_dos_path(const std::string& host_absolute) {
             best = l;
             best_root = root;
         }
+    }
+    std::string inside;
+    if (best == 0 && inferred.drive != 0 && below(host_absolute, inferred.host_dir, inside)) {
+        std::string out = std::string(1, inferred.drive) + ":" + inferred.dos_dir + inside;
+        if (out.size() == 2) out += '/';
+        for (char& c : out)
+            if (c == '/') c = '\\';
+        return out;
     }
     if (best == 0) return host_absolute;
     std::string out;

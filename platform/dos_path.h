@@ -33,6 +33,13 @@ std::string to_dos_path(const std::string& host_absolute);
 // it, else the host path. Empty when the system cannot tell.
 std::string current_dir_dos();
 
+// Where no drive mapping is set, one directory of a drive can be inferred from the host's
+// own files (its directory texts): DOS paths at or below `dos_dir` (such as "C:\WWIV")
+// then resolve at or below `host_dir`, and `host_dir` and what lies below it get that DOS
+// form. A drive mapping, when set, wins.
+void set_inferred_mapping(char drive, const std::string& dos_dir, const std::string& host_dir);
+void clear_inferred_mapping();
+
 // Changes the current directory to a DOS-style name; true on success.
 bool change_dir(std::string_view dos_name);
 

@@ -33,6 +33,7 @@ struct OsCalls {
     int (*rename)(const char* from, const char* to);
     int (*chdir)(const char* path);
     char* (*getcwd)(char* buf, size_t n);
+    char* (*realpath)(const char* path, char* resolved);  // resolved has room for PATH_MAX
     DIR* (*opendir)(const char* path);
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);

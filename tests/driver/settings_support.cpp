@@ -20,7 +20,12 @@ StageRun run_program(const RunOptions& o) {
                              r.working = session.working;
                              if (o.in_editor) o.in_editor(session.ini, session.working);
                              return session.finish() ? 0 : 1;
-                         });
+                         },
+                         [&] {
+                             StartupOptions so;
+                             so.install.assume_yes = o.assume_yes;
+                             return so;
+                         }());
     platform::set_console_keys(nullptr);
     platform::set_console_capture(nullptr);
     return r;

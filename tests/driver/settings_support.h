@@ -25,6 +25,7 @@ struct RunOptions {
     std::vector<const char*> args{"candlyte-config"};
     std::string program_path = "C:\\BBS\\CANDLYTE.EXE";
     std::string keys;  // for the installation question; empty: end of input
+    bool assume_yes = false;  // /INSTALL answers Y without keys
     // Runs inside the editor stand-in before it closes the section.
     std::function<void(IniFile&, ListerSettings& working)> in_editor;
 };

@@ -1,6 +1,6 @@
 // Which line is the section's header: loading and saving take the same one, whatever the
 // sysop wrote after the name, and a header not written exactly as "[Candlyte]" is written
-// back so, keeping what followed it on a line of its own.
+// back so, keeping what followed it as a comment line of its own.
 #include <strings.h>
 
 #include "tests/inifile/ini_support.h"
@@ -31,7 +31,9 @@ TEST_F(Header, EveryShapeTheSaveTakesIsLoadedAndPutRight) {
         {"a blank after it", "[Candlyte] ", "\n", ""},
         {"a tab after it, CR LF", "[Candlyte]\t", "\r\n", ""},
         {"a comment after it", "[Candlyte]   ; the lister's settings", "\n", "; the lister's settings"},
-        {"other text after the bracket", "[Candlyte]extra", "\r\n", "extra"},
+        // Kept as a comment: text after the header never becomes a key line.
+        {"other text after the bracket", "[Candlyte]extra", "\r\n", "; extra"},
+        {"a key line after the bracket", "[Candlyte] ASCII_PATH=C:\\OLD", "\n", "; ASCII_PATH=C:\\OLD"},
         {"small letters", "[candlyte]", "\n", ""},
         {"capitals and blanks", "[CANDLYTE]  ", "\r\n", ""},
     };

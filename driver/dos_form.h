@@ -1,0 +1,25 @@
+// The DOS form of this tree's directories, as the BBS under its emulator sees them, when no
+// drive mapping gives it: inferred from CONFIG.DAT's directory texts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "driver/host_records.h"
+
+struct InferredDirectory {
+    char drive = 0;
+    std::string dos_dir;    // what the current directory is under DOS, such as "C:\WWIV"
+    std::string host_dir;   // the current directory
+    std::string text;       // the directory text it was inferred from
+    const char* what = "";  // which one ("GFILES", "data")
+};
+
+// When the GFILES or the data directory text is absolute (C:\WWIV\GFILES\), its drive has no
+// mapping, and its last components name a directory found (letters in either case) in the
+// current directory, the current directory is the rest (C:\WWIV). The GFILES text is tried
+// first; the longest tail that is found wins.
+std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config);
+
+// Puts the inference in force for the run and returns the console line that says so.
+std::string use_inferred_directory(const InferredDirectory& d);
