@@ -1,19 +1,28 @@
 // candlyte-config: sets up the birthday lister's settings in the BBS's WWIV.INI.
 //
-// The entry point wires the full-screen editor into the driver's start-up sequence; it is
-// the only code that knows both.
+// The entry point reads the command line and wires the full-screen editor into the
+// driver's start-up sequence; it is the only code that knows both.
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/options.h"
+#include "app/version.h"
+#include "driver/commands.h"
 #include "driver/install.h"
 #include "driver/startup.h"
 #include "editor/editor.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/dos_path.h"
 #include "platform/terminal.h"
+#include "platform/terminal_charset.h"
 
 namespace {
+
+platform::Charset chosen_charset = platform::Charset::utf8;
 
 int editor_stage(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
     std::string why;
@@ -21,7 +30,7 @@ int editor_stage(SettingsSession& session, const HostConfig& config, const HostU
     if (!platform::terminal_available()) {
         why = "standard input and output must be a terminal";
     } else {
-        display = platform::open_terminal_display(why);
+        display = platform::open_terminal_display(chosen_charset, why);
     }
     if (display == nullptr) {
         platform::console_printf("\nThe configuration editor needs a terminal: %s.\n", why.c_str());
@@ -34,10 +43,48 @@ int editor_stage(SettingsSession& session, const HostConfig& config, const HostU
     return 0;
 }
 
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "candlyte-config: %s\nTry 'candlyte-config --help'.\n", what.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) return usage_error(error);
+    if (options.command == Command::help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.command == Command::version) {
+        std::printf("candlyte-config %s\n", kCandlyteVersion);
+        return 0;
+    }
+    platform::Charset charset;
+    if (!options.charset.empty() && !platform::parse_charset(options.charset, charset))
+        return usage_error("unknown character set '" + options.charset + "' (" + platform::kCharsetNames + ")");
+    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), chosen_charset, error))
+        return usage_error(error);
+
+    for (const auto& [letter, dir] : options.drives)
+        setenv(("CANDLYTE_DRIVE_" + std::string(1, letter)).c_str(), dir.c_str(), 1);
+    if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
+        platform::console_printf("\nCannot change to %s.\n", options.bbs_dir.c_str());
+        return 1;
+    }
+
     const std::string program_path = own_program_path(argc > 0 ? argv[0] : "");
-    return run_startup(argc, argv, program_path, editor_stage);
+    switch (options.command) {
+    case Command::show: return run_show();
+    case Command::get: return run_get(options.get_key);
+    case Command::set: return run_set(options.settings);
+    case Command::check: return run_check(program_path);
+    default: break;
+    }
+    StartupOptions startup;
+    startup.install.assume_yes = options.yes;
+    return run_startup(argc, argv, program_path, editor_stage, startup);
 }

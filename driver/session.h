@@ -19,6 +19,8 @@ struct SettingsSession {
     ListerSettings working{};   // what the editor changes
     std::string legacy_path;    // where CANDLYTE.CFG was found, else its bare name
     std::string display_path;   // the settings file's path as the editor shows it
+    bool legacy = false;          // the settings came from a CANDLYTE.CFG
+    bool section_existed = true;  // false: a query found no section (the defaults were read)
 
     // Stores the settings this run changed (where the working copy differs from the saved
     // one) and writes the section; the section is open again afterwards. Keys not changed

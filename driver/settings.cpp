@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,12 @@ const char* const default_settings_lines[] = {
 };
 
 const char default_list_colors[7] = {'3', '2', '5', '7', '1', '2', '1'};
+
+const char* const settings_keys[13] = {
+    "ASCII_PATH",   "ANSI_PATH",      "TODAY_PATH",       "TODAY_OPTS",       "CLEAR_SCREEN",
+    "PAUSE_SCREEN", "ALLOW_ABORT",    "SHOW_ONLY_ONCE",   "SAVE_BLANK_LISTS", "SHOW_BLANK_LISTS",
+    "ADD_USER_NUMBERS", "HEADER_STYLE", "LIST_COLORS",
+};
 
 namespace {
 
@@ -320,6 +327,78 @@ void store_changed_settings(IniFile& ini, const ListerSettings& before, const Li
         if (is[i] != was[i]) ini.set(is[i]);
 }
 
+std::string setting_text(const ListerSettings& s, std::string_view key) {
+    const std::vector<std::string> lines = settings_lines(s);
+    for (size_t i = 0; i < std::size(settings_keys); ++i)
+        if (key == settings_keys[i]) return lines[i].substr(kKeyColumns + 1);
+    return {};
+}
+
+bool set_setting(ListerSettings& s, std::string_view key, std::string_view value) {
+    auto fault = [key](const std::string& requirement) {
+        report_bad_entry(std::string(key).c_str(), requirement.c_str());
+        return false;
+    };
+    char (*path)[100] = key == "ASCII_PATH" ? &s.ascii_path
+                        : key == "ANSI_PATH" ? &s.ansi_path
+                        : key == "TODAY_PATH" ? &s.today_path
+                                              : nullptr;
+    if (path != nullptr) {
+        // As the path dialogs take a typed path: in upper case, and only an existing
+        // directory; empty switches it off. "$" (the GFILES directory) is what the default
+        // lines hold for the two list paths.
+        std::string p(value);
+        for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (p.size() > kPathMax) return fault(path_requirement());
+        const bool gfiles = p == "$" && key != "TODAY_PATH";
+        if (!p.empty() && !gfiles && !platform::can_enter_directory(p)) return fault("an existing directory.");
+        copy_text(*path, p);
+        return true;
+    }
+    if (key == "TODAY_OPTS") {
+        if (value.size() > kTodayOptsMax) return fault(today_opts_requirement());
+        bool ok = true;
+        for (char c : value)
+            if (std::strchr("BDHIRS", c) == nullptr || c == '\0') ok = fault("a letter from B,D,H,I,R,S.");
+        if (ok) copy_text(s.today_opts, value);
+        return ok;
+    }
+    for (const FlagKey& f : kFlagKeys) {
+        if (key != f.key) continue;
+        const char first = value.empty() ? '\0' : value[0];
+        if (first != '\0' && std::strchr("Yy1tT", first) != nullptr)
+            s.*f.field = 'Y';
+        else if (first != '\0' && std::strchr("Nn0fF", first) != nullptr)
+            s.*f.field = 'N';
+        else
+            return fault("a Yes or No.");
+        return true;
+    }
+    if (key == "HEADER_STYLE") {
+        const int16_t style = parse_header_style(value);
+        if (style < 1 || style > 11) return fault("a number between 1 and 11.");
+        s.header_style = style;
+        return true;
+    }
+    if (key == "LIST_COLORS") {
+        // Seven digits, alone or with one character between each two as the section has them.
+        char digits[7];
+        if (value.size() == 7) {
+            std::memcpy(digits, value.data(), 7);
+        } else if (value.size() == 13) {
+            for (size_t i = 0; i < 7; ++i) digits[i] = value[2 * i];
+        } else {
+            return fault("seven numbers between 0 and 9, as 3,2,5,7,1,2,1.");
+        }
+        bool ok = true;
+        for (char c : digits)
+            if (c < '0' || c > '9') ok = fault("a number between 0 and 9.");
+        if (ok) std::memcpy(s.list_colors, digits, 7);
+        return ok;
+    }
+    return fault("one of the thirteen settings.");
+}
+
 ListerSettings default_settings(const char* list_path) {
     ListerSettings s{};
     auto list_value = [list_path](std::string_view v) { return v == "$" ? std::string_view(list_path) : v; };
@@ -336,14 +415,13 @@ ListerSettings default_settings(const char* list_path) {
     return s;
 }
 
-bool migrate_legacy_settings(SettingsSession& session) {
-    const std::string& legacy_path = session.legacy_path;
-    ListerSettings& saved = session.saved;
-    std::FILE* f = fopen_shared(legacy_path.c_str(), "r+t");
+bool read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only) {
+    // Converting needs write access too, to delete the file afterwards; looking needs none.
+    std::FILE* f = fopen_shared(legacy_path.c_str(), read_only ? "rt" : "r+t");
     if (f == nullptr) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.
-        platform::console_printf("\nCould not open %s to convert it.\n", legacy_path.c_str());
+        platform::console_printf("\nCould not open %s to %s it.\n", legacy_path.c_str(), read_only ? "read" : "convert");
         return false;
     }
     // Empty texts, blank characters and style 0: whatever a short file does not supply fails.
@@ -383,7 +461,13 @@ bool migrate_legacy_settings(SettingsSession& session) {
     saved.header_style = 1;
 
     if (validate_settings(saved) > 0) faulty = true;
-    if (faulty) return false;
+    return !faulty;
+}
+
+bool migrate_legacy_settings(SettingsSession& session) {
+    const std::string& legacy_path = session.legacy_path;
+    ListerSettings& saved = session.saved;
+    if (!read_legacy_settings(legacy_path, saved, false)) return false;
 
     // The converted lines reach WWIV.INI before the old file goes: when the save fails the
     // file stays, so the settings are not lost and the next run converts it again. The
@@ -409,20 +493,28 @@ void report_settings_file_problem(const IniFile& ini) {
     platform::console_printf("\n%s cannot be %s: %s (%s).\n", kSettingsFile, verb, why.c_str(), path.c_str());
 }
 
-bool run_settings_stage(SettingsSession& session, const HostConfig& config) {
+bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access) {
+    const bool query = access == SettingsAccess::query;
     session.reopen_state();
     session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
     // A file that cannot be used is said so, once, rather than blamed on every setting the
     // empty section would lack. One that can be read but not written is still loaded, so the
     // sysop can look; every save then reports that it failed.
-    if (session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines) == IniOpen::failed) {
+    const IniOpen opened = query ? session.ini.open_read_only(kSettingsFile, kSettingsSection, default_settings_lines)
+                                 : session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    if (opened == IniOpen::failed) {
         report_settings_file_problem(session.ini);
         session.discard();
         return false;
     }
-    if (session.ini.problem().what == IniProblem::What::write) report_settings_file_problem(session.ini);
-    if (platform::regular_file_exists(session.legacy_path)) {
-        if (!migrate_legacy_settings(session)) return false;
+    session.section_existed = !query || opened == IniOpen::found;
+    if (!query && session.ini.problem().what == IniProblem::What::write) report_settings_file_problem(session.ini);
+    session.legacy = platform::regular_file_exists(session.legacy_path);
+    if (session.legacy) {
+        // A failed conversion leaves the section as it was; what it already had pending
+        // is written when the session ends.
+        if (query ? !read_legacy_settings(session.legacy_path, session.saved, true) : !migrate_legacy_settings(session))
+            return false;
     } else if (!load_settings(session.ini, config, session.saved)) {
         // The "$" substitution made while loading is not written back.
         session.discard();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/host_records.h"
@@ -30,6 +31,9 @@ inline constexpr const char* kSettingsFile = "WWIV.INI";
 inline constexpr const char* kSettingsSection = "Candlyte";
 
 extern const char* const default_settings_lines[];
+
+// The thirteen keys, in the section's order.
+extern const char* const settings_keys[13];
 extern const char default_list_colors[7];
 
 struct SettingsSession;
@@ -42,9 +46,17 @@ ListerSettings default_settings(const char* list_path);
 // on the console (0: valid); a stage returns true when the run can go on, and otherwise has
 // printed its messages and left the session as the failure demands.
 
+enum class SettingsAccess {
+    edit,   // the section is created when missing, a CANDLYTE.CFG converted, saves possible
+    query,  // nothing is ever written: a missing section reads as the default lines, a
+            // CANDLYTE.CFG is read but left as it is
+};
+
 // Opens the section (creating it with the default lines when missing), then converts a
-// CANDLYTE.CFG or loads the thirteen keys. On false the caller ends with exit code 1.
-bool run_settings_stage(SettingsSession& session, const HostConfig& config);
+// CANDLYTE.CFG or loads the thirteen keys. On false the caller ends with exit code 1 (the
+// saved copy then holds what could be read).
+bool run_settings_stage(SettingsSession& session, const HostConfig& config,
+                        SettingsAccess access = SettingsAccess::edit);
 
 // Reads the thirteen keys into `saved`, with the "$" substitution; true when they are valid.
 bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
@@ -56,7 +68,16 @@ void store_settings(IniFile& ini, const ListerSettings& s);
 // Stores only the key lines in which `now` differs from `before`: the keys this run changed.
 // The others keep, at the next save, whatever the file holds for them then.
 void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now);
+// Takes a sysop's value for one setting into `s`, validated as the editor and the settings
+// stage take them: paths in upper case and only to existing directories (or "$" for the two
+// list paths), TODAY options from the six letters, yes/no words, header style 1 to 11, seven
+// colour digits, and the same length limits. One console line per fault; true when valid.
+bool set_setting(ListerSettings& s, std::string_view key, std::string_view value);
+// The value of one setting as store_settings writes it ("Yes", "3,2,5,7,1,2,1", ...).
+std::string setting_text(const ListerSettings& s, std::string_view key);
 // The thirteen key lines of `s`, in the order store_settings stores them.
 std::vector<std::string> settings_lines(const ListerSettings& s);
 // Converts session.legacy_path into the section and deletes it; true when that is done.
 bool migrate_legacy_settings(SettingsSession& session);
+// Reads and validates an old settings file into `saved`; true when it is valid.
+bool read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only);

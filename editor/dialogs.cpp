@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/find_file.h"
 #include "platform/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/virtual_screen.h"
@@ -70,15 +70,7 @@ constexpr uint8_t kMark = 0xF9;
 
 }  // namespace
 
-int is_directory(const char* path) {
-    // Without knowing where we are we could not come back, and every later relative name
-    // (WWIV.INI, HEADER.TXT) would then be looked up in the wrong place.
-    const std::string here = platform::current_dir_dos();
-    if (here.empty()) return 0;
-    const bool ok = platform::change_dir(path);
-    platform::change_dir(here);
-    return ok ? 1 : 0;
-}
+int is_directory(const char* path) { return platform::can_enter_directory(path) ? 1 : 0; }
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
     const PathDialog& d = kPathDialogs[item - 1];

@@ -137,9 +137,37 @@ bool IniFile::load_entries(LineReader& reader, bool from_file) {
 void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
     for (IniDefaultLines d = defaults; d != nullptr && *d != nullptr; ++d) {
         if (entries_.size() >= static_cast<size_t>(kMaxEntries)) break;
-        entries_.push_back({*d, in_file ? std::string(*d) : std::string(), in_file});
+        // The line as it was loaded, though not yet in the file, for get_loaded().
+        entries_.push_back({*d, *d, in_file});
     }
     if (!in_file && !entries_.empty()) dirty_ = true;
+}
+
+IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    problem_ = {};
+    if (file_name == nullptr || section_name == nullptr) return IniOpen::failed;
+    entries_.clear();
+    open_name_ = section_name;
+    section_ = open_name_.substr(0, kSectionChars);
+    opened_ = true;
+    read_only_ = true;
+    if (!locate(file_name)) {
+        const std::string cwd = platform::current_dir_dos();
+        path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
+        add_defaults(defaults, false);
+        return IniOpen::created;
+    }
+    std::FILE* f = fopen_shared(path_.c_str(), "r");
+    if (f == nullptr) {
+        problem_ = {IniProblem::What::read, errno};
+        return IniOpen::failed;
+    }
+    errno = 0;
+    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, false);
+    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
+        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
+    fclose_shared(f);
+    return result;
 }
 
 IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
@@ -149,6 +177,7 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
     open_name_ = section_name;
     section_ = open_name_.substr(0, kSectionChars);
     opened_ = true;
+    read_only_ = false;
 
     if (!locate(file_name)) {
         const std::string cwd = platform::current_dir_dos();
@@ -285,6 +314,18 @@ int IniFile::find_key(std::string_view key_text) const {
     return -1;
 }
 
+std::string_view IniFile::get_loaded(std::string_view key, std::string_view default_text) const {
+    const int j = find_key(key);
+    if (j < 0) return up_to_nul(default_text);
+    const Entry& e = entries_[static_cast<size_t>(j)];
+    const std::string& text = e.loaded.empty() ? e.text : e.loaded;
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return {};
+    size_t v = eq + 1;
+    while (v < text.size() && text[v] == ' ') ++v;
+    return std::string_view(text).substr(v);
+}
+
 std::string_view IniFile::get(std::string_view key, std::string_view default_text) const {
     const int j = find_key(key);
     if (j < 0) return up_to_nul(default_text);
@@ -322,7 +363,7 @@ bool IniFile::set(std::string_view entry_line) {
 bool IniFile::close() {
     bool ok = true;
     changed_elsewhere_ = false;
-    if (dirty_) {
+    if (dirty_ && !read_only_) {
         if (!opened_) {
             // Lines stored with no section opened have nowhere to go.
             ok = entries_.empty();
@@ -336,6 +377,7 @@ bool IniFile::close() {
     entries_.clear();
     section_.clear();
     opened_ = false;
+    read_only_ = false;
     return ok;
 }
 

@@ -48,6 +48,10 @@ public:
     // section and loads its entries. Must be called with no entries held (fresh, or after
     // close()).
     IniOpen open(const char* file_name, const char* section_name, IniDefaultLines defaults);
+    // The same without ever writing anything: a missing file or section, or one that is
+    // empty, gives the default lines in memory (IniOpen::created); a journal left by a
+    // cut-short save fails it; close() then only frees the entries.
+    IniOpen open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults);
 
     // The value of the first entry whose key is `key` (letters in either case, blanks and
     // tabs allowed before the "="), without the spaces that begin it; `default_text`
@@ -56,6 +60,8 @@ public:
     // The value's first character is one of "Yy1tT" / "Nn0fF".
     bool is_true(std::string_view key) const;
     bool is_false(std::string_view key) const;
+    // The value of the key as the file held it when loaded (before any set()).
+    std::string_view get_loaded(std::string_view key, std::string_view default_text = {}) const;
     // The slot of the entry a key (or a whole "key=value" line) selects, or -1.
     int find_key(std::string_view key_text) const;
 
@@ -83,7 +89,7 @@ public:
 private:
     struct Entry {
         std::string text;
-        std::string loaded;      // the text as read from the file
+        std::string loaded;      // the text as read from the file (or as a default line)
         bool from_file = false;  // false: added by this run, not in the file yet
     };
 
@@ -99,6 +105,7 @@ private:
     std::string path_;
     bool dirty_ = false;     // a change waits for close(); once set it stays set
     bool opened_ = false;    // open() was called since the last close()
+    bool read_only_ = false; // opened with open_read_only(): close() never writes
     bool changed_elsewhere_ = false;
     IniProblem problem_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order

@@ -13,30 +13,45 @@ namespace platform {
 namespace {
 
 std::string* capture = nullptr;
+std::string* result_capture = nullptr;
+bool messages_to_stderr = false;
 const std::string* keys = nullptr;
 size_t key_pos = 0;
+
+void emit(std::string* sink, std::FILE* stream, const char* fmt, va_list ap) {
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    if (n > 0) {
+        std::vector<char> buf(static_cast<size_t>(n) + 1);
+        std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        if (sink != nullptr) {
+            sink->append(buf.data(), static_cast<size_t>(n));
+        } else {
+            std::fwrite(buf.data(), 1, static_cast<size_t>(n), stream);
+            std::fflush(stream);
+        }
+    }
+    va_end(ap2);
+}
 
 }  // namespace
 
 void console_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    emit(capture, messages_to_stderr ? stderr : stdout, fmt, ap);
     va_end(ap);
-    if (n > 0) {
-        std::vector<char> buf(static_cast<size_t>(n) + 1);
-        std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        if (capture != nullptr) {
-            capture->append(buf.data(), static_cast<size_t>(n));
-        } else {
-            std::fwrite(buf.data(), 1, static_cast<size_t>(n), stdout);
-            std::fflush(stdout);
-        }
-    }
-    va_end(ap2);
 }
+
+void console_result(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    emit(result_capture, stdout, fmt, ap);
+    va_end(ap);
+}
+
+void set_console_messages_to_stderr(bool on) { messages_to_stderr = on; }
 
 int console_getch() {
     if (keys != nullptr) {
@@ -60,6 +75,7 @@ int console_getch() {
 }
 
 void set_console_capture(std::string* sink) { capture = sink; }
+void set_result_capture(std::string* sink) { result_capture = sink; }
 void set_console_keys(const std::string* k) {
     keys = k;
     key_pos = 0;

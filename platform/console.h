@@ -9,6 +9,12 @@ namespace platform {
 
 void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A command's result for scripts (--show, --get, --check): always on standard output. When
+// they run, the messages of console_printf go to standard error, so that what a script
+// reads is the result alone.
+void console_result(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void set_console_messages_to_stderr(bool on);
+
 // Reads one key without echo. On a terminal the line discipline is switched off for the
 // one read and put back exactly as it was; from a pipe or file the next byte is taken.
 // Returns -1 at end of input.
@@ -17,6 +23,7 @@ int console_getch();
 // Test hooks: capture console output into `sink` (nullptr puts standard output back) and
 // take keys from `keys` instead of standard input.
 void set_console_capture(std::string* sink);
+void set_result_capture(std::string* sink);
 void set_console_keys(const std::string* keys);
 
 }  // namespace platform

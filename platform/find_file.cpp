@@ -1,6 +1,7 @@
 #include "platform/find_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -18,6 +19,23 @@ bool regular_file_exists(std::string_view dos_name) {
     const std::string host = host_path(dos_name);
     struct stat st;
     return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool can_enter_directory(std::string_view dos_name) {
+    // Without knowing where we are we could not come back, and every later relative name
+    // (WWIV.INI, HEADER.TXT) would then be looked up in the wrong place.
+    const std::string here = current_dir_dos();
+    if (here.empty()) return false;
+    const bool ok = change_dir(dos_name);
+    change_dir(here);
+    return ok;
+}
+
+bool directory_writable(std::string_view dos_name) {
+    const std::string host = host_path(dos_name);
+    struct stat st;
+    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           os().access(host.c_str(), W_OK | X_OK) == 0;
 }
 
 std::optional<std::string> find_on_path(const char* name) {

@@ -19,7 +19,7 @@ int real_lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 const OsCalls kReal = {
     real_open, ::close,     ::read,      ::write,     ::pread,          ::pwrite,
     ::lseek,   ::flock,     ::ftruncate, ::fsync,     real_fallocate,   real_fstat,
-    real_stat, real_lstat,  ::unlink,    ::rename,    ::chdir,          ::getcwd,   ::realpath, ::opendir,
+    real_stat, real_lstat,  ::access,    ::unlink,    ::rename,    ::chdir,          ::getcwd,   ::realpath, ::opendir,
     ::readdir, ::closedir,
 };
 

@@ -29,6 +29,7 @@ struct OsCalls {
     int (*fstat)(int fd, struct stat* st);
     int (*stat)(const char* path, struct stat* st);
     int (*lstat)(const char* path, struct stat* st);
+    int (*access)(const char* path, int mode);
     int (*unlink)(const char* path);
     int (*rename)(const char* from, const char* to);
     int (*chdir)(const char* path);

@@ -1,0 +1,344 @@
+#include "driver/commands.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "dosenv/shared_file.h"
+#include "driver/dos_form.h"
+#include "driver/host_records.h"
+#include "driver/install.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "inifile/ini_io.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/find_file.h"
+#include "platform/os.h"
+#include "platform/robust_io.h"
+
+namespace {
+
+// The host's configuration and the settings as a query reads them: nothing is written.
+struct Loaded {
+    std::unique_ptr<HostConfig> config = std::make_unique<HostConfig>();
+    std::unique_ptr<SettingsSession> session = std::make_unique<SettingsSession>();
+    bool valid = false;
+};
+
+// CONFIG.DAT read for reading only, and the settings stage for a query. False when
+// CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
+bool load_for_query(Loaded& l) {
+    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
+    if (fd < 0) {
+        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        return false;
+    }
+    load_host_config(fd, *l.config);
+    close_shared(fd);
+    if (const std::optional<InferredDirectory> d = infer_dos_directory(*l.config))
+        platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query);
+    // The stage gives up only on a file that cannot be read, or on invalid settings, whose
+    // values are still in the saved copy.
+    return l.valid || l.session->ini.entry_count() > 0 || l.session->legacy;
+}
+
+void say_where_the_settings_are(const SettingsSession& s) {
+    if (s.legacy)
+        platform::console_printf("\nThese settings are in %s; they are moved into WWIV.INI at the next start.\n",
+                                 s.legacy_path.c_str());
+    else if (!s.section_existed)
+        platform::console_printf("\nThe [Candlyte] section of WWIV.INI does not exist yet: these are the defaults "
+                                 "it is created with at the next start.\n");
+}
+
+bool is_flag_key(std::string_view key) {
+    for (const char* k : {"CLEAR_SCREEN", "PAUSE_SCREEN", "ALLOW_ABORT", "SHOW_ONLY_ONCE", "SAVE_BLANK_LISTS",
+                          "SHOW_BLANK_LISTS", "ADD_USER_NUMBERS"})
+        if (key == k) return true;
+    return false;
+}
+
+// A setting as the program reads it, and (for a "$" path) the directory it stands for.
+struct Shown {
+    std::string value;
+    std::string stands_for;
+};
+
+Shown shown_value(const Loaded& l, std::string_view key) {
+    const SettingsSession& s = *l.session;
+    const std::string read = setting_text(s.saved, key);
+    // What the section holds, for the values the program does not take as they are.
+    const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
+    const bool list_path = key == "ASCII_PATH" || key == "ANSI_PATH";
+    if (list_path && !stored.empty() && stored[0] == '$') {
+        std::string gfiles = l.config->gfiles_dir();
+        if (!gfiles.empty()) gfiles.pop_back();
+        return {stored, gfiles};
+    }
+    if (is_flag_key(key)) {
+        const std::string_view v = s.ini.get(key);
+        const char first = s.legacy ? read[0] : (v.empty() ? '\0' : v[0]);
+        if (!s.legacy && (first == '\0' || std::strchr("Yy1tTNn0fF", first) == nullptr)) return {stored, {}};
+        return {read, {}};
+    }
+    if (key == "HEADER_STYLE" && (s.saved.header_style < 1 || s.saved.header_style > 11)) return {stored, {}};
+    if (key == "LIST_COLORS") {
+        for (char c : s.saved.list_colors)
+            if (c < '0' || c > '9') return {stored, {}};
+        return {read, {}};
+    }
+    // A value the load refused (too long) is shown as it is stored.
+    if (read.empty() && !stored.empty()) return {stored, {}};
+    if (key == "TODAY_OPTS" && !l.valid) return {stored.empty() ? read : stored, {}};
+    return {read, {}};
+}
+
+// Messages go to standard error while a command runs, so its result stands alone.
+struct ResultMode {
+    ResultMode() { platform::set_console_messages_to_stderr(true); }
+    ~ResultMode() { platform::set_console_messages_to_stderr(false); }
+};
+
+}  // namespace
+
+int run_show() {
+    ResultMode mode;
+    Loaded l;
+    if (!load_for_query(l)) return 1;
+    for (const char* key : settings_keys) {
+        const Shown v = shown_value(l, key);
+        if (v.stands_for.empty())
+            platform::console_result("%s=%s\n", key, v.value.c_str());
+        else
+            platform::console_result("%s=%s ; %s\n", key, v.value.c_str(), v.stands_for.c_str());
+    }
+    say_where_the_settings_are(*l.session);
+    return l.valid ? 0 : 1;
+}
+
+int run_get(const std::string& key) {
+    ResultMode mode;
+    Loaded l;
+    if (!load_for_query(l)) return 1;
+    platform::console_result("%s\n", shown_value(l, key).value.c_str());
+    say_where_the_settings_are(*l.session);
+    return l.valid ? 0 : 1;
+}
+
+int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
+    ResultMode mode;
+    // Every value is checked before anything is opened for writing: one invalid value and
+    // nothing is written.
+    ListerSettings trial{};
+    bool valid = true;
+    for (const auto& [key, value] : settings) valid = set_setting(trial, key, value) && valid;
+    if (!valid) return 1;
+
+    auto config = std::make_unique<HostConfig>();
+    auto session = std::make_unique<SettingsSession>();
+    int config_fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
+    if (config_fd < 0) {
+        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        return 1;
+    }
+    load_host_config(config_fd, *config);
+    config_fd = close_shared(config_fd);
+    if (const std::optional<InferredDirectory> d = infer_dos_directory(*config))
+        platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    // Created and converted as at start-up.
+    if (!run_settings_stage(*session, *config)) {
+        end_session(*session);
+        return 1;
+    }
+    for (const auto& [key, value] : settings) set_setting(session->working, key, value);
+    if (settings_lines(session->working) == settings_lines(session->saved)) {
+        // Already so: nothing is written, not even what loading resolved.
+        session->discard();
+        return 0;
+    }
+    if (!session->save()) {
+        session->discard(/*write_failed=*/true);
+        end_session(*session);
+        return 1;
+    }
+    if (session->changed_elsewhere())
+        platform::console_printf("\nWWIV.INI had been changed since it was read; the values given here were "
+                                 "written.\n");
+    return end_session(*session) ? 0 : 1;
+}
+
+namespace {
+
+struct Report {
+    int failures = 0;
+    void ok(const std::string& what) { platform::console_result("ok   %s\n", what.c_str()); }
+    void fail(const std::string& what, const std::string& todo) {
+        ++failures;
+        platform::console_result("FAIL %s: %s\n", what.c_str(), todo.c_str());
+    }
+};
+
+std::string one_line(std::string s) {
+    while (!s.empty() && s.front() == '\n') s.erase(s.begin());
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
+// The messages a step prints, taken for a report line.
+template <class F>
+std::string captured(F&& step) {
+    std::string out;
+    platform::set_console_capture(&out);
+    step();
+    platform::set_console_capture(nullptr);
+    return one_line(out);
+}
+
+void check_directory(Report& r, const char* key, const std::string& path) {
+    const std::string what = std::string(key) + " " + path;
+    if (!platform::can_enter_directory(path))
+        r.fail(what, "the directory does not exist; create it or set another with --set " + std::string(key) + "=DIR");
+    else if (!platform::directory_writable(path))
+        r.fail(what, "this user may not write there; the lister writes its listing there");
+    else
+        r.ok(what);
+}
+
+void check_line_ends(Report& r, const std::string& path) {
+    const std::string host = platform::host_path(path);
+    const int fd = host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    std::string text;
+    const bool read = fd >= 0 && ini_detail::read_to_end(fd, 0, text);
+    if (fd >= 0) platform::os().close(fd);
+    if (!read) return;
+    size_t crlf = 0, lf = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;
+    if (crlf > 0 && lf > 0)
+        r.fail("WWIV.INI line ends", std::to_string(crlf) + " lines end in CR LF and " + std::to_string(lf) +
+                                         " in LF; a DOS program may misread the LF ones: save it with one kind");
+    else
+        r.ok(std::string("WWIV.INI line ends (") + (lf > 0 ? "LF" : "CR LF") + ")");
+}
+
+}  // namespace
+
+int run_check(const std::string& program_path) {
+    ResultMode mode;
+    Report r;
+    auto config = std::make_unique<HostConfig>();
+    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
+    if (fd < 0) {
+        r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
+        return 1;
+    }
+    load_host_config(fd, *config);
+    const bool ini_only = logon_event_only_in_ini(fd);
+    close_shared(fd);
+    r.ok("CONFIG.DAT");
+    std::string inferred;
+    if (const std::optional<InferredDirectory> d = infer_dos_directory(*config)) {
+        use_inferred_directory(*d);
+        inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
+    }
+
+    const std::string users = config->data_dir() + "USER.LST";
+    const int ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary);
+    if (ufd < 0) {
+        r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
+                          ") or map its drive with --drive or CANDLYTE_DRIVE_X");
+    } else {
+        HostUserRecord sysop;
+        load_sysop_record(ufd, config->user_record_length(), sysop);
+        close_shared(ufd);
+        r.ok(users + ", record 1");
+    }
+
+    Loaded l;
+    *l.config = *config;
+    const std::string messages = captured([&] { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query); });
+    const SettingsSession& s = *l.session;
+    const std::string ini = s.ini.path().empty() ? std::string(kSettingsFile) : s.ini.path();
+    const bool readable = l.valid || s.ini.entry_count() > 0 || s.legacy;
+    if (!readable) {
+        r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
+    } else {
+        r.ok("WWIV.INI " + ini + inferred);
+        if (s.legacy)
+            r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
+        else if (!s.section_existed)
+            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
+        else
+            r.ok("[Candlyte] section");
+        if (l.valid)
+            r.ok("settings");
+        else
+            r.fail("settings", messages + " Correct them with --set or in the editor");
+    }
+
+    if (l.valid) {
+        std::string gfiles = config->gfiles_dir();
+        if (!gfiles.empty()) gfiles.pop_back();
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"ASCII_PATH", s.saved.ascii_path},
+                                        {"ANSI_PATH", s.saved.ansi_path}}) {
+            const std::string path = std::strcmp(value, "$") == 0 ? gfiles : value;
+            if (path.empty())
+                r.fail(key, "empty; the lister needs a directory for its listing (--set " + std::string(key) + "=DIR)");
+            else
+                check_directory(r, key, path);
+        }
+        if (s.saved.today_path[0] != '\0') {
+            if (platform::can_enter_directory(s.saved.today_path))
+                r.ok(std::string("TODAY_PATH ") + s.saved.today_path);
+            else
+                r.fail(std::string("TODAY_PATH ") + s.saved.today_path,
+                       "the directory does not exist; create it or switch the TODAY entries off with --set TODAY_PATH=");
+        }
+        if (s.saved.header_style == 11) {
+            const int h = open_shared("HEADER.TXT", O_RDONLY);
+            if (h < 0)
+                r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
+            else
+                r.ok("HEADER.TXT");
+            close_shared(h);
+        }
+    }
+
+    // The logon event: installed, and the one the BBS really runs.
+    const LogonCommand cmd = find_logon_command(program_path, *config);
+    if (cmd.command.empty()) {
+        std::string why = one_line(cmd.refusal);
+        const std::string nothing = " Nothing was installed.";
+        if (why.size() >= nothing.size() && why.compare(why.size() - nothing.size(), nothing.size(), nothing) == 0)
+            why.resize(why.size() - nothing.size());
+        r.fail("logon event", why);
+    } else {
+        const std::optional<std::string> in_ini = ini_logon_command(ini);
+        const bool same_ini = in_ini && strcasecmp(in_ini->c_str(), cmd.command.c_str()) == 0;
+        if (ini_only) {
+            if (same_ini)
+                r.ok("logon event " + cmd.command + " (LOGON_CMD in WWIV.INI)");
+            else
+                r.fail("logon event", "this BBS runs LOGON_CMD of WWIV.INI (" + (in_ini ? *in_ini : "not set") +
+                                          "); run candlyte-config /INSTALL to set it to " + cmd.command);
+        } else if (strcasecmp(config->logon_event().c_str(), cmd.command.c_str()) != 0) {
+            r.fail("logon event", "CONFIG.DAT runs '" + config->logon_event() + "'; run candlyte-config /INSTALL to make it " +
+                                      cmd.command);
+        } else if (in_ini && !same_ini) {
+            r.fail("logon event", "the BBS runs LOGON_CMD of WWIV.INI (" + *in_ini +
+                                      ") instead of CONFIG.DAT's; run candlyte-config /INSTALL to change it");
+        } else {
+            r.ok("logon event " + cmd.command);
+        }
+    }
+    if (readable) check_line_ends(r, ini);
+    return r.failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,295 @@
+// The command line, as scripts use it: the real program on both kinds of tree, with its
+// standard output, standard error and exit code, and the files' bytes and time stamps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inifile/ini_file.h"
+#include "platform/clock.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::string s;
+    read_file(path, s);
+    return s;
+}
+
+// The program run in `dir` with `args` (a shell word list), standard input empty.
+Result run(const std::string& dir, const std::string& args, const std::string& env = "env -u CANDLYTE_DRIVE_C") {
+    TempDir scratch(false);
+    const std::string out = scratch / "out", err = scratch / "err";
+    const std::string cmd = "cd '" + dir + "' && " + env + " '" CANDLYTE_BINARY_DIR "/candlyte-config' " + args +
+                            " < /dev/null > '" + out + "' 2> '" + err + "'";
+    Result r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+struct Stamp {
+    std::string bytes;
+    long long mtime_ns = 0;
+    bool operator==(const Stamp& o) const { return bytes == o.bytes && mtime_ns == o.mtime_ns; }
+};
+Stamp stamp(const std::string& path) {
+    Stamp s;
+    s.bytes = slurp(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) s.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+class Cli : public ::testing::TestWithParam<DemoFlavour> {
+protected:
+    void SetUp() override {
+        DemoOptions o;
+        o.flavour = GetParam();
+        ASSERT_EQ(make_demo_bbs(bbs_, o), "");
+    }
+    bool dos() const { return GetParam() == DemoFlavour::dos; }
+    std::string ini() const { return bbs_ + (dos() ? "/WWIV.INI" : "/wwiv.ini"); }
+    std::string gfiles() const { return dos() ? "GFILES" : "gfiles"; }
+    TempDir tmp_{false};
+    std::string bbs_ = tmp_ / "BBS";
+};
+
+std::string defaults(const std::string& gfiles) {
+    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
+           "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
+           "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
+}
+
+// Every command in turn on one tree: what it prints, its exit code, and whether WWIV.INI
+// changed. Queries and refused commands leave every byte and the time stamp as they were.
+TEST_P(Cli, EveryCommand) {
+    const std::string usage_start = "Usage: candlyte-config [OPTION]... [/INSTALL]\n";
+    const std::string missing = "\nThe [Candlyte] section of WWIV.INI does not exist yet: these are the defaults it "
+                                "is created with at the next start.\n";
+    const std::string try_help = "\nTry 'candlyte-config --help'.\n";
+    struct Case {
+        const char* args;
+        int code;
+        std::function<void(const Result&)> check;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"--help", 0, [&](const Result& r) { EXPECT_EQ(r.out.substr(0, usage_start.size()), usage_start); }, false},
+        {"-h", 0, [&](const Result& r) { EXPECT_EQ(r.out.substr(0, usage_start.size()), usage_start); }, false},
+        {"'/?'", 0, [&](const Result& r) { EXPECT_EQ(r.out.substr(0, usage_start.size()), usage_start); }, false},
+        {"--version", 0, [](const Result& r) { EXPECT_EQ(r.out, "candlyte-config 1.04\n"); }, false},
+        {"--show", 0,
+         [&](const Result& r) {
+             EXPECT_EQ(r.out, defaults(gfiles()));
+             EXPECT_EQ(r.err, missing);
+         },
+         false},
+        {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
+        {"--get=ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
+        {"--bogus", 2,
+         [&](const Result& r) {
+             EXPECT_EQ(r.out, "");
+             EXPECT_EQ(r.err, "candlyte-config: unrecognized option '--bogus'" + try_help);
+         },
+         false},
+        {"--get", 2, [&](const Result& r) { EXPECT_EQ(r.err, "candlyte-config: option '--get' needs a value" + try_help); },
+         false},
+        {"--get NOPE", 2, [&](const Result& r) { EXPECT_EQ(r.err, "candlyte-config: unknown setting 'NOPE'" + try_help); },
+         false},
+        {"--set NOPE=1", 2, [](const Result& r) { EXPECT_NE(r.err.find("unknown setting 'NOPE'"), std::string::npos); },
+         false},
+        {"--drive Q", 2, [](const Result& r) { EXPECT_NE(r.err.find("--drive takes X=DIR"), std::string::npos); }, false},
+        {"--show --get X", 2, [](const Result& r) { EXPECT_NE(r.err.find("only one of"), std::string::npos); }, false},
+        {"--charset ebcdic", 2, [](const Result& r) { EXPECT_NE(r.err.find("unknown character set"), std::string::npos); },
+         false},
+        // All or nothing: one invalid value and nothing is written.
+        {"--set CLEAR_SCREEN=No HEADER_STYLE=12 ASCII_PATH=nowhere", 1,
+         [](const Result& r) {
+             EXPECT_EQ(r.out, "");
+             EXPECT_EQ(r.err,
+                       "\nWWIV.INI entry for HEADER_STYLE must contain a number between 1 and 11.\n"
+                       "\nWWIV.INI entry for ASCII_PATH must contain an existing directory.\n");
+         },
+         false},
+        {"--set CLEAR_SCREEN=No header_style=4 ascii_path=gfiles", 0, [](const Result& r) { EXPECT_EQ(r.out, ""); },
+         true},
+        {"--get HEADER_STYLE", 0, [](const Result& r) { EXPECT_EQ(r.out, "4\n"); }, false},
+        {"--get ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "GFILES\n"); }, false},
+        // Already so: nothing written, not even the "$" paths that loading resolves.
+        {"--set CLEAR_SCREEN=no HEADER_STYLE=4", 0, [](const Result& r) { EXPECT_EQ(r.err, ""); }, false},
+        {"--set LIST_COLORS=1234567 TODAY_OPTS=BD", 0, [](const Result&) {}, true},
+        {"--get LIST_COLORS", 0, [](const Result& r) { EXPECT_EQ(r.out, "1,2,3,4,5,6,7\n"); }, false},
+        {"--check", 1,
+         [](const Result& r) {
+             EXPECT_NE(r.out.find("ok   CONFIG.DAT\n"), std::string::npos) << r.out;
+             EXPECT_NE(r.out.find("ok   settings\n"), std::string::npos) << r.out;
+             EXPECT_NE(r.out.find("FAIL logon event: CANDLYTE.EXE was found neither"), std::string::npos) << r.out;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Stamp before = stamp(ini());
+        usleep(20000);  // a write in this run would show in the time stamp
+        const Result r = run(bbs_, c.args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        c.check(r);
+        const Stamp after = stamp(ini());
+        if (c.writes)
+            EXPECT_FALSE(after == before);
+        else
+            EXPECT_TRUE(after == before) << "WWIV.INI changed";
+        struct stat st;
+        EXPECT_NE(stat((ini() + "-journal").c_str(), &st), 0);
+    }
+}
+
+// A setting the section holds wrongly is shown as it is stored, with its message.
+TEST_P(Cli, AnInvalidSettingIsShownAsStored) {
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=3").code, 0);
+    std::string text = slurp(ini());
+    const size_t at = text.find("CLEAR_SCREEN        =Yes");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 24, "CLEAR_SCREEN        =Maybe");
+    ASSERT_TRUE(write_file(ini(), text));
+    const Stamp before = stamp(ini());
+    const Result r = run(bbs_, "--show");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nCLEAR_SCREEN=Maybe\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nHEADER_STYLE=3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "\nWWIV.INI entry for CLEAR_SCREEN must contain a Yes or No.\n");
+    EXPECT_TRUE(stamp(ini()) == before);
+}
+
+// --bbsdir and --drive stand for the directory and the environment.
+TEST_P(Cli, BbsDirAndDrive) {
+    DemoOptions absolute;
+    absolute.flavour = GetParam();
+    absolute.gfiles_dir_text = "D:\\BBS\\GFILES\\";
+    absolute.data_dir_text = "D:\\BBS\\DATA\\";
+    ASSERT_EQ(make_demo_bbs(bbs_, absolute), "");
+    ASSERT_TRUE(write_file(bbs_ + "/CANDLYTE.EXE", "MZ"));
+    const Result r = run(tmp_.path(), "--bbsdir '" + bbs_ + "' --drive 'D=" + tmp_.path() + "' --yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nFinished!\n");
+    const Result check = run(tmp_.path(), "--bbsdir '" + bbs_ + "' --drive D=" + tmp_.path() + " --check");
+    EXPECT_EQ(check.code, 0) << check.out;
+    EXPECT_NE(check.out.find("ok   logon event D:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << check.out;
+    EXPECT_EQ(run(tmp_.path(), "--bbsdir '" + tmp_.path() + "/nowhere' --show").code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTrees, Cli, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         [](const ::testing::TestParamInfo<DemoFlavour>& p) {
+                             return p.param == DemoFlavour::dos ? "dos" : "native";
+                         });
+
+// --set beside other processes that save their own sections of the same file, and beside
+// another --set of other keys: every process's last saved value is there in the end.
+TEST(CliContention, SetLosesNothingBesideOtherSaves) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    ASSERT_EQ(make_demo_bbs(bbs, DemoOptions{}), "");
+    ASSERT_EQ(run(bbs, "--set HEADER_STYLE=1").code, 0);  // the section exists from the start
+    constexpr int kNodes = 3, kRounds = 15;
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    std::vector<int> pipes;
+    for (int n = 0; n < kNodes + 2; ++n) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(p[0]);
+            int last = -1;
+            if (n < kNodes) {
+                // Another add-on saving its own section.
+                platform::reset_clock();
+                if (chdir(bbs.c_str()) != 0) _exit(3);
+                const std::string name = "Node" + std::to_string(n);
+                for (int round = 0; round < kRounds; ++round) {
+                    IniFile ini;
+                    if (ini.open("WWIV.INI", name.c_str(), nullptr) == IniOpen::failed) continue;
+                    ini.set("VALUE=" + std::to_string(round));
+                    if (ini.close()) last = round;
+                }
+            } else {
+                // Two scripts setting different keys of ours.
+                for (int round = 0; round < kRounds; ++round) {
+                    const std::string arg = n == kNodes ? "--set HEADER_STYLE=" + std::to_string(1 + round % 11)
+                                                        : "--set TODAY_OPTS=" + std::string(1 + round % 9, 'B');
+                    if (run(bbs, arg).code == 0) last = round;
+                }
+            }
+            if (write(p[1], &last, sizeof last) != sizeof last) _exit(4);
+            _exit(0);
+        }
+        close(p[1]);
+        pids.push_back(pid);
+        pipes.push_back(p[0]);
+    }
+    std::vector<int> last(pids.size(), -2);
+    for (size_t i = 0; i < pids.size(); ++i) {
+        int status = 0;
+        ASSERT_EQ(read(pipes[i], &last[i], sizeof last[i]), static_cast<ssize_t>(sizeof last[i]));
+        close(pipes[i]);
+        waitpid(pids[i], &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = slurp(bbs + "/WWIV.INI");
+    for (int n = 0; n < kNodes; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_GE(last[n], 0);
+        const std::string header = "[Node" + std::to_string(n) + "]";
+        EXPECT_EQ(text.find(header), text.rfind(header));
+        EXPECT_NE(text.find(header + "\r\nVALUE=" + std::to_string(last[n]) + "\r\n"), std::string::npos);
+    }
+    ASSERT_GE(last[kNodes], 0);
+    ASSERT_GE(last[kNodes + 1], 0);
+    EXPECT_EQ(text.find("[Candlyte]"), text.rfind("[Candlyte]"));
+    EXPECT_EQ(run(bbs, "--get HEADER_STYLE").out, std::to_string(1 + last[kNodes] % 11) + "\n");
+    EXPECT_EQ(run(bbs, "--get TODAY_OPTS").out, std::string(1 + last[kNodes + 1] % 9, 'B') + "\n");
+}
+
+// The bash completion offers the options, and the keys after --get and --set.
+TEST(CliCompletion, OptionsAndKeys) {
+    const struct {
+        const char* words;
+        int cword;
+        const char* expected;
+    } cases[] = {
+        {"candlyte-config --s", 1, "--show --set"},
+        {"candlyte-config --get he", 2, "HEADER_STYLE"},
+        {"candlyte-config --set CLEAR", 2, "CLEAR_SCREEN="},
+        {"candlyte-config --set A=1 LIST", 3, "LIST_COLORS="},
+        {"candlyte-config --charset c", 2, "cp437"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        TempDir scratch(false);
+        const std::string out = scratch / "out";
+        const std::string cmd = "bash -c 'source " CANDLYTE_SOURCE_DIR "/tools/completion/candlyte-config; "
+                                "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
+                                "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(slurp(out), std::string(c.expected) + "\n");
+    }
+}
+
+}  // namespace
