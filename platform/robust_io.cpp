@@ -1,5 +1,7 @@
 #include "platform/robust_io.h"
 
+#include <poll.h>
+
 #include <cerrno>
 
 #include "platform/os.h"
@@ -83,6 +85,22 @@ ssize_t robust_write(int fd, const void* buf, size_t n) {
     size_t done = 0;
     while (done < n) {
         const ssize_t w = retry([&] { return os().write(fd, in + done, n - done); });
+        if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(w);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t robust_write_waiting(int fd, const void* buf, size_t n) {
+    const auto* in = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = retry([&] { return os().write(fd, in + done, n - done); });
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd pfd = {fd, POLLOUT, 0};
+            poll(&pfd, 1, 100);
+            continue;
+        }
         if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
         done += static_cast<size_t>(w);
     }

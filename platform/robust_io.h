@@ -37,6 +37,9 @@ ssize_t robust_pread(int fd, void* buf, size_t n, off_t at);
 // Writes all `n` bytes at the current position: the count written, which is less than `n`
 // only when a write failed after some bytes went out; -1 when nothing was written.
 ssize_t robust_write(int fd, const void* buf, size_t n);
+// robust_write for a descriptor that may be non-blocking (a terminal): when the system
+// says it would block, waits until it can take more. The count written, or -1.
+ssize_t robust_write_waiting(int fd, const void* buf, size_t n);
 // Writes all `n` bytes at `at`; false when any write failed (a write of nothing counts as EIO).
 bool robust_pwrite(int fd, const void* buf, size_t n, off_t at);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/robust_io.h"
+
 namespace platform {
 namespace {
 
@@ -47,17 +49,9 @@ struct sigaction previous[NSIG];
 std::terminate_handler previous_terminate = nullptr;
 bool atexit_done = false;
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;  // a hung-up or broken terminal: nothing more to do
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
+// From a signal handler too: robust_write makes only write calls. A hung-up or broken
+// terminal takes nothing more, and there is nothing more to do then.
+void write_all(int fd, const char* p, size_t n) { robust_write(fd, p, n); }
 
 void give_back() {
     if (!raw_now) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/robust_io.h"
 #include "platform/signals.h"
 #include "platform/term_renderer.h"
 #include "platform/terminal_charset.h"
@@ -198,22 +199,8 @@ private:
             renderer_.invalidate();
             return;
         }
-        const char* p = bytes.data();
-        size_t n = bytes.size();
-        while (n > 0) {
-            const ssize_t w = ::write(out_fd_, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN) {
-                    struct pollfd pfd = {out_fd_, POLLOUT, 0};
-                    poll(&pfd, 1, 100);
-                    continue;
-                }
-                end_after_hangup();
-            }
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
+        if (robust_write_waiting(out_fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            end_after_hangup();  // a terminal that takes nothing more is gone
     }
 
     // Waits up to `timeout_ms` (-1: without limit) for input or a terminal event, and

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dosenv/multitasker.h"
@@ -83,6 +84,17 @@ TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
     EXPECT_EQ(opens, 101);
     EXPECT_EQ(waits, 100);
     EXPECT_EQ(releases, 0);
+}
+
+// An open that empties the file does so only once the lock is held: a file another
+// process is using keeps its bytes when the open gives up.
+TEST_F(SharedFile, TruncatingOpensWaitForTheLock) {
+    fake_lock_held = true;
+    EXPECT_EQ(fopen_shared("FILE.DAT", "w"), nullptr);
+    EXPECT_LT(open_shared("FILE.DAT", O_RDWR | O_TRUNC | kOpenBinary), 0);
+    std::ifstream in("FILE.DAT");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "hello");
 }
 
 TEST_F(SharedFile, MissingFileFailsAtOnce) {
