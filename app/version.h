@@ -1,9 +1,7 @@
 // The program's version, one number for the package, --version and the man page; the build
-// sets it from the project's version.
+// generates candlyte_version.h from the project's version in CMakeLists.txt.
 #pragma once
 
-#ifndef CANDLYTE_VERSION
-#define CANDLYTE_VERSION "1.04"
-#endif
+#include "candlyte_version.h"
 
 inline constexpr const char* kCandlyteVersion = CANDLYTE_VERSION;

@@ -1,6 +1,7 @@
 // candlyte-bench: runs every measurement of `make bench` and prints one table.
 //
-// Environment: CANDLYTE_BENCH_QUICK=1 for a short run while working on the harness (fewer
+// Environment: CANDLYTE_EXTRA_FIXTURES=DIR measures the saves on the real host files in
+// DIR/host-ini (otherwise on the demo maker's own); CANDLYTE_BENCH_QUICK=1 for a short run while working on the harness (fewer
 // repetitions, no 100 MB files); CANDLYTE_BENCH_OUT=FILE also writes the report there.
 // For trying a change: CANDLYTE_BENCH_ONLY=ini, keys or terminal runs one part;
 // CANDLYTE_BENCH_PROGRAM=FILE measures another build of candlyte-config; CANDLYTE_BENCH_PATH
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_rows.h"
+#include "tests/support/extra_fixtures.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     c.bin = CANDLYTE_BENCH_BIN;
     c.work = c.bin + "/work";
     c.program = CANDLYTE_PROGRAM;
-    c.fixtures = CANDLYTE_FIXTURES;
+    c.host_ini_dir = extra_host_ini_dir();
     const char* quick = std::getenv("CANDLYTE_BENCH_QUICK");
     c.quick = quick != nullptr && *quick != '\0' && *quick != '0';
     if (const char* p = std::getenv("CANDLYTE_BENCH_PROGRAM")) c.program = p;

@@ -11,7 +11,7 @@ struct Config {
     std::string work;        // scratch directory, emptied first
     std::string bin;         // where the bench programs are built
     std::string program;     // candlyte-config
-    std::string fixtures;    // the shared fixtures folder
+    std::string host_ini_dir;  // the real host INI files (CANDLYTE_EXTRA_FIXTURES), or "" for our own
     bool quick = false;      // CANDLYTE_BENCH_QUICK: fewer repetitions, no 100 MB files
     std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the programs on a terminal
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "bench/micro.h"
 #include "driver/settings.h"
 #include "inifile/ini_file.h"
+#include "tools/lib/host_ini.h"
 
 namespace bench {
 namespace {
@@ -63,8 +65,27 @@ struct CasePlan {
     bool at_end;
 };
 
+// The host files the cases are built on: the real ones when they are given, otherwise the
+// demo maker's own. The first one is also the start of the generated files.
+constexpr const char* kOwnHost = "own host file";
+
+std::vector<const char*> host_files(const Config& c) {
+    if (c.host_ini_dir.empty()) return {kOwnHost};
+    return {"wwiv-5x.ini", "wwiv-500.ini"};
+}
+
+bool host_text(const Config& c, const char* name, std::string& out) {
+    if (std::strcmp(name, kOwnHost) == 0) {
+        out = host_ini_text();
+        return true;
+    }
+    return read_text(c.host_ini_dir + "/" + name, out);
+}
+
 std::vector<CasePlan> case_plans(const Config& c) {
-    std::vector<CasePlan> v = {{"wwiv-500.ini", 0, true}, {"wwiv-5x.ini", 0, true}};
+    std::vector<CasePlan> v;
+    const std::vector<const char*> hosts = host_files(c);
+    for (auto it = hosts.rbegin(); it != hosts.rend(); ++it) v.push_back({*it, 0, true});
     std::vector<size_t> sizes = {1000000, 10000000, 100000000};
     if (c.quick) sizes.pop_back();
     for (size_t size : sizes) {
@@ -78,8 +99,12 @@ bool build_case(const Config& c, const CasePlan& plan, Case& k) {
     const std::string section = candlyte_section();
     const std::string header = "[Candlyte]\n";
     std::string host;
-    if (!read_text(c.fixtures + "/host-ini/" + (plan.fixture != nullptr ? plan.fixture : "wwiv-5x.ini"), host))
-        return false;
+    if (!host_text(c, plan.fixture != nullptr ? plan.fixture : host_files(c).front(), host)) return false;
+    if (plan.fixture == nullptr) {
+        // crudini refuses a line that starts with ':' (the own host file has one, as some real
+        // ones do); the generated files are there to compare with it, so theirs is a comment.
+        for (size_t at = host.find("\n:"); at != std::string::npos; at = host.find("\n:", at)) host[++at] = ';';
+    }
     if (!host.empty() && host.back() != '\n') host += '\n';
     host += "\n";
     k.at_end = plan.at_end;
@@ -220,7 +245,7 @@ void ini_save_rows(const Config& c, Table& t) {
         t.add({"1", "our peak memory (ru_maxrss): " + k.name, fmt("%.0f KB", rss), "crudini's peak memory",
                cru.failure.empty() ? fmt("%.0f KB", median(cru.rss)) : "–",
                cru.failure.empty() ? ratio(rss, median(cru.rss)) : "–", ""});
-        if (!k.generated && k.name.rfind("wwiv-5x", 0) == 0) {
+        if (!k.generated && k.name.rfind(host_files(c).front(), 0) == 0) {
             // The same save without the process around it.
             char here[4096];
             if (getcwd(here, sizeof here) != nullptr && chdir(ours_dir.c_str()) == 0) {
@@ -228,7 +253,7 @@ void ini_save_rows(const Config& c, Table& t) {
                 bool all_ok = true;
                 const double in_process = micro_seconds("IniFile save, " + k.name, [&] {
                     IniFile ini;
-                    all_ok = ini.open("WWIV.INI", "Candlyte", nullptr) == 1 && all_ok;
+                    all_ok = ini.open("WWIV.INI", "Candlyte", nullptr) == IniOpen::found && all_ok;
                     ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =10");
                     flip = !flip;
                     all_ok = ini.close() && all_ok;

@@ -30,7 +30,7 @@ int save(const char* dir, const char* value) {
         return 1;
     }
     IniFile ini;
-    if (ini.open("WWIV.INI", "Candlyte", nullptr) != 1) {
+    if (ini.open("WWIV.INI", "Candlyte", nullptr) != IniOpen::found) {
         std::fprintf(stderr, "bench-ini-save: no [Candlyte] section in %s/WWIV.INI\n", dir);
         ini.close();
         return 1;

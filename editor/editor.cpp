@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "candlyte_version.h"
 #include "dosenv/multitasker.h"
 #include "editor/colour_configurator.h"
 #include "editor/dialogs.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.04";
+constexpr const char* kVersion = CANDLYTE_VERSION;
 constexpr const char* kCredits = "(c) Candlyte Software";
 constexpr const char* kSaveFailed = "Could not write WWIV.INI!";
 constexpr const char* kChangedMeanwhile = "WWIV.INI had been changed since it was read!";

@@ -7,7 +7,7 @@
 
 #include "editor/header_styles.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/lib/demo_bbs.h"
+#include "tests/support/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_scratch_dir();

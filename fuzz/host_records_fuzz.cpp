@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "tools/lib/demo_bbs.h"
+#include "tests/support/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_scratch_dir();

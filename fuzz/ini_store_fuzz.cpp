@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "inifile/ini_file.h"
-#include "tools/lib/demo_bbs.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "tests/support/files.h"
 #include "tools/lib/demo_bbs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_scratch_dir();
         platform::clock().delay_ms = [](unsigned) {};
         DemoOptions o;
-        o.ini_fixture.clear();
+        o.ini = DemoIni::none;
         return make_demo_bbs(".", o).empty();
     }();
     if (!ready) std::abort();

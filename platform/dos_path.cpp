@@ -152,7 +152,7 @@ std::string host_path(std::string_view dos_name) {
         if (i + 1 < parts.size()) out += '/';
     }
     if (trailing && !parts.empty()) out += '/';
-    if (out.empty() && absolute) out = "/";
+    if (out.empty() && absolute) out = '/';
     return out;
 }
 
@@ -187,7 +187,7 @@ std::string to_dos_path(const std::string& host_absolute) {
     out += best;
     out += ':';
     std::string tail = host_absolute.substr(best_root.size());
-    if (tail.empty()) tail = "/";
+    if (tail.empty()) tail = '/';
     for (char& c : tail)
         if (c == '/') c = '\\';
     return out + tail;

@@ -53,7 +53,7 @@ bool is_pc_ansi_terminal(std::string_view term) {
 
 TerminalCaps plain_ansi_caps() {
     TerminalCaps caps;
-    caps.bel = "\a";
+    caps.bel = '\a';
     caps.colors = 8;
     caps.plain_ansi = true;
     return caps;
@@ -80,7 +80,7 @@ bool read_terminal_caps(const std::string& term, int fd, TerminalCaps& caps, std
         caps.rmcup = "\x1b[?1049l";
         caps.civis = "\x1b[?25l";
         caps.cnorm = "\x1b[?25h";
-        caps.bel = "\a";
+        caps.bel = '\a';
         caps.colors = 8;
         return true;
     }

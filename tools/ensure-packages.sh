@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed: installs them
-# with apt-get when running as root, otherwise prints the exact line to run and stops.
+# Makes sure the Debian packages a make target needs are installed: installs them with
+# apt-get when running as root, otherwise prints the exact line to run and stops. Once they
+# are there it only looks (dpkg-query), so a build never calls apt-get again.
+# Usage: tools/ensure-packages.sh demo|check|fuzz|bench|package|pictures
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux)
+# What building the program needs at all: `make demo`, `make build` and `make install`.
+packages=(cmake make g++ libncurses-dev)
 case "${1:-check}" in
-  check) packages+=(luit) ;;
-  bench) packages+=(crudini nano) ;;
+  demo) ;;
+  check) packages+=(libgtest-dev libgmock-dev tmux luit) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  bench) packages+=(libbenchmark-dev tmux crudini nano) ;;
+  package) packages+=(dpkg-dev file) ;;
   pictures) packages+=(ansilove) ;;
+  *) echo "ensure-packages.sh: unknown package set '$1'" >&2; exit 2 ;;
 esac
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "Not a Debian system: make sure these (or your system's equivalents) are installed: ${packages[*]}"
+  exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,7 +28,7 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "Installing ${missing[*]} ..."
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq >/dev/null || true
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "Missing packages. Run:"
   echo "  sudo apt-get install -y ${missing[*]}"

@@ -1,38 +1,86 @@
-// make-demo-bbs DIR [--native] [--logon-event TEXT] [--ini FIXTURE] [--no-ini]
-// Writes a demo BBS tree for trying the program out and for the tests.
+// make-demo-bbs: writes a demo BBS tree for trying the program out and for the tests.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tools/lib/demo_bbs.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: make-demo-bbs [OPTION]... DIR\n"
+    "Write a demo WWIV BBS tree into DIR: CONFIG.DAT, DATA/USER.LST with the sysop's\n"
+    "record, an empty GFILES directory and the host's WWIV.INI.\n"
+    "\n"
+    "  --dos                DOS tree: upper-case names, CR LF text files (the default)\n"
+    "  --native             native tree: lower-case names, LF text files\n"
+    "  --logon-event TEXT   the logon event held in CONFIG.DAT (default: none)\n"
+    "  --logon-cmd TEXT     an active LOGON_CMD line with TEXT in WWIV.INI's [WWIV]\n"
+    "                       block (default: the line is there, commented out)\n"
+    "  --config-json        also write the config.json of a 5.x system beside CONFIG.DAT\n"
+    "  --ini FILE           copy FILE in as WWIV.INI instead of the demo's own\n"
+    "                       (its line ends made CR LF in a DOS tree)\n"
+    "  --no-ini             write no WWIV.INI\n"
+    "      --help           show this help and exit\n";
+
+int usage_error(const char* fmt, const char* arg) {
+    std::fprintf(stderr, "make-demo-bbs: ");
+    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, "\nTry 'make-demo-bbs --help' for more information.\n");
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [--native] [--logon-event TEXT] [--ini FIXTURE] [--no-ini]\n", argv[0]);
-        return 2;
-    }
     DemoOptions o;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--native") == 0) {
+    const char* dir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        // An option that takes the next argument as its value.
+        std::string value;
+        bool missing = false;
+        auto with_value = [&](const char* name) {
+            if (a != name) return false;
+            if (i + 1 < argc)
+                value = argv[++i];
+            else
+                missing = true;
+            return true;
+        };
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--native") {
             o.flavour = DemoFlavour::native;
-        } else if (std::strcmp(argv[i], "--dos") == 0) {
+        } else if (a == "--dos") {
             o.flavour = DemoFlavour::dos;
-        } else if (std::strcmp(argv[i], "--logon-event") == 0 && i + 1 < argc) {
-            o.logon_event = argv[++i];
-        } else if (std::strcmp(argv[i], "--ini") == 0 && i + 1 < argc) {
-            o.ini_fixture = argv[++i];
-        } else if (std::strcmp(argv[i], "--no-ini") == 0) {
-            o.ini_fixture.clear();
+        } else if (with_value("--logon-event")) {
+            o.logon_event = value;
+        } else if (with_value("--logon-cmd")) {
+            o.logon_cmd = value;
+        } else if (a == "--config-json") {
+            o.config_json = true;
+        } else if (with_value("--ini")) {
+            o.ini = DemoIni::copy;
+            o.ini_source = value;
+        } else if (a == "--no-ini") {
+            o.ini = DemoIni::none;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error("unknown option %s", a.c_str());
+        } else if (dir != nullptr) {
+            return usage_error("more than one directory given (%s)", a.c_str());
         } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
+            dir = argv[i];
         }
+        if (missing) return usage_error("option %s needs a value", a.c_str());
     }
-    const std::string err = make_demo_bbs(argv[1], o);
+    if (dir == nullptr) return usage_error("%s", "no directory given");
+    const std::string err = make_demo_bbs(dir, o);
     if (!err.empty()) {
         std::fprintf(stderr, "make-demo-bbs: %s\n", err.c_str());
         return 1;
     }
-    std::printf("Demo BBS written to %s\n", argv[1]);
+    std::printf("Demo BBS written to %s\n", dir);
     return 0;
 }

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
-#include "tools/lib/demo_bbs.h"
+#include "tests/support/files.h"
 
 namespace {
 

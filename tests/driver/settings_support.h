@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

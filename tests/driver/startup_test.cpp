@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
 #include "platform/os.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

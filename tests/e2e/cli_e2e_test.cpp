@@ -12,6 +12,7 @@
 
 #include "inifile/ini_file.h"
 #include "platform/clock.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

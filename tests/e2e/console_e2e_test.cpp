@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/host_records.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "tests/e2e/pty_program.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_harness.h"
 #include "tools/lib/demo_bbs.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_harness.h"
 #include "tools/lib/demo_bbs.h"

@@ -15,6 +15,7 @@
 #include "driver/settings.h"
 #include "platform/key_decoder.h"
 #include "platform/memory_display.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 

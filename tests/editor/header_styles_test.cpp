@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
-#include "tools/lib/demo_bbs.h"
+#include "tests/support/files.h"
 
 namespace {
 

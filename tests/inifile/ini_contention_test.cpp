@@ -43,6 +43,7 @@ Outcome run_node(int node) {
 class Contention : public IniTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Contention, EverySectionHoldsItsLastSavedValue) {
+    if (!have_fixture(GetParam()) && *GetParam() != 0) GTEST_SKIP() << kNoExtraFixtures;
     const std::string start = *GetParam() != 0 ? fixture(GetParam()) : "";
     if (!start.empty()) {
         ASSERT_TRUE(write_file("WWIV.INI", start));
@@ -111,9 +112,9 @@ TEST_P(Contention, EverySectionHoldsItsLastSavedValue) {
     std::printf("[ contention ] %d saves by %d processes\n", total, kProcesses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, Contention, ::testing::Values("wwiv-5x.ini", ""),
+INSTANTIATE_TEST_SUITE_P(Starts, Contention, ::testing::Values(kOwnHost, "wwiv-5x.ini", ""),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                             return std::string(*p.param != 0 ? "host_file" : "no_file");
+                             return *p.param != 0 ? name_part(p.param) + "_host_file" : std::string("no_file");
                          });
 
 }  // namespace

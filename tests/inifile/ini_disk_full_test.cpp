@@ -19,7 +19,7 @@ namespace {
 
 using namespace ini_test;
 
-class DiskFull : public ::testing::Test {
+class DiskFull : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "a tmpfs can only be mounted as root here";
@@ -60,34 +60,34 @@ protected:
     bool mounted_ = false;
 };
 
-TEST_F(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
-    for (const char* name : {"wwiv-5x.ini", "wwiv-500.ini"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(write_file("WWIV.INI", fixture(name)));
-        IniFile ini;
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);  // the section is added
-        ASSERT_TRUE(ini.close());
-        const std::string before = slurp("WWIV.INI");
+TEST_P(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
+    if (!have_fixture(GetParam())) GTEST_SKIP() << kNoExtraFixtures;
+    ASSERT_TRUE(write_file("WWIV.INI", fixture(GetParam())));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::created);  // the section is added
+    ASSERT_TRUE(ini.close());
+    const std::string before = slurp("WWIV.INI");
 
-        fill();
-        // One change that grows the file, one that keeps its length.
-        for (const char* line : {"ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS", "HEADER_STYLE        =2"}) {
-            ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
-            ASSERT_EQ(ini.set(line), 1);
-            EXPECT_FALSE(ini.close()) << line;
-            EXPECT_EQ(slurp("WWIV.INI"), before) << line;
-            EXPECT_FALSE(exists("WWIV.INI-journal"));
-        }
-
-        ASSERT_EQ(unlink("FILLER"), 0);
+    fill();
+    // One change that grows the file, one that keeps its length.
+    for (const char* line : {"ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS", "HEADER_STYLE        =2"}) {
         ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
-        ini.set("ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS");
-        EXPECT_TRUE(ini.close());
-        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-        EXPECT_EQ(ini.get("ASCII_PATH"), "C:\\BBS\\GFILES\\LISTINGS");
-        ini.close();
-        unlink("WWIV.INI");
+        ASSERT_EQ(ini.set(line), 1);
+        EXPECT_FALSE(ini.close()) << line;
+        EXPECT_EQ(slurp("WWIV.INI"), before) << line;
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
     }
+
+    ASSERT_EQ(unlink("FILLER"), 0);
+    ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
+    ini.set("ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS");
+    EXPECT_TRUE(ini.close());
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    EXPECT_EQ(ini.get("ASCII_PATH"), "C:\\BBS\\GFILES\\LISTINGS");
+    ini.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(HostFiles, DiskFull, ::testing::Values(kOwnHost, "wwiv-5x.ini", "wwiv-500.ini"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return name_part(p.param); });
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(EofMark, MissingSectionGoesBeforeTheMark) {
         {"crlf, a run of three", "[OTHER]\r\nA=1\r\n", "\x1a\x1a\x1a", "\r\n"},
         {"last line unended before the mark", "[OTHER]\r\nA=1", "\x1a", "\r\n"},
         {"only the mark", "", "\x1a", "\n"},
-        {"host file, crlf", to_crlf(fixture("wwiv-500.ini")), "\x1a", "\r\n"},
+        {"host file, crlf", to_crlf(fixture(kOwnHost)), "\x1a", "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -174,6 +174,12 @@ const char* const kLong =
     "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\LONGER\\PATH\\FOR\\THE\\LISTINGS\\WRITTEN\\EACH\\DAY";
 const char* const kSameLength = "ASCII_PATH          =#";
 const SaveCase kSaves[] = {
+    // The project's own host file, always there.
+    {kOwnHost, "\n", false, kShort, kLong},          {kOwnHost, "\r\n", false, kLong, kShort},
+    {kOwnHost, "\n", true, kLong, kShort},           {kOwnHost, "\r\n", true, kShort, kLong},
+    {kOwnHost, "\n", true, kShort, kSameLength},
+    {kOwnHost, "\r\n", false, kShort, kLong, "\x1a"}, {kOwnHost, "\n", true, kLong, kShort, "\x1a\x1a"},
+    // The real ones, when they are given.
     {"wwiv-5x.ini", "\n", false, kShort, kLong},       {"wwiv-5x.ini", "\r\n", false, kLong, kShort},
     {"wwiv-500.ini", "\n", true, kLong, kShort},       {"wwiv-500.ini", "\r\n", true, kShort, kLong},
     {"wwiv-500.ini", "\n", true, kShort, kSameLength},
@@ -196,8 +202,19 @@ protected:
     void TearDown() override { disarm(); }
 };
 
-TEST_F(Faults, EveryCallOfASaveFailsInTurn) {
+// The same, once for each host file: the own one and each real one.
+class FaultsOnHost : public Faults, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (!have_fixture(GetParam())) GTEST_SKIP() << kNoExtraFixtures;
+        Faults::SetUp();
+    }
+    bool mine(const SaveCase& c) const { return std::strcmp(c.fixture, GetParam()) == 0; }
+};
+
+TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
     for (const SaveCase& c : kSaves) {
+        if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
         for (const Mode& m : kModes) {
@@ -240,17 +257,18 @@ TEST_F(Faults, EveryCallOfASaveFailsInTurn) {
     std::printf("[ faults ] %ld faults injected into saves\n", faults_in_saves);
 }
 
-TEST_F(Faults, EveryCallOfCreatingTheSectionFailsInTurn) {
+TEST_P(FaultsOnHost, EveryCallOfCreatingTheSectionFailsInTurn) {
     struct Start {
         const char* name;
         std::string text;  // empty: no file at all
     };
-    const Start starts[] = {
-        {"wwiv-5x.ini lf", fixture("wwiv-5x.ini")},
-        {"wwiv-500.ini crlf", to_crlf(fixture("wwiv-500.ini"))},
-        {"wwiv-5x.ini crlf, Ctrl-Z at the end", to_crlf(fixture("wwiv-5x.ini")) + "\x1a"},
-        {"no file", ""},
+    const std::string host = fixture(GetParam());
+    std::vector<Start> starts = {
+        {"lf", host},
+        {"crlf", to_crlf(host)},
+        {"crlf, Ctrl-Z at the end", to_crlf(host) + "\x1a"},
     };
+    if (GetParam() == std::string(kOwnHost)) starts.push_back({"no file", ""});
     for (const Start& s : starts) {
         // What a clean open leaves.
         if (!s.text.empty()) {
@@ -332,8 +350,9 @@ int in_child(const std::function<int()>& fn) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(Faults, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
+TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
     for (const SaveCase& c : kSaves) {
+        if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
         for (Kind kind : {Kind::crash, Kind::torn}) {
@@ -480,5 +499,8 @@ TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
     EXPECT_EQ(slurp("WWIV.INI"), new_text);
     EXPECT_FALSE(exists("WWIV.INI-journal"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostFiles, FaultsOnHost, ::testing::Values(kOwnHost, "wwiv-5x.ini", "wwiv-500.ini"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return name_part(p.param); });
 
 }  // namespace

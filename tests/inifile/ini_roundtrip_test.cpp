@@ -1,5 +1,6 @@
-// Round trips on real host INI files: creating the section, changing every setting, saving
-// again and again; every byte outside the section stays as it was.
+// Round trips on host INI files (the project's own, and the real ones when given): creating the
+// section, changing every setting, saving again and again; every byte outside the section
+// stays as it was.
 #include <cstring>
 
 #include "tests/inifile/ini_support.h"
@@ -45,6 +46,7 @@ std::string section_text(const std::vector<std::string>& lines, const std::strin
 
 TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
     const Host h = GetParam();
+    if (!have_fixture(h.fixture)) GTEST_SKIP() << kNoExtraFixtures;
     const std::string eol = h.eol;
     const std::string host = with_eol(fixture(h.fixture), eol);
     ASSERT_GT(host.size(), 10000u);
@@ -99,7 +101,9 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFiles, RoundTrip,
-                         ::testing::Values(Host{"wwiv-5x.ini", "\n", false}, Host{"wwiv-5x.ini", "\r\n", false},
+                         ::testing::Values(Host{kOwnHost, "\n", false}, Host{kOwnHost, "\r\n", false},
+                                           Host{kOwnHost, "\n", true}, Host{kOwnHost, "\r\n", true},
+                                           Host{"wwiv-5x.ini", "\n", false}, Host{"wwiv-5x.ini", "\r\n", false},
                                            Host{"wwiv-500.ini", "\n", false}, Host{"wwiv-500.ini", "\r\n", false},
                                            Host{"wwiv-5x.ini", "\n", true}, Host{"wwiv-500.ini", "\r\n", true}),
                          [](const ::testing::TestParamInfo<Host>& p) {

@@ -13,8 +13,10 @@
 #include "inifile/ini_file.h"
 #include "platform/clock.h"
 #include "platform/os.h"
+#include "tests/support/extra_fixtures.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "tools/lib/demo_bbs.h"
+#include "tools/lib/host_ini.h"
 
 namespace ini_test {
 
@@ -50,8 +52,26 @@ inline std::string slurp(const std::string& path) {
     return s;
 }
 
+// Host INI files as LF text. kOwnHost is the demo maker's own file and is always there; any
+// other name is a real host file, given only through CANDLYTE_EXTRA_FIXTURES: a test that
+// needs one starts with `if (!have_fixture(name)) GTEST_SKIP() << kNoExtraFixtures;`.
+inline constexpr const char* kOwnHost = "own";
+
+inline bool have_fixture(const std::string& name) { return name == kOwnHost || !extra_host_ini(name).empty(); }
+
 inline std::string fixture(const std::string& name) {
-    return slurp(std::string(CANDLYTE_FIXTURES "/host-ini/") + name);
+    if (name == kOwnHost) return host_ini_text();
+    const std::string path = extra_host_ini(name);
+    std::string s;
+    if (path.empty() || !read_file(path, s)) ADD_FAILURE() << "cannot read the host file " << name << " (" << path << ")";
+    return s;
+}
+
+// A host file's name as part of a test's name: "wwiv-5x.ini" gives "wwiv_5x_ini".
+inline std::string name_part(std::string name) {
+    for (char& c : name)
+        if (c == '-' || c == '.') c = '_';
+    return name;
 }
 
 inline bool exists(const std::string& path) {

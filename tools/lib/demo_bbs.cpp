@@ -6,13 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "driver/host_records.h"
-
-#ifndef CANDLYTE_FIXTURES
-#define CANDLYTE_FIXTURES ""
-#endif
+#include "tools/lib/host_ini.h"
 
 namespace {
 
@@ -27,14 +23,8 @@ bool make_dirs(const std::string& dir) {
     return true;
 }
 
-}  // namespace
-
-std::string fixtures_dir() {
-    if (const char* env = std::getenv("CANDLYTE_FIXTURES"); env != nullptr && *env != '\0') return env;
-    return CANDLYTE_FIXTURES "/host-ini";
-}
-
-bool read_file(const std::string& path, std::string& out) {
+// The demo maker's own file helpers: it needs nothing from the tests.
+bool read_whole(const std::string& path, std::string& out) {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
@@ -46,14 +36,14 @@ bool read_file(const std::string& path, std::string& out) {
     return ok;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
+bool write_whole(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
-std::string to_crlf(const std::string& text) {
+std::string crlf(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -61,6 +51,52 @@ std::string to_crlf(const std::string& text) {
         out += text[i];
     }
     return out;
+}
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string gfiles_text(const DemoOptions& o) {
+    if (!o.gfiles_dir_text.empty()) return o.gfiles_dir_text;
+    return o.flavour == DemoFlavour::dos ? "GFILES\\" : "gfiles/";
+}
+
+std::string data_text(const DemoOptions& o) {
+    if (!o.data_dir_text.empty()) return o.data_dir_text;
+    return o.flavour == DemoFlavour::dos ? "DATA\\" : "data/";
+}
+
+}  // namespace
+
+std::string demo_config_json(const DemoOptions& o) {
+    std::string s = "{\n    \"config\": {\n";
+    s += "        \"header\": {\n";
+    s += "            \"config_revision_number\": 3,\n";
+    s += "            \"written_by_wwiv_num_version\": 560,\n";
+    s += "            \"written_by_wwiv_version\": \"5.6.0\"\n";
+    s += "        },\n";
+    s += "        \"systemname\": \"Candlyte Demo BBS\",\n";
+    s += "        \"sysopname\": " + json_string(o.sysop_name) + ",\n";
+    s += "        \"gfilesdir\": " + json_string(gfiles_text(o)) + ",\n";
+    s += "        \"datadir\": " + json_string(data_text(o)) + ",\n";
+    s += "        \"userreclen\": " + std::to_string(o.user_record_length) + "\n";
+    s += "    }\n}\n";
+    return s;
 }
 
 std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
@@ -71,16 +107,19 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
         return "cannot create the directories under " + dir + ": " + std::strerror(errno);
 
     HostConfig config;
-    const std::string sep = dos ? "\\" : "/";
-    config.set_text(HostConfig::gfiles_dir_offset, HostConfig::gfiles_dir_width,
-                    o.gfiles_dir_text.empty() ? gfiles + sep : o.gfiles_dir_text);
-    config.set_text(HostConfig::data_dir_offset, kDataDirWidth, o.data_dir_text.empty() ? data + sep : o.data_dir_text);
+    config.set_text(HostConfig::gfiles_dir_offset, HostConfig::gfiles_dir_width, gfiles_text(o));
+    config.set_text(HostConfig::data_dir_offset, kDataDirWidth, data_text(o));
     config.set_text(HostConfig::sysop_name_offset, kSysopNameWidth, o.sysop_name);
     config.set_logon_event(o.logon_event);
     config.set_user_record_length(o.user_record_length);
     const std::string config_name = dir + (dos ? "/CONFIG.DAT" : "/config.dat");
-    if (!write_file(config_name, std::string(reinterpret_cast<const char*>(config.image), sizeof config.image)))
+    if (!write_whole(config_name, std::string(reinterpret_cast<const char*>(config.image), sizeof config.image)))
         return "cannot write " + config_name;
+    if (o.config_json) {
+        const std::string json_name = dir + "/config.json";
+        const std::string json = demo_config_json(o);
+        if (!write_whole(json_name, dos ? crlf(json) : json)) return "cannot write " + json_name;
+    }
 
     // Record 0 is blank; record 1 is the sysop with a birthday; record 2 another caller.
     const size_t len = o.user_record_length;
@@ -95,15 +134,20 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
     put(2, 0, "DEXTER OAKHOLLOW");
     put(2, HostUserRecord::birth_month_offset, std::string("\x0C\x19\x4B", 3));
     const std::string users_name = dir + "/" + data + (dos ? "/USER.LST" : "/user.lst");
-    if (!write_file(users_name, users)) return "cannot write " + users_name;
+    if (!write_whole(users_name, users)) return "cannot write " + users_name;
 
-    if (!o.ini_fixture.empty()) {
-        const std::string src = o.ini_fixture.find('/') == std::string::npos ? fixtures_dir() + "/" + o.ini_fixture
-                                                                            : o.ini_fixture;
-        std::string ini;
-        if (!read_file(src, ini)) return "cannot read " + src;
-        const std::string ini_name = dir + (dos ? "/WWIV.INI" : "/wwiv.ini");
-        if (!write_file(ini_name, dos ? to_crlf(ini) : ini)) return "cannot write " + ini_name;
+    std::string ini;
+    switch (o.ini) {
+    case DemoIni::none:
+        return {};
+    case DemoIni::own:
+        ini = host_ini_text({o.logon_cmd});
+        break;
+    case DemoIni::copy:
+        if (!read_whole(o.ini_source, ini)) return "cannot read " + o.ini_source;
+        break;
     }
+    const std::string ini_name = dir + (dos ? "/WWIV.INI" : "/wwiv.ini");
+    if (!write_whole(ini_name, dos ? crlf(ini) : ini)) return "cannot write " + ini_name;
     return {};
 }

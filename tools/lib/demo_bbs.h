@@ -1,5 +1,5 @@
-// Writes a realistic host BBS tree: CONFIG.DAT, DATA/USER.LST, an empty GFILES directory
-// and a WWIV.INI copied from a real host file. Used by `make demo` and by the tests.
+// Writes a realistic host BBS tree: CONFIG.DAT, DATA/USER.LST, an empty GFILES directory and
+// a WWIV.INI of the project's own (see host_ini.h). Used by `make demo` and by the tests.
 #pragma once
 
 #include <cstdint>
@@ -10,30 +10,35 @@ enum class DemoFlavour {
     native,  // lower-case names, LF text files, slash directory texts
 };
 
+// What goes into the tree as the host's WWIV.INI.
+enum class DemoIni {
+    own,   // the project's own host file (host_ini_text), CR LF in a DOS tree
+    none,  // no WWIV.INI at all
+    copy,  // a copy of DemoOptions::ini_source, its LF line ends made CR LF in a DOS tree
+};
+
 struct DemoOptions {
     DemoFlavour flavour = DemoFlavour::dos;
     std::string sysop_name = "MARLA QUENBY";
-    std::string logon_event;           // empty: no logon event
+    std::string logon_event;           // CONFIG.DAT's logon event; empty: none
     uint8_t birth_month = 3, birth_day = 3, birth_year = 62;
     uint16_t user_record_length = 1024;
     // Directory texts as written into CONFIG.DAT; empty picks the flavour's relative form
     // ("GFILES\" and "DATA\", or "gfiles/" and "data/").
     std::string gfiles_dir_text;
     std::string data_dir_text;
-    // The host INI file copied into the tree ("" writes none). Relative names are taken
-    // from the shared fixtures folder.
-    std::string ini_fixture = "wwiv-5x.ini";
+    DemoIni ini = DemoIni::own;
+    std::string ini_source;            // with DemoIni::copy
+    // With the own WWIV.INI: an active LOGON_CMD line with this value in [WWIV], where the
+    // file otherwise holds it commented out.
+    std::string logon_cmd;
+    // Also write a 5.x `config.json` beside CONFIG.DAT (sysop, directories, record length).
+    bool config_json = false;
 };
-
-// The folder holding the real host INI fixtures.
-std::string fixtures_dir();
 
 // Creates `dir` (and its parents) and writes the tree into it. Returns "" on success,
 // otherwise what went wrong.
 std::string make_demo_bbs(const std::string& dir, const DemoOptions& options);
 
-// Reads a whole file; "" and false when it cannot be read.
-bool read_file(const std::string& path, std::string& out);
-bool write_file(const std::string& path, const std::string& bytes);
-// LF line ends to CR LF (lines already ending in CR LF are kept).
-std::string to_crlf(const std::string& text);
+// The config.json text make_demo_bbs writes for these options (LF line ends).
+std::string demo_config_json(const DemoOptions& options);

@@ -1,0 +1,73 @@
+# Installed files, and the Debian package and tarball made of them (`make package`).
+
+set(CANDLYTE_PACKAGE candlyte-config)
+set(CANDLYTE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CANDLYTE_PACKAGE})
+
+# The man page, with the version filled in, compressed as Debian wants it (-n: no name or
+# time stamp in the header, so the bytes depend on the text alone).
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+configure_file(${PROJECT_SOURCE_DIR}/man/candlyte-config.1.in ${PROJECT_BINARY_DIR}/man/candlyte-config.1 @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz
+  COMMAND ${GZIP_EXECUTABLE} -9nf -k ${PROJECT_BINARY_DIR}/man/candlyte-config.1
+  DEPENDS ${PROJECT_BINARY_DIR}/man/candlyte-config.1
+  COMMENT "Compressing the man page")
+
+# The newest entry of the changelog must be for this version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${CANDLYTE_PACKAGE} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its first entry is not for version ${PROJECT_VERSION}: ${changelog_top}")
+endif()
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND ${GZIP_EXECUTABLE} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(candlyte-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz
+                                            ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+
+install(TARGETS candlyte-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (--strip, and the package) also drops the compiler's notes, as Debian's
+# own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/candlyte-config\")
+  endif()")
+install(FILES ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CANDLYTE_DOCDIR})
+# Bash completion, once there is one (checked again at every build).
+file(GLOB completion CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/completion/candlyte-config)
+if(completion)
+  install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+endif()
+
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_PACKAGE_NAME ${CANDLYTE_PACKAGE})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Candlyte Software")
+set(CPACK_PACKAGE_CONTACT "Seed e565eb76 maintainers <maintainers@users.noreply.c-seed-e565eb76.example>"
+    CACHE STRING "Maintainer written into the package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration program for the Candlyte WWIV birthday lister")
+string(TOLOWER "${CANDLYTE_PACKAGE}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
+       CPACK_PACKAGE_FILE_NAME)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Candlyte shows the callers of a WWIV bulletin-board system, as they log
+on, whose birthdays fall yesterday, today and tomorrow. This program
+prepares everything the lister needs: it keeps the lister's settings in a
+[Candlyte] section of the BBS's WWIV.INI, rewriting only that section and
+in place, gives the sysop a full-screen editor for them with a live
+colour preview, converts an old CANDLYTE.CFG once, and enters the lister
+as the BBS's logon event in CONFIG.DAT.
+It works on DOS trees (upper-case names, CR LF files, drive letters) and
+native ones while the BBS runs, taking the locks DOS sharing modes stand
+for.")
+
+include(CPack)
