@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bench/bench_proc.h"
 
@@ -17,6 +18,13 @@ struct Config {
 };
 
 void ini_save_rows(const Config& c, Table& t);
+void cli_set_rows(const Config& c, Table& t);  // --set as a process
+
+// The host files the cases are built on: the real ones when they are given, otherwise the
+// demo maker's own (kOwnHost). The first one is also the start of the generated files.
+inline constexpr const char* kOwnHost = "own host file";
+std::vector<const char*> host_files(const Config& c);
+bool host_text(const Config& c, const char* name, std::string& out);
 void key_wait_rows(const Config& c, Table& t);
 void terminal_rows(const Config& c, Table& t);  // bytes to the terminal, start-up and memory
 

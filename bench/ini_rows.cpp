@@ -65,22 +65,6 @@ struct CasePlan {
     bool at_end;
 };
 
-// The host files the cases are built on: the real ones when they are given, otherwise the
-// demo maker's own. The first one is also the start of the generated files.
-constexpr const char* kOwnHost = "own host file";
-
-std::vector<const char*> host_files(const Config& c) {
-    if (c.host_ini_dir.empty()) return {kOwnHost};
-    return {"wwiv-5x.ini", "wwiv-500.ini"};
-}
-
-bool host_text(const Config& c, const char* name, std::string& out) {
-    if (std::strcmp(name, kOwnHost) == 0) {
-        out = host_ini_text();
-        return true;
-    }
-    return read_text(c.host_ini_dir + "/" + name, out);
-}
 
 std::vector<CasePlan> case_plans(const Config& c) {
     std::vector<CasePlan> v;
@@ -167,6 +151,19 @@ bool check_ours(const std::string& file, const std::string& original, const std:
 }
 
 }  // namespace
+
+std::vector<const char*> host_files(const Config& c) {
+    if (c.host_ini_dir.empty()) return {kOwnHost};
+    return {"wwiv-5x.ini", "wwiv-500.ini"};
+}
+
+bool host_text(const Config& c, const char* name, std::string& out) {
+    if (std::strcmp(name, kOwnHost) == 0) {
+        out = host_ini_text();
+        return true;
+    }
+    return read_text(c.host_ini_dir + "/" + name, out);
+}
 
 void ini_save_rows(const Config& c, Table& t) {
     const std::string tool = c.bin + "/bench-ini-save";

@@ -151,15 +151,13 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         session->discard();
         return 0;
     }
-    if (!session->save()) {
-        session->discard(/*write_failed=*/true);
-        end_session(*session);
-        return 1;
-    }
+    // Written once, by the end of the session: nothing needs the section after it.
+    session->store();
+    if (!end_session(*session)) return 1;
     if (session->changed_elsewhere())
         platform::console_printf("\nWWIV.INI had been changed since it was read; the values given here were "
                                  "written.\n");
-    return end_session(*session) ? 0 : 1;
+    return 0;
 }
 
 namespace {
