@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "  --ini FILE           copy FILE in as WWIV.INI instead of the demo's own\n"
     "                       (its line ends made CR LF in a DOS tree)\n"
     "  --no-ini             write no WWIV.INI\n"
+    "  --no-lister          leave out the stand-in CANDLYTE.EXE that /INSTALL points the\n"
+    "                       logon event at (written by default)\n"
     "      --help           show this help and exit\n";
 
 int usage_error(const char* fmt, const char* arg) {
@@ -34,6 +36,7 @@ int usage_error(const char* fmt, const char* arg) {
 
 int main(int argc, char** argv) {
     DemoOptions o;
+    o.lister = true;  // a demo tree is for trying everything, /INSTALL too
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
             o.ini_source = value;
         } else if (a == "--no-ini") {
             o.ini = DemoIni::none;
+        } else if (a == "--no-lister") {
+            o.lister = false;
         } else if (a.size() > 1 && a[0] == '-') {
             return usage_error("unknown option %s", a.c_str());
         } else if (dir != nullptr) {

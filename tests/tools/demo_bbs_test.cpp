@@ -207,6 +207,12 @@ TEST(DemoBbs, TheToolTakesItsOptionsTheGnuWay) {
     ASSERT_TRUE(read_file(bbs + "/wwiv.ini", ini));
     EXPECT_NE(ini.find("\n" + host_ini_logon_line("CANDLYTE L") + "\n"), std::string::npos);
     EXPECT_TRUE(exists(bbs + "/config.json"));
+    // The tool puts a stand-in lister into the tree unless told not to.
+    EXPECT_TRUE(exists(bbs + "/candlyte.exe"));
+    const std::string bare = dir / "bare";
+    ASSERT_EQ(std::system(("'" CANDLYTE_BINARY_DIR "/make-demo-bbs' --no-lister '" + bare + "' >/dev/null").c_str()), 0);
+    EXPECT_TRUE(exists(bare + "/CONFIG.DAT"));
+    EXPECT_FALSE(exists(bare + "/CANDLYTE.EXE"));
 }
 
 }  // namespace

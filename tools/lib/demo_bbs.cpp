@@ -121,6 +121,14 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
         if (!write_whole(json_name, dos ? crlf(json) : json)) return "cannot write " + json_name;
     }
 
+    if (o.lister) {
+        // Not the lister itself, which is a program of its own: a file of its name, so that
+        // /INSTALL has something to point the logon event at.
+        const std::string lister_name = dir + (dos ? "/CANDLYTE.EXE" : "/candlyte.exe");
+        if (!write_whole(lister_name, "MZ stand-in for the Candlyte lister\r\n"))
+            return "cannot write " + lister_name;
+    }
+
     // Record 0 is blank; record 1 is the sysop with a birthday; record 2 another caller.
     const size_t len = o.user_record_length;
     std::string users(len * 3, '\0');

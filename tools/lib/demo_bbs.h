@@ -34,6 +34,9 @@ struct DemoOptions {
     std::string logon_cmd;
     // Also write a 5.x `config.json` beside CONFIG.DAT (sysop, directories, record length).
     bool config_json = false;
+    // Also put a stand-in for the lister, CANDLYTE.EXE, into the BBS directory, for
+    // /INSTALL to find (the lister is a separate program).
+    bool lister = false;
 };
 
 // Creates `dir` (and its parents) and writes the tree into it. Returns "" on success,
