@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The two commands: `make demo` and `make check`. See README.md.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // candlyte-config: sets up the birthday lister's settings in the BBS's WWIV.INI.
 //
 // The entry point reads the command line and wires the full-screen editor into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: GNU-style long options beside the DOS program's own "/INSTALL".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's version, one number for the package, --version and the man page; the build
 // generates candlyte_version.h from the project's version in CMakeLists.txt.
 #pragma once

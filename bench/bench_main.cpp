@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // candlyte-bench: runs every measurement of `make bench` and prints one table.
 //
 // Environment: CANDLYTE_EXTRA_FIXTURES=DIR measures the saves on the real host files in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the benchmark harness needs from the system: timed child processes, programs on a
 // pseudo-terminal, files, and a results table.
 #pragma once

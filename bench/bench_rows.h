@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four parts of `make bench`, each adding its lines to the one results table.
 #pragma once
 

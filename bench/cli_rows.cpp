@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row 5: one setting changed from a script, `candlyte-config --set`, as a whole process.
 //
 // Each host file gets a demo BBS of its own with the file as its WWIV.INI (the [Candlyte]

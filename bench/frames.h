@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor's frames as the screen library produces them, captured in this process on an
 // in-memory display, for the renderer's byte counts and the ncurses yardstick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row 1: saving one changed setting into WWIV.INI.
 //
 // Each case is one file, copied three times so that every contender works on a file only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench-ini-save: the one save the benchmark times, as a process of its own.
 //
 //   bench-ini-save save DIR VALUE        in DIR: open WWIV.INI's [Candlyte] section, set the

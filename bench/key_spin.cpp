@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench-key-spin: waits for a key the way a DOS program's key loop does, asking the
 // keyboard again and again whether a key is there (BIOS service 01h in a loop), here a
 // non-blocking read of the terminal without pause. Ends on "q".

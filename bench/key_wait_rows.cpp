@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row 2: processor time spent waiting for a key, the real editor in tmux against a program
 // that polls the keyboard as a DOS key loop does. Both wait side by side over the same
 // ten seconds, each in its own tmux session of a private server.

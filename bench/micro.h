@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Google Benchmark for the parts that fit a micro-benchmark: a loop in this process.
 #pragma once
 

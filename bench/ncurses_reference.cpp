@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ncurses-reference FRAME...: a yardstick for the bytes a screen update costs. Draws each
 // frame file (80 x 25 character/attribute byte pairs, as the editor's screen holds them)
 // through ncurses, one per key press, and ends at the key after the last. ncurses works

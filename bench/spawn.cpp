@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench-spawn RESULT PROGRAM [ARG...]: runs PROGRAM and writes "PEAK_KB EXIT" to RESULT.
 //
 // Why a separate, small, static program: Linux carries a process's peak memory across

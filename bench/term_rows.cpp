@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rows 3 and 4: what the editor sends to a terminal, how soon its first frame is complete
 // and how much memory it takes, each measured on a pseudo-terminal of 80 x 25.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installed files, and the Debian package and tarball made of them (`make package`).
 
 set(CANDLYTE_PACKAGE candlyte-config)

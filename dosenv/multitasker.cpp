@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dosenv/multitasker.h"
 
 uint16_t multitasker_flags = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding a multitasker once and giving time slices back to it.
 //
 // The probes ask the interrupts a DOS program would ask. Here they go through a table of

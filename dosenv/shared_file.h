@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening files the way a program beside a running multi-node BBS must: with a sharing
 // mode chosen from the access, and a bounded retry while another process holds the file.
 //

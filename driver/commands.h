@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line's commands, for scripts and for sysops without a full terminal: the
 // settings shown, read and changed under the same rules as the editor's, and the set-up
 // checked. They run in the current directory like the rest of the program; each returns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/dos_form.h"
 
 #include <sys/stat.h>

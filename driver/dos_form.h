@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DOS form of this tree's directories, as the BBS under its emulator sees them, when no
 // drive mapping gives it: inferred from CONFIG.DAT's directory texts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host BBS's binary records, held as raw images: fields are read and written in place
 // at their fixed offsets and every byte the program does not use is carried through.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The /INSTALL dialogue: enters "<lister directory>\CANDLYTE.EXE L" as the BBS's logon event,
 // where the BBS really reads it, or says why it cannot.
 #include "driver/install.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entering the lister as the BBS's logon event: in CONFIG.DAT, and in WWIV.INI where the
 // BBS reads it from there.
 #pragma once

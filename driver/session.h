@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings of one run: the [Candlyte] section of WWIV.INI and the two copies of the
 // thirteen settings. The settings stage opens it, run_startup ends it in one place, and the
 // editor, /INSTALL and the command line work through it in between.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings stage: the [Candlyte] section's thirteen key lines, loading them with the "$"
 // substitution, validation with its console lines, storing them back, and converting an old
 // CANDLYTE.CFG into the section.

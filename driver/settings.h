@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lister's thirteen settings, their key lines in the [Candlyte] section, loading,
 // validation with the console messages, and storing them back.
 #pragma once

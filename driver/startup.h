@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up sequence: host files, settings, /INSTALL, the sysop's record, the editor.
 #pragma once
 

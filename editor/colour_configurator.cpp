@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "editor/colour_configurator.h"
 
 #include <cstdio>

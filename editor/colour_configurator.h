@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The list colour configurator: a sample listing built from the sysop's own data, each
 // element drawn in the colour its digit of LIST_COLORS selects, and the keys that change
 // the digits.

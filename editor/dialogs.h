@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The actions of items 1 to 12: the path dialogs, the TODAY options checklist, the header
 // style entry and the yes/no toggles. Each changes only the working copy and ends by
 // redrawing its own item line in the highlight attribute.

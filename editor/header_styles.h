@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 25-character header line that the listing draws under its day labels: ten built-in
 // patterns, and style 11 taken from the operator's HEADER.TXT.
 #pragma once

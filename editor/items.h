@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor's item list: the state the key loop shares with the dialogs, the thirteen
 // item lines, their help texts, and the small waits and message windows they all use.
 #pragma once

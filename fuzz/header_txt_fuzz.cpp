@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary HEADER.TXT bytes through header style 11. Checked: the line is always exactly 25
 // characters, either the file's first 25 text characters or the style 1 pattern.
 #include <cstdint>

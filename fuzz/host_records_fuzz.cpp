@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary CONFIG.DAT and USER.LST bytes through the whole start-up sequence, with an editor
 // stage that only closes the section. The input is split at its first 0xFF 0xFE pair: before
 // it CONFIG.DAT, after it USER.LST.

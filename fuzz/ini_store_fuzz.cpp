@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The INI section store over arbitrary file bytes: open, a few sets, close, open again.
 // Checked: no crash or sanitizer report; the text before the section is unchanged; a run of
 // Ctrl-Z bytes that ended the file still ends it; the values set are read back whenever the

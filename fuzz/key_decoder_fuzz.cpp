@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key decoder over arbitrary bytes, where each 0xFF byte stands for the end of the short
 // wait instead of a byte, once taking typed characters as UTF-8 and once as code page 437.
 // Checked: every key is a non-zero code or 0 followed by a non-zero scan code; nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary CANDLYTE.CFG bytes through the conversion. Checked: no crash; a refused file stays
 // byte for byte; an accepted one is gone and its section holds thirteen valid key lines.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One section of a shared INI file, loaded into memory and written back in place.
 //
 // The file is open only inside open() and close(); between them every lookup and change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fast 64-bit hash of a byte stream, for the journal's checks that the text before a
 // rewrite is still the text it was written for; not for security.
 #pragma once

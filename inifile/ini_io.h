@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raw reads of a shared INI file that the section store needs besides its line reader: where
 // the text ends before a DOS end-of-file mark, the hash of what comes before a position, and
 // stretches of bytes. All of them go through the platform's retry policy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rewriting the end of a shared file in place without ever losing it.
 //
 // The file keeps its identity (inode, other processes' locks); only the bytes from a

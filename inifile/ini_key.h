@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One key of a section that belongs to another program, such as the host's own [WWIV]: read
 // the way the host reads it, and rewritten in place without touching any other byte.
 //

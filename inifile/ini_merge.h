@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The section's new text: the old lines of the section as the file holds them now and the
 // entries held in memory, merged without touching any file, so the rules can be read and
 // tested on their own.

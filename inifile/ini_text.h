@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading an INI file line by line as DOS text-mode reads see it (a CR LF pair ends a line as
 // one LF), while keeping the raw byte offsets of every line so that the bytes around the
 // section can be copied back exactly. A line is one line whatever its length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Time and waiting, behind a seam so tests count the waits of a retry loop exactly and
 // never sleep.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain console of the start-up phase: formatted messages on standard output and the
 // one key that the installation question reads without echo. Behind a seam so tests
 // capture the exact text and script the key.

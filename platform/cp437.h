@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page 437, the PC's character set, and Unicode.
 //
 // Every one of the 256 codes has a glyph, the control range included (0x01-0x1F and 0x7F

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What stands in for the PC's text video, BIOS and keyboard.
 //
 // The screen library sees exactly what a DOS program saw: a BIOS data area (video mode,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DOS file names on a Linux file system.
 //
 // BBS trees copied from DOS machines or kept for an emulator have upper-case names,

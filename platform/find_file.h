@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding files by their DOS names: in the current directory (through the DOS name
 // resolution, so case does not matter) and along PATH.
 #pragma once

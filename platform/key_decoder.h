@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns the bytes a terminal sends for keys into the key codes DOS delivered.
 //
 // An ordinary key gives its code page 437 code; an extended key (arrows, function keys,

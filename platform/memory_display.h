@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An in-memory display for tests: cells in an array, keys from a script, the cursor and
 // every beep and present() recorded. When the key script runs out, read_key() throws
 // KeysExhausted so a test that expects more input than it gave fails instead of hanging.

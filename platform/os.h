@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one seam between this program and the operating system's file services.
 //
 // Every file system call the program makes goes through the table returned by os(), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/robust_io.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one retry policy for system calls: an interrupted call (EINTR) is made again, and a
 // read or write the system cut short is carried on from where it stopped, so no caller
 // writes its own loop. Every call still goes through the os() table, so tests that fail

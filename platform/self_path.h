@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where this program's executable lies, as the system knows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Giving the terminal back, whatever way the program ends.
 //
 // While the program holds the terminal (raw mode, alternate screen, keypad mode, cursor

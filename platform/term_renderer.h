@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns frames of PC text cells into the bytes a terminal needs to show them.
 //
 // The renderer keeps the frame it last sent and emits only what changed: it moves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real terminal as the program's display.
 #include "platform/terminal.h"
 

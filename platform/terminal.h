@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real terminal as the program's display: raw mode with signals off, the alternate
 // screen, code page 437 glyphs (as UTF-8, as the codes themselves, or as ASCII), PC
 // colours, and the keys decoded into DOS key codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which character set the terminal shows, chosen once at start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal display with its inputs spelled out, so tests can run it on a
 // pseudo-terminal with a chosen terminal type.
 #pragma once

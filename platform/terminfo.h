@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few terminfo capabilities the terminal display needs.
 #pragma once
 

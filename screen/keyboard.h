@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard input as DOS delivered it, and a one-line text entry that edits in place.
 #pragma once
 

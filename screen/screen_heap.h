@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The heap behind the screen buffer and the pop-up window blocks, behind a seam so tests
 // can make an allocation fail and see what the library does without it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one shared text screen: an off-screen copy of the cells, the visible cells of the
 // display, and the writers that draw into whichever is the current target.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Framed boxes with drop shadows, and pop-up windows that save and restore what they cover.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes sure the Debian packages a make target needs are installed: installs them with
 # apt-get when running as root, otherwise prints the exact line to run and stops. Once they
 # are there it only looks (dpkg-query), so a build never calls apt-get again.

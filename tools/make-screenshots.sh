@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders the pictures in the README from the program's own screen: runs the editor on the demo
 # BBS with a key list, dumps the cells and renders them with ansilove.
 # Usage: tools/make-screenshots.sh [BUILD_DIR]   (default build/normal)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make-demo-bbs: writes a demo BBS tree for trying the program out and for the tests.
 #include <cstdio>
 #include <cstring>

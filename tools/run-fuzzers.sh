@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # run-fuzzers.sh BIN_DIR SECONDS: runs every fuzz target in BIN_DIR for SECONDS each, on a
 # scratch copy of its seed corpus (fuzz/corpus/<target>), and prints the executions reached.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // screen-shot KEYS OUT.bin: runs the program in the current directory (a BBS directory) on an
 // in-memory 80 x 25 screen, types KEYS, and writes the visible cells at the moment the keys run
 // out as raw character/attribute pairs (the BIN format ansilove renders with -c 80).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host files as they are found on real trees: a WWIV.INI that cannot be used gets one
 // line saying why; a FIFO, directory or device where a file is expected is refused at once
 // instead of blocking; the editor names the WWIV.INI it really edits.

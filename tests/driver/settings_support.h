@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A demo BBS in a temporary directory and a run of the start-up sequence with an editor
 // stand-in that records what the settings stage handed over.
 #pragma once

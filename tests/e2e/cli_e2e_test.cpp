@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line, as scripts use it: the real program on both kinds of tree, with its
 // standard output, standard error and exit code, and the files' bytes and time stamps.
 #include <gtest/gtest.h>

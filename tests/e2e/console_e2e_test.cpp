@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real program from a batch file or a pipe: the console phase needs no terminal, and the
 // editor refuses to start without one, after saving what the start-up changed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real candlyte-config in a real terminal (tmux) on both demo trees: start, move, edit a
 // path, toggle a switch, change a colour in the configurator, save with F1, leave with Esc
 // and Y; then WWIV.INI byte for byte, the exit code, and the terminal given back.

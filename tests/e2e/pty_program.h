@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a program on a pseudo-terminal of its own and keeps every byte it writes, for
 // tests that look at the bytes themselves rather than at what a terminal made of them.
 // A small screen model replays the bytes (cursor moves, clears, text) into rows of bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real editor as a sysop reaches it from a BBS terminal program: in code page 437
 // through a real converter (luit, under tmux) cell for cell against the UTF-8 screen; the
 // bytes of the code page 437 and ASCII forms on a pseudo-terminal; and with no TERM at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal display end to end in tmux: this test program runs itself again with
 // --draw-demo-screen inside a tmux pane, where it draws box glyphs, all 16 colours and a
 // cursor straight into video memory, shows the codes of the keys it reads, and ends on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real editor in a real terminal (tmux) taken down from outside: each signal and a crash
 // leaves the terminal sane and WWIV.INI as it was; closing the terminal ends the program
 // promptly; a resize repaints; a terminal smaller than 80 x 25 asks to be enlarged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour configurator: the preview, its colours, the keys and the flash.
 #include <gtest/gtest.h>
 

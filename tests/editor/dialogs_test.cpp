@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The item dialogs: paths tested as directories, the TODAY options checklist, the header
 // style entry and the yes/no toggles.
 #include <gtest/gtest.h>

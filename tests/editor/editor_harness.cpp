@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/editor/editor_harness.h"
 
 #include <fcntl.h>

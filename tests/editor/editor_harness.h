@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A demo BBS in a temporary directory, its settings loaded as the start-up does, and the
 // editor run on an in-memory screen with a scripted keyboard. The display keeps a picture
 // of the visible screen before every key code is read, so a test can look at any state the

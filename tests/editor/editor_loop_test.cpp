@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor screen, its key table, saving, resetting and the ways out.
 #include <gtest/gtest.h>
 

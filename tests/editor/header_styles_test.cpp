@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Header lines: the ten patterns and the first line of HEADER.TXT.
 #include "editor/header_styles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several processes saving their own sections of one file at once lose nothing.
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A real full disk: a small tmpfs filled to the last page. A save that cannot get the space
 // for its journal or its new text must leave the file as it was and say so; once there is
 // room again the same save goes through.

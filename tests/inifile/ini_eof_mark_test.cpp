@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A WWIV.INI that ends in Ctrl-Z bytes, as DOS editors leave it: a DOS program reading it
 // in text mode stops at the first of them, so the section must stand before them and they
 // must stay the file's last bytes. A Ctrl-Z with anything but Ctrl-Z after it is text.

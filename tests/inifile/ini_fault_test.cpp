@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failing and crashing saves: every system call of a save, one after the other, fails,
 // is interrupted, comes back short, or never returns; afterwards the file holds its old
 // or its new text byte for byte, and the result says which.

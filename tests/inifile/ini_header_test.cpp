@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which line is the section's header: loading and saving take the same one, whatever the
 // sysop wrote after the name, and a header not written exactly as "[Candlyte]" is written
 // back so, keeping what followed it as a comment line of its own.

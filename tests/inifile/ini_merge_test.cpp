@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The section merge on its own: old lines and entries in, new lines out, no file involved.
 #include "inifile/ini_merge.h"
 

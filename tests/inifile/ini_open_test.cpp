@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding the file, finding or creating the section, loading it, and the lookups.
 #include <fcntl.h>
 #include <sys/file.h>

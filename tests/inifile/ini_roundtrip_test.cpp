@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Round trips on host INI files (the project's own, and the real ones when given): creating the
 // section, changing every setting, saving again and again; every byte outside the section
 // stays as it was.

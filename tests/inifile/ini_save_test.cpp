@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing the section back: the exact text around and inside it after a save.
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the section store's tests: the settings' default lines, fixtures, file
 // helpers and a frozen clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one retry policy: interruptions are retried, short transfers carried on, and every
 // attempt still goes through the os() table.
 #include "platform/robust_io.h"

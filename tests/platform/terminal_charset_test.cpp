@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Choosing the character set the terminal shows: the option, CANDLYTE_CHARSET, the
 // locale, and the terminal type.
 #include "platform/terminal_charset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal display on a pseudo-terminal: what it sends, the modes it sets and gives
 // back, the keys it decodes, and how it ends on signals and hang-ups.
 #include "platform/terminal_display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared set-up for the screen tests: an in-memory display installed as the display, the
 // screen forgotten before and after each test, and readable views of cells.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An environment variable set (or unset) for the life of one test, and put back after.
 #pragma once
 

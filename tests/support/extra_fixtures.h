@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs kept outside the repository: the real host INI files, an extra round-trip and
 // fault-injection input when $CANDLYTE_EXTRA_FIXTURES names a folder holding `host-ini/`.
 // Tests that need them skip with kNoExtraFixtures when it is unset; everything else runs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file helpers for tests, fuzzers and benchmarks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A temporary directory for one test, entered on creation and left (and removed) at the end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a program in a real terminal for end-to-end tests: a tmux server of its own on a
 // private socket, one 80 x 25 pane, keys sent in, the screen read back (text, colours,
 // cursor, alternate screen) and the program's exit status kept after it ends.

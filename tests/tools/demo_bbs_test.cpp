@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The demo maker: the trees it writes stand in for a sysop's, so their text files must have
 // the flavour's line ends throughout and the shape the program meets on real systems.
 #include "tools/lib/demo_bbs.h"

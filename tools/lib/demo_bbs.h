@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a realistic host BBS tree: CONFIG.DAT, DATA/USER.LST, an empty GFILES directory and
 // a WWIV.INI of the project's own (see host_ini.h). Used by `make demo` and by the tests.
 #pragma once

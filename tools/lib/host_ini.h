@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's WWIV.INI as the demo maker writes it: the project's own text in the shape of the
 // files real systems keep (a comment banner, a [WWIV] block of many aligned keys with trailing
 // comments, commented-out keys, further sections after it). Needs nothing but the standard
