@@ -66,7 +66,9 @@ prepares everything the lister needs: it keeps the lister's settings in a
 [Candlyte] section of the BBS's WWIV.INI, rewriting only that section and
 in place, gives the sysop a full-screen editor for them with a live
 colour preview, converts an old CANDLYTE.CFG once, and enters the lister
-as the BBS's logon event in CONFIG.DAT.
+as the BBS's logon event in CONFIG.DAT, or in WWIV.INI where the BBS reads
+it there. Its command line shows, reads, changes and checks the settings
+from scripts and terminals without a full screen.
 It works on DOS trees (upper-case names, CR LF files, drive letters) and
 native ones while the BBS runs, taking the locks DOS sharing modes stand
 for.")
