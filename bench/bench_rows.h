@@ -29,6 +29,16 @@ bool host_text(const Config& c, const char* name, std::string& out);
 void key_wait_rows(const Config& c, Table& t);
 void terminal_rows(const Config& c, Table& t);  // bytes to the terminal, start-up and memory
 
+// Runs of one measured program: the wall times and peak memories, or why it failed.
+struct Timing {
+    std::vector<double> wall;
+    std::vector<double> rss;
+    std::string failure;  // why it could not be measured
+    double median_s() const;
+};
+// `reps` runs, taking the argument lists in turn; stops at the first that fails.
+Timing repeat(int reps, const std::vector<std::vector<std::string>>& argvs);
+
 // A demo BBS tree for the editor runs; returns its directory ("" on failure).
 std::string demo_bbs(const Config& c);
 

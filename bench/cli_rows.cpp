@@ -26,24 +26,6 @@ std::string explicit_section() {
     return s;
 }
 
-struct Timing {
-    std::vector<double> wall;
-    std::string failure;
-};
-
-Timing repeat(int reps, const std::vector<std::vector<std::string>>& argvs) {
-    Timing t;
-    for (int i = 0; i < reps; ++i) {
-        const RunResult r = run(argvs[static_cast<size_t>(i) % argvs.size()]);
-        if (!r.ok) {
-            t.failure = r.err.empty() ? fmt("exit code %d", r.exit_code) : r.err;
-            return t;
-        }
-        t.wall.push_back(r.wall_s);
-    }
-    return t;
-}
-
 }  // namespace
 
 void cli_set_rows(const Config& c, Table& t) {
@@ -94,13 +76,13 @@ void cli_set_rows(const Config& c, Table& t) {
         const std::string key = "HEADER_STYLE        =";
         expected.replace(expected.find(key, section_at - 11) + key.size(), 1, reps % 2 == 1 ? "1" : "10");
         const bool intact = read_text(ours, now) && now == expected;
-        const double o = median(mine.wall), f = median(floor.wall);
+        const double o = mine.median_s(), f = floor.median_s();
         const bool met = o <= 1.3 * f;
         t.add({"5", what, ms(o) + (intact ? "" : " — FILE NOT AS EXPECTED"), "copy floor + fdatasync, as a process",
                ms(f), ratio(o, f), met ? "met: within 1.3×" : "missed: 1.3× is the target"});
         if (cru.failure.empty())
-            t.add({"5", what, ms(o), fmt("crudini --set (%d runs)", crudini_reps), ms(median(cru.wall)),
-                   ratio(o, median(cru.wall)), ""});
+            t.add({"5", what, ms(o), fmt("crudini --set (%d runs)", crudini_reps), ms(cru.median_s()),
+                   ratio(o, cru.median_s()), ""});
         else
             t.add({"5", what, ms(o), "crudini --set", "fails: " + cru.failure, "–", ""});
         std::fprintf(stderr, "  row 5: %s: ours %s, floor %s\n", host_name, ms(o).c_str(), ms(f).c_str());

@@ -117,27 +117,6 @@ bool build_case(const Config& c, const CasePlan& plan, Case& k) {
     return true;
 }
 
-struct Timing {
-    std::vector<double> wall;
-    std::vector<double> rss;
-    std::string failure;  // why it could not be measured
-    double median_s() const { return median(wall); }
-};
-
-Timing repeat(int reps, const std::vector<std::vector<std::string>>& argvs) {
-    Timing t;
-    for (int i = 0; i < reps; ++i) {
-        const RunResult r = run(argvs[static_cast<size_t>(i) % argvs.size()]);
-        if (!r.ok) {
-            t.failure = r.err.empty() ? fmt("exit code %d", r.exit_code) : r.err;
-            return t;
-        }
-        t.wall.push_back(r.wall_s);
-        t.rss.push_back(static_cast<double>(r.maxrss_kb));
-    }
-    return t;
-}
-
 // Our file after the runs must be the original with only the HEADER_STYLE value changed.
 bool check_ours(const std::string& file, const std::string& original, const std::string& value) {
     std::string now;
@@ -152,6 +131,22 @@ bool check_ours(const std::string& file, const std::string& original, const std:
 }
 
 }  // namespace
+
+double Timing::median_s() const { return median(wall); }
+
+Timing repeat(int reps, const std::vector<std::vector<std::string>>& argvs) {
+    Timing t;
+    for (int i = 0; i < reps; ++i) {
+        const RunResult r = run(argvs[static_cast<size_t>(i) % argvs.size()]);
+        if (!r.ok) {
+            t.failure = r.err.empty() ? fmt("exit code %d", r.exit_code) : r.err;
+            return t;
+        }
+        t.wall.push_back(r.wall_s);
+        t.rss.push_back(static_cast<double>(r.maxrss_kb));
+    }
+    return t;
+}
 
 std::vector<const char*> host_files(const Config& c) {
     if (c.host_ini_dir.empty()) return {kOwnHost};

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "driver/host_records.h"
+#include "tools/lib/files.h"
 #include "tools/lib/host_ini.h"
 
 namespace {
@@ -22,36 +23,6 @@ bool make_dirs(const std::string& dir) {
         if (i < dir.size()) cur += dir[i];
     }
     return true;
-}
-
-// The demo maker's own file helpers: it needs nothing from the tests.
-bool read_whole(const std::string& path, std::string& out) {
-    out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool write_whole(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string crlf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
-    }
-    return out;
 }
 
 std::string json_string(const std::string& s) {
@@ -114,19 +85,19 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
     config.set_logon_event(o.logon_event);
     config.set_user_record_length(o.user_record_length);
     const std::string config_name = dir + (dos ? "/CONFIG.DAT" : "/config.dat");
-    if (!write_whole(config_name, std::string(reinterpret_cast<const char*>(config.image), sizeof config.image)))
+    if (!write_file(config_name, std::string(reinterpret_cast<const char*>(config.image), sizeof config.image)))
         return "cannot write " + config_name;
     if (o.config_json) {
         const std::string json_name = dir + "/config.json";
         const std::string json = demo_config_json(o);
-        if (!write_whole(json_name, dos ? crlf(json) : json)) return "cannot write " + json_name;
+        if (!write_file(json_name, dos ? to_crlf(json) : json)) return "cannot write " + json_name;
     }
 
     if (o.lister) {
         // Not the lister itself, which is a program of its own: a file of its name, so that
         // /INSTALL has something to point the logon event at.
         const std::string lister_name = dir + (dos ? "/CANDLYTE.EXE" : "/candlyte.exe");
-        if (!write_whole(lister_name, "MZ stand-in for the Candlyte lister\r\n"))
+        if (!write_file(lister_name, "MZ stand-in for the Candlyte lister\r\n"))
             return "cannot write " + lister_name;
     }
 
@@ -143,7 +114,7 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
     put(2, 0, "DEXTER OAKHOLLOW");
     put(2, HostUserRecord::birth_month_offset, std::string("\x0C\x19\x4B", 3));
     const std::string users_name = dir + "/" + data + (dos ? "/USER.LST" : "/user.lst");
-    if (!write_whole(users_name, users)) return "cannot write " + users_name;
+    if (!write_file(users_name, users)) return "cannot write " + users_name;
 
     std::string ini;
     switch (o.ini) {
@@ -153,10 +124,10 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
         ini = host_ini_text({o.logon_cmd});
         break;
     case DemoIni::copy:
-        if (!read_whole(o.ini_source, ini)) return "cannot read " + o.ini_source;
+        if (!read_file(o.ini_source, ini)) return "cannot read " + o.ini_source;
         break;
     }
     const std::string ini_name = dir + (dos ? "/WWIV.INI" : "/wwiv.ini");
-    if (!write_whole(ini_name, dos ? crlf(ini) : ini)) return "cannot write " + ini_name;
+    if (!write_file(ini_name, dos ? to_crlf(ini) : ini)) return "cannot write " + ini_name;
     return {};
 }

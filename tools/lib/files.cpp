@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tests/support/files.h"
+#include "tools/lib/files.h"
 
 #include <cstdio>
 
