@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "app/version.h"
+#include "candlyte_version.h"
 #include "driver/commands.h"
 #include "driver/install.h"
 #include "driver/startup.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.command == Command::version) {
-        std::printf("candlyte-config %s\n", kCandlyteVersion);
+        std::printf("candlyte-config %s\n", CANDLYTE_VERSION);
         return 0;
     }
     platform::Charset charset;

@@ -49,10 +49,6 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr) continue;
         const std::string_view arg = argv[i];
-        if (strcasecmp(argv[i], "/INSTALL") == 0) {
-            out.install = true;
-            continue;
-        }
         if (arg == "/?" || arg == "-h") {
             out.command = Command::help;
             continue;

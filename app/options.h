@@ -18,7 +18,6 @@ enum class Command {
 
 struct Options {
     Command command = Command::editor;
-    bool install = false;  // /INSTALL (any letter case)
     bool yes = false;      // --yes
     std::string get_key;
     std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
@@ -29,9 +28,9 @@ struct Options {
 
 // Reads the arguments after the program's name. On a usage error returns false with
 // `error` saying what is wrong (one line, without the program's name). Arguments that begin
-// with neither "--" nor "/" are ignored, as are "/" arguments other than /INSTALL and /?
-// (the DOS program looked at nothing else); after --set, arguments of the form KEY=VALUE
-// are further settings.
+// with neither "--" nor "/" are ignored, as are "/" arguments other than /? (the DOS program
+// looked at nothing else; /INSTALL is the start-up's, which reads it from the arguments
+// itself); after --set, arguments of the form KEY=VALUE are further settings.
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
 
 // The usage page, as --help prints it.

@@ -32,6 +32,10 @@ struct Loaded {
     bool valid = false;
 };
 
+// Something of the settings could be read: the stage gives up only on a file that cannot be
+// read, or on invalid settings, whose values are still in the saved copy.
+bool readable(const Loaded& l) { return l.valid || l.session->ini.entry_count() > 0 || l.session->legacy; }
+
 // CONFIG.DAT read for reading only, and the settings stage for a query. False when
 // CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
 bool load_for_query(Loaded& l) {
@@ -39,9 +43,7 @@ bool load_for_query(Loaded& l) {
     if (fd < 0) return false;
     close_shared(fd);
     l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query);
-    // The stage gives up only on a file that cannot be read, or on invalid settings, whose
-    // values are still in the saved copy.
-    return l.valid || l.session->ini.entry_count() > 0 || l.session->legacy;
+    return readable(l);
 }
 
 void say_where_the_settings_are(const SettingsSession& s) {
@@ -51,13 +53,6 @@ void say_where_the_settings_are(const SettingsSession& s) {
     else if (!s.section_existed)
         platform::console_printf("\nThe [Candlyte] section of WWIV.INI does not exist yet: these are the defaults "
                                  "it is created with at the next start.\n");
-}
-
-bool is_flag_key(std::string_view key) {
-    for (const char* k : {"CLEAR_SCREEN", "PAUSE_SCREEN", "ALLOW_ABORT", "SHOW_ONLY_ONCE", "SAVE_BLANK_LISTS",
-                          "SHOW_BLANK_LISTS", "ADD_USER_NUMBERS"})
-        if (key == k) return true;
-    return false;
 }
 
 // A setting as the program reads it, and (for a "$" path) the directory it stands for.
@@ -72,15 +67,9 @@ Shown shown_value(const Loaded& l, std::string_view key) {
     // What the section holds, for the values the program does not take as they are.
     const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
     const bool list_path = key == "ASCII_PATH" || key == "ANSI_PATH";
-    if (list_path && !stored.empty() && stored[0] == '$') {
-        std::string gfiles = l.config->gfiles_dir();
-        if (!gfiles.empty()) gfiles.pop_back();
-        return {stored, gfiles};
-    }
-    if (is_flag_key(key)) {
-        const std::string_view v = s.ini.get(key);
-        const char first = s.legacy ? read[0] : (v.empty() ? '\0' : v[0]);
-        if (!s.legacy && (first == '\0' || std::strchr("Yy1tTNn0fF", first) == nullptr)) return {stored, {}};
+    if (list_path && !stored.empty() && stored[0] == '$') return {stored, gfiles_path(*l.config)};
+    if (is_flag_setting(key)) {
+        if (!s.legacy && !s.ini.is_true(key) && !s.ini.is_false(key)) return {stored, {}};
         return {read, {}};
     }
     if (key == "HEADER_STYLE" && (s.saved.header_style < 1 || s.saved.header_style > 11)) return {stored, {}};
@@ -255,8 +244,8 @@ int run_check(const std::string& program_path) {
     const std::string messages = captured([&] { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query); });
     const SettingsSession& s = *l.session;
     const std::string ini = s.ini.path().empty() ? std::string(kSettingsFile) : s.ini.path();
-    const bool readable = l.valid || s.ini.entry_count() > 0 || s.legacy;
-    if (!readable) {
+    const bool ini_readable = readable(l);
+    if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
     } else {
         r.ok("WWIV.INI " + ini + inferred);
@@ -273,8 +262,7 @@ int run_check(const std::string& program_path) {
     }
 
     if (l.valid) {
-        std::string gfiles = config->gfiles_dir();
-        if (!gfiles.empty()) gfiles.pop_back();
+        const std::string gfiles = gfiles_path(*config);
         for (const auto& [key, value] : {std::pair<const char*, const char*>{"ASCII_PATH", s.saved.ascii_path},
                                         {"ANSI_PATH", s.saved.ansi_path}}) {
             const std::string path = std::strcmp(value, "$") == 0 ? gfiles : value;
@@ -327,6 +315,6 @@ int run_check(const std::string& program_path) {
             r.ok("logon event " + cmd.command);
         }
     }
-    if (readable) check_line_ends(r, ini);
+    if (ini_readable) check_line_ends(r, ini);
     return r.failures == 0 ? 0 : 1;
 }

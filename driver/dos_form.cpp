@@ -1,32 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/dos_form.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "platform/os.h"
-
-namespace {
-
-bool is_directory_here(const std::string& relative) {
-    const std::string host = platform::host_path(relative);
-    struct stat st;
-    return !host.empty() && platform::os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string current_host_dir() {
-    std::vector<char> buf(4096);
-    while (platform::os().getcwd(buf.data(), buf.size()) == nullptr) {
-        if (buf.size() > (1u << 20)) return {};
-        buf.resize(buf.size() * 2);
-    }
-    return buf.data();
-}
-
-}  // namespace
+#include "platform/find_file.h"
 
 std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
     const struct {
@@ -35,9 +14,7 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
     } texts[] = {{config.gfiles_dir(), "GFILES"}, {config.data_dir(), "data"}};
     for (const auto& t : texts) {
         const std::string& s = t.text;
-        if (s.size() < 3 || !std::isalpha(static_cast<unsigned char>(s[0])) || s[1] != ':' ||
-            (s[2] != '\\' && s[2] != '/'))
-            continue;
+        if (s.size() < 3 || !platform::has_drive_letter(s) || (s[2] != '\\' && s[2] != '/')) continue;
         if (!platform::drive_root(s[0]).empty()) continue;  // a mapping says it already
         std::vector<std::string> parts;
         std::string cur;
@@ -52,12 +29,12 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
         for (size_t k = parts.size(); k >= 1; --k) {
             std::string tail;
             for (size_t i = parts.size() - k; i < parts.size(); ++i) tail += (tail.empty() ? "" : "/") + parts[i];
-            if (!is_directory_here(tail)) continue;
+            if (!platform::directory_exists(tail)) continue;
             InferredDirectory d;
             d.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
             d.dos_dir = std::string(1, d.drive) + ":\\";
             for (size_t i = 0; i + k < parts.size(); ++i) d.dos_dir += (i > 0 ? "\\" : "") + parts[i];
-            d.host_dir = current_host_dir();
+            d.host_dir = platform::current_dir_host();
             d.text = s;
             d.what = t.what;
             if (d.host_dir.empty()) return std::nullopt;

@@ -14,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 #include "platform/self_path.h"
 
@@ -28,24 +27,15 @@ constexpr const char* kNothing = " Nothing was installed.\n";
 
 bool same_command(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-bool has_dos_form(const std::string& dir) {
-    return dir.size() >= 2 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':';
-}
-
 std::string host_dir_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string current_host_dir() {
-    char buf[4096];
-    return platform::os().getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
-
 // The drive letter the BBS's own directory texts use, for the suggested setting.
 char bbs_drive(const HostConfig& config) {
     for (const std::string& t : {config.gfiles_dir(), config.data_dir()})
-        if (has_dos_form(t)) return static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+        if (platform::has_drive_letter(t)) return static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
     return 'C';
 }
 
@@ -130,14 +120,14 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     LogonCommand out;
     // A directory inferred from CONFIG.DAT may give the program's own path its DOS form.
     const std::string beside =
-        program_directory(has_dos_form(program_path) ? program_path : platform::to_dos_path(program_path));
-    if (has_dos_form(beside) && platform::regular_file_exists(beside + "\\" + kLister)) {
+        program_directory(platform::has_drive_letter(program_path) ? program_path : platform::to_dos_path(program_path));
+    if (platform::has_drive_letter(beside) && platform::regular_file_exists(beside + "\\" + kLister)) {
         out.command = beside + "\\" + kLister + " L";
         return out;
     }
     const std::string here = platform::current_dir_dos();
     if (platform::regular_file_exists(kLister)) {
-        if (has_dos_form(here)) {
+        if (platform::has_drive_letter(here)) {
             std::string dir = here;
             if (dir.back() == '\\') dir.pop_back();  // a root directory
             out.command = dir + "\\" + kLister + " L";
@@ -149,9 +139,9 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
                       here + " (it is then " + std::string(1, drive) + ":\\)." + kNothing;
         return out;
     }
-    const std::string program_dir = has_dos_form(beside) ? beside : host_dir_of(program_path);
+    const std::string program_dir = platform::has_drive_letter(beside) ? beside : host_dir_of(program_path);
     out.refusal = std::string("\n") + kLister + " was found neither beside this program (" + program_dir +
-                  ") nor in the current directory (" + (here.empty() ? current_host_dir() : here) + ")." + kNothing;
+                  ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ")." + kNothing;
     return out;
 }
 

@@ -230,6 +230,18 @@ struct LegacyPath {
 
 }  // namespace
 
+bool is_flag_setting(std::string_view key) {
+    for (const FlagKey& f : kFlagKeys)
+        if (key == f.key) return true;
+    return false;
+}
+
+std::string gfiles_path(const HostConfig& config) {
+    std::string gfiles = config.gfiles_dir();
+    if (!gfiles.empty()) gfiles.pop_back();  // its trailing backslash, whatever it is
+    return gfiles;
+}
+
 int validate_settings(const ListerSettings& s) {
     int faults = 0;
     auto fault = [&faults](const char* key, const char* requirement) {
@@ -254,10 +266,9 @@ bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved
     bool faulty = false;
     saved = ListerSettings{};
 
-    std::string gfiles_path = config.gfiles_dir();
-    if (!gfiles_path.empty()) gfiles_path.pop_back();  // its trailing backslash, whatever it is
-    faulty |= !load_list_path(ini, "ASCII_PATH", gfiles_path, saved.ascii_path);
-    faulty |= !load_list_path(ini, "ANSI_PATH", gfiles_path, saved.ansi_path);
+    const std::string gfiles = gfiles_path(config);
+    faulty |= !load_list_path(ini, "ASCII_PATH", gfiles, saved.ascii_path);
+    faulty |= !load_list_path(ini, "ANSI_PATH", gfiles, saved.ansi_path);
 
     const std::string today_path(ini.get("TODAY_PATH"));
     if (today_path.size() > kPathMax) {

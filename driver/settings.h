@@ -39,6 +39,13 @@ extern const char default_list_colors[7];
 
 struct SettingsSession;
 
+// One of the seven yes/no settings.
+bool is_flag_setting(std::string_view key);
+
+// The directory "$" stands for in the two list paths: CONFIG.DAT's GFILES text without its
+// trailing separator.
+std::string gfiles_path(const HostConfig& config);
+
 // The defaults as the editor's reset gives them: the default lines' values, with the two
 // list paths set to `list_path` in place of "$".
 ListerSettings default_settings(const char* list_path);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inifile/ini_file.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +22,6 @@ using ini_detail::LineReader;
 namespace {
 
 constexpr size_t kSectionChars = 29;  // what open() keeps of the section name
-constexpr size_t kFindKeyChars = 99;  // the working key of a lookup
 constexpr size_t kSetKeyChars = 50;   // the key part taken from a line being stored
 
 // A file name in a directory, without doubling the separator of a root directory.
@@ -38,6 +35,15 @@ std::string join_dir(const std::string& dir, const char* name) {
 
 // Text is handled as C strings see it: a stray NUL ends it.
 std::string_view up_to_nul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// What follows a line's "=", without the spaces that begin it ("" without an "=").
+std::string_view value_of(std::string_view line) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return {};
+    size_t v = eq + 1;
+    while (v < line.size() && line[v] == ' ') ++v;
+    return line.substr(v);
+}
 
 // The key part of a key text or a whole line: up to the "=", at most `limit` characters,
 // without the blanks that end it (but never its first character).
@@ -301,14 +307,9 @@ std::string_view IniFile::entry(int n) const {
 }
 
 int IniFile::find_key(std::string_view key_text) const {
-    const std::string_view key = key_part(key_text, kFindKeyChars);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const std::string& e = entries_[i].text;
-        if (e.size() < key.size() || strncasecmp(e.data(), key.data(), key.size()) != 0) continue;
-        size_t p = key.size();
-        while (p < e.size() && (e[p] == ' ' || e[p] == '\t')) ++p;
-        if (p < e.size() && e[p] == '=') return static_cast<int>(i);
-    }
+    const std::string_view key = key_part(key_text, ini_detail::kLookupKeyChars);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (ini_detail::entry_has_key(entries_[i].text, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -316,21 +317,13 @@ std::string_view IniFile::get_loaded(std::string_view key, std::string_view defa
     const int j = find_key(key);
     if (j < 0) return up_to_nul(default_text);
     const Entry& e = entries_[static_cast<size_t>(j)];
-    const std::string& text = e.loaded.empty() ? e.text : e.loaded;
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos) return {};
-    size_t v = eq + 1;
-    while (v < text.size() && text[v] == ' ') ++v;
-    return std::string_view(text).substr(v);
+    return value_of(e.loaded.empty() ? e.text : e.loaded);
 }
 
 std::string_view IniFile::get(std::string_view key, std::string_view default_text) const {
     const int j = find_key(key);
     if (j < 0) return up_to_nul(default_text);
-    const std::string& e = entries_[static_cast<size_t>(j)].text;
-    size_t v = e.find('=') + 1;
-    while (v < e.size() && e[v] == ' ') ++v;
-    return std::string_view(e).substr(v);
+    return value_of(entries_[static_cast<size_t>(j)].text);
 }
 
 bool IniFile::is_true(std::string_view key) const {

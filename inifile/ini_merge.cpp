@@ -11,20 +11,10 @@ namespace ini_detail {
 
 namespace {
 
-constexpr size_t kLookupKeyChars = 99;
-
-// The slot of the first entry not yet written whose key is `key`: its first characters
-// equal the key, letters in either case, and only blanks and tabs stand between them and
-// its "=". -1 when there is none.
+// The slot of the first entry not yet written whose key is `key`, or -1.
 int find_unwritten(const std::vector<MergeEntry>& entries, const std::vector<bool>& written, std::string_view key) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (written[i]) continue;
-        const std::string_view e = entries[i].text;
-        if (e.size() < key.size() || strncasecmp(e.data(), key.data(), key.size()) != 0) continue;
-        size_t p = key.size();
-        while (p < e.size() && (e[p] == ' ' || e[p] == '\t')) ++p;
-        if (p < e.size() && e[p] == '=') return static_cast<int>(i);
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!written[i] && entry_has_key(entries[i].text, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -42,6 +32,13 @@ std::string_view key_of(std::string_view line, size_t eq) {
 }
 
 }  // namespace
+
+bool entry_has_key(std::string_view entry, std::string_view key) {
+    if (entry.size() < key.size() || strncasecmp(entry.data(), key.data(), key.size()) != 0) return false;
+    size_t p = key.size();
+    while (p < entry.size() && (entry[p] == ' ' || entry[p] == '\t')) ++p;
+    return p < entry.size() && entry[p] == '=';
+}
 
 SectionMerge merge_section(std::string_view old_lines, bool header_ended, bool header_terminated,
                            const std::vector<MergeEntry>& entries, std::string_view eol) {

@@ -35,6 +35,13 @@
 
 namespace ini_detail {
 
+// A lookup's working key holds at most this many characters.
+constexpr size_t kLookupKeyChars = 99;
+
+// The entry's key is `key`: its first characters equal the key, letters in either case, and
+// only blanks and tabs stand between them and its "=".
+bool entry_has_key(std::string_view entry, std::string_view key);
+
 struct MergeEntry {
     std::string_view text;    // the entry as it is now
     std::string_view loaded;  // the text it was loaded with (when from_file)

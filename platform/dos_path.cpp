@@ -61,7 +61,7 @@ bool below(const std::string& path, const std::string& dir, std::string& rest) {
 
 void set_inferred_mapping(char drive, const std::string& dos_dir, const std::string& host_dir) {
     inferred.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-    inferred.dos_dir = dos_dir.size() >= 2 && dos_dir[1] == ':' ? dos_dir.substr(2) : dos_dir;
+    inferred.dos_dir = has_drive_letter(dos_dir) ? dos_dir.substr(2) : dos_dir;
     for (char& c : inferred.dos_dir)
         if (c == '\\') c = '/';
     while (!inferred.dos_dir.empty() && inferred.dos_dir.back() == '/') inferred.dos_dir.pop_back();
@@ -88,14 +88,14 @@ std::string host_path(std::string_view dos_name) {
 
     std::string base;  // what the components are resolved against
     std::string rest = name;
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    if (has_drive_letter(name)) {
         base = drive_root(name[0]);
         rest = name.substr(2);
         if (!rest.empty() && rest[0] != '/') {
             // "C:GFILES" is relative to drive C's current directory: ours when we stand on
             // that drive, its root otherwise (every drive starts at its root).
             const std::string here = current_dir_dos();
-            if (here.size() >= 2 && here[1] == ':' &&
+            if (has_drive_letter(here) &&
                 std::toupper(static_cast<unsigned char>(here[0])) == std::toupper(static_cast<unsigned char>(name[0]))) {
                 std::string dir = here.substr(2);
                 for (char& c : dir)
@@ -194,14 +194,22 @@ std::string to_dos_path(const std::string& host_absolute) {
     return out + tail;
 }
 
-std::string current_dir_dos() {
+bool has_drive_letter(std::string_view name) {
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+std::string current_dir_host() {
     std::vector<char> buf(4096);
     for (;;) {
-        if (os().getcwd(buf.data(), buf.size()) != nullptr) break;
+        if (os().getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
         if (errno != ERANGE || buf.size() > (1u << 20)) return {};
         buf.resize(buf.size() * 2);
     }
-    return to_dos_path(buf.data());
+}
+
+std::string current_dir_dos() {
+    const std::string here = current_dir_host();
+    return here.empty() ? here : to_dos_path(here);
 }
 
 bool change_dir(std::string_view dos_name) {

@@ -30,6 +30,12 @@ std::string drive_root(char letter);
 // otherwise the host path unchanged.
 std::string to_dos_path(const std::string& host_absolute);
 
+// The name begins with a drive letter and a colon ("C:", "c:\\BBS").
+bool has_drive_letter(std::string_view name);
+
+// The current directory as the system gives it (a host path); empty when it cannot tell.
+std::string current_dir_host();
+
 // The current directory as the program reports it: in DOS form when a drive mapping covers
 // it, else the host path. Empty when the system cannot tell.
 std::string current_dir_dos();

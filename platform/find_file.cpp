@@ -22,6 +22,12 @@ bool regular_file_exists(std::string_view dos_name) {
     return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool directory_exists(std::string_view dos_name) {
+    const std::string host = host_path(dos_name);
+    struct stat st;
+    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool can_enter_directory(std::string_view dos_name) {
     // Without knowing where we are we could not come back, and every later relative name
     // (WWIV.INI, HEADER.TXT) would then be looked up in the wrong place.
@@ -33,10 +39,7 @@ bool can_enter_directory(std::string_view dos_name) {
 }
 
 bool directory_writable(std::string_view dos_name) {
-    const std::string host = host_path(dos_name);
-    struct stat st;
-    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           os().access(host.c_str(), W_OK | X_OK) == 0;
+    return directory_exists(dos_name) && os().access(host_path(dos_name).c_str(), W_OK | X_OK) == 0;
 }
 
 std::optional<std::string> find_on_path(const char* name) {

@@ -12,6 +12,9 @@ namespace platform {
 // True when the DOS name resolves to a regular file (not a directory, FIFO or device).
 bool regular_file_exists(std::string_view dos_name);
 
+// True when the DOS name resolves to a directory.
+bool directory_exists(std::string_view dos_name);
+
 // True when the DOS name is a directory that can be entered: tried by changing into it, and
 // the current directory put back. Without knowing the current directory it answers false.
 bool can_enter_directory(std::string_view dos_name);
