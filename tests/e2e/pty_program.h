@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_read.h"
 #include "tests/support/tmux_harness.h"
 
 namespace pty_program {
@@ -93,13 +94,7 @@ public:
 
 private:
     bool read_some(int wait_ms) {
-        struct pollfd p = {master_, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return false;
-        char buf[8192];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        output.append(buf, static_cast<size_t>(n));
-        return true;
+        return read_pty_some(master_, wait_ms, output);
     }
 
     int master_ = -1;

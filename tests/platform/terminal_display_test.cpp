@@ -23,6 +23,7 @@
 
 #include "platform/term_renderer.h"
 #include "platform/terminal.h"
+#include "tests/support/pty_read.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ struct Pty {
         return out;
     }
     bool read_some(int wait_ms) {
-        struct pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return false;
-        char buf[8192];
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) return false;
-        seen.append(buf, static_cast<size_t>(n));
-        return true;
+        return read_pty_some(master, wait_ms, seen);
     }
     bool modes_as_found() const {
         struct termios now;
