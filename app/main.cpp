@@ -5,7 +5,6 @@
 // driver's start-up sequence; it is the only code that knows both.
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
     if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), chosen_charset, error))
         return usage_error(error);
 
-    for (const auto& [letter, dir] : options.drives)
-        setenv(("CANDLYTE_DRIVE_" + std::string(1, letter)).c_str(), dir.c_str(), 1);
+    for (const auto& [letter, dir] : options.drives) platform::map_drive(letter, dir);
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
         platform::console_printf("\nCannot change to %s.\n", options.bbs_dir.c_str());
         return 1;

@@ -81,6 +81,12 @@ std::string drive_root(char letter) {
     return strip_trailing_slashes(v);
 }
 
+void map_drive(char letter, const std::string& host_dir) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const std::string var = "CANDLYTE_DRIVE_" + std::string(1, up);
+    setenv(var.c_str(), host_dir.c_str(), 1);
+}
+
 std::string host_path(std::string_view dos_name) {
     std::string name(dos_name);
     for (char& c : name)

@@ -26,6 +26,9 @@ std::string host_path(std::string_view dos_name);
 // The host directory a drive letter is mapped to, or "" when it is not mapped.
 std::string drive_root(char letter);
 
+// Maps a drive for the rest of the run, as CANDLYTE_DRIVE_<letter> does (it is set).
+void map_drive(char letter, const std::string& host_dir);
+
 // An absolute host path written the DOS way ("C:\BBS\X") when a drive mapping covers it;
 // otherwise the host path unchanged.
 std::string to_dos_path(const std::string& host_absolute);
