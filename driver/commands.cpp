@@ -17,6 +17,7 @@
 #include "driver/settings.h"
 #include "driver/startup.h"
 #include "inifile/ini_io.h"
+#include "inifile/ini_text.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
@@ -130,7 +131,8 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     const int config_fd = open_host_config(O_RDONLY, *config);
     if (config_fd < 0) return 1;
     close_shared(config_fd);
-    // Created and converted as at start-up.
+    // Created and converted as at start-up, and saved through the same open of the file.
+    session->ini.keep_open_until_saved(true);
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);
         return 1;
@@ -196,6 +198,11 @@ void check_line_ends(Report& r, const std::string& path) {
     const bool read = fd >= 0 && ini_detail::read_to_end(fd, 0, text);
     if (fd >= 0) platform::os().close(fd);
     if (!read) return;
+    if (ini_detail::cr_only_line_ends(text)) {
+        r.fail("WWIV.INI line ends", "every line ends in CR alone, so DOS programs and the BBS read the file as one "
+                                     "line: save it with CR LF line ends");
+        return;
+    }
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;

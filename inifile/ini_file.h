@@ -16,8 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "inifile/ini_replace.h"
+
 namespace ini_detail {
 class LineReader;
+struct Line;
 }
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
@@ -33,7 +36,8 @@ enum class IniOpen {
 // message. `write`: the file was read, but cannot be opened for writing, so the section is
 // loaded to be looked at and every save will fail.
 struct IniProblem {
-    enum class What { none, read, write, create };
+    // cr_only: every line of the file ends in CR alone; it is refused, nothing is written.
+    enum class What { none, read, write, create, cr_only };
     What what = What::none;
     int error = 0;  // errno of the call that failed
 };
@@ -45,6 +49,7 @@ public:
     IniFile() = default;
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
+    ~IniFile();
 
     // Finds the file (the current directory, then its parent), finds or creates the
     // section and loads its entries. Must be called with no entries held (fresh, or after
@@ -71,7 +76,23 @@ public:
     // all slots are used.
     bool set(std::string_view entry_line);
 
-    // Writes the section back when it changed, then frees the entries. True when nothing
+    // Writes the section back when it changed and keeps it open: the entries are then what
+    // the section holds, as a new open would load them. True when nothing had to be written
+    // or the section reached the file; false when the file keeps its old text (the changes
+    // stay pending). Keys this run did not change keep the lines the file holds at the time
+    // of the save. The whole new file replaces the old one in one rename; where a new file
+    // cannot take the old one's place (hard links, an owner this user cannot give), the
+    // section is rewritten in place behind a journal.
+    bool save();
+    // Takes back every change not yet written: the entries as the file held them.
+    void forget_changes();
+    // With `yes`, the next open() keeps the file open and locked until the next save() or
+    // close(), so a run that loads and saves at once opens it only once.
+    void keep_open_until_saved(bool yes) { hold_ = yes; }
+    // How the last write reached the file.
+    ini_detail::SaveMethod save_method() const { return method_; }
+
+    // Writes the section back when it changed (as save()), then frees the entries. True when nothing
     // had to be written or the section reached the file; false when a write was needed and
     // the file keeps its old text. Keys this run did not change keep the lines the file
     // holds at the time of the save, so changes another program made meanwhile stay.
@@ -97,7 +118,13 @@ private:
 
     bool begin_open(const char* file_name, const char* section_name, bool read_only);
     IniOpen load_found(std::FILE* f, IniDefaultLines defaults, bool writable);
-    bool locate(const char* file_name);
+    static std::vector<std::string> candidates(const char* file_name);
+    static std::FILE* open_for_writing(const std::string& name);
+    int find_header(ini_detail::LineReader& reader, ini_detail::Line& h) const;
+    IniOpen load_section(ini_detail::LineReader& reader, const ini_detail::Line& h, IniDefaultLines defaults);
+    IniOpen load_text(std::string_view text, IniDefaultLines defaults);
+    bool refuse_cr_only(int fd, off_t text_end);
+    void take_saved(std::string_view section_lines);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
     IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);
     bool load_entries(ini_detail::LineReader& reader, bool from_file);
@@ -107,10 +134,13 @@ private:
     std::string section_;    // the name as open() keeps it: at most 29 characters
     std::string open_name_;  // the name as open() was given it, never shortened
     std::string path_;
-    bool dirty_ = false;     // a change waits for close(); once set it stays set
+    bool dirty_ = false;     // a change waits for save() or close()
     bool opened_ = false;    // open() was called since the last close()
     bool read_only_ = false; // opened with open_read_only(): close() never writes
     bool changed_elsewhere_ = false;
+    bool hold_ = false;              // keep the file open from open() to the save
+    std::FILE* held_ = nullptr;      // the file so kept, locked for writing
+    ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
     IniProblem problem_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };

@@ -23,6 +23,9 @@ bool robust_fsync(int fd);
 bool robust_ftruncate(int fd, off_t length);
 bool robust_flock(int fd, int op);
 bool robust_unlink(const char* path);
+bool robust_fchmod(int fd, mode_t mode);
+bool robust_fchown(int fd, uid_t owner, gid_t group);
+bool robust_rename(const char* from, const char* to);
 // posix_fallocate's convention: 0 or an error number.
 int robust_fallocate(int fd, off_t offset, off_t length);
 
