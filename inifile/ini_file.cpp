@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inifile/ini_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,6 +124,12 @@ std::vector<std::string> IniFile::candidates(const char* file_name) {
     return v;
 }
 
+bool IniFile::has_journal(const std::string& name) {
+    const std::string host = platform::host_path(name);
+    struct stat st;
+    return !host.empty() && platform::os().stat((host + "-journal").c_str(), &st) == 0;
+}
+
 // Opened for writing, locked, and still the file the name stands for: a save of another
 // process may have put a new file in its place while this one waited for the lock.
 std::FILE* IniFile::open_for_writing(const std::string& name) {
@@ -194,7 +202,19 @@ IniOpen IniFile::load_found(std::FILE* f, IniDefaultLines defaults, bool writabl
 IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
     if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
     for (const std::string& c : candidates(file_name)) {
-        if (std::FILE* f = fopen_shared(c.c_str(), "r")) {
+        // A journal left by a cut-short save is rolled back when the file may be written;
+        // otherwise the load reads the text it restores.
+        std::FILE* f = has_journal(c) ? open_for_writing(c) : nullptr;
+        if (f != nullptr) {
+            ini_detail::RewriteTarget target;
+            if (!ini_detail::make_target(shared_stream_fd(f), platform::host_path(c), target) ||
+                !ini_detail::recover_journal(target)) {
+                fclose_shared(f);
+                f = nullptr;
+            }
+        }
+        if (f == nullptr) f = fopen_shared(c.c_str(), "r");
+        if (f != nullptr) {
             path_ = c;
             return load_found(f, defaults, false);
         }

@@ -55,9 +55,10 @@ public:
     // section and loads its entries. Must be called with no entries held (fresh, or after
     // close()).
     IniOpen open(const char* file_name, const char* section_name, IniDefaultLines defaults);
-    // The same without ever writing anything: a missing file or section, or one that is
-    // empty, gives the default lines in memory (IniOpen::created); a journal left by a
-    // cut-short save fails it; close() then only frees the entries.
+    // The same for looking only: a missing file or section, or one that is empty, gives the
+    // default lines in memory (IniOpen::created), and nothing is written, except that a
+    // journal left by a cut-short save is rolled back when the file may be written; when it
+    // may not, the text the journal restores is what is loaded. close() only frees the entries.
     IniOpen open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults);
 
     // The value of the first entry whose key is `key` (letters in either case, blanks and
@@ -120,6 +121,7 @@ private:
     IniOpen load_found(std::FILE* f, IniDefaultLines defaults, bool writable);
     static std::vector<std::string> candidates(const char* file_name);
     static std::FILE* open_for_writing(const std::string& name);
+    static bool has_journal(const std::string& name);
     int find_header(ini_detail::LineReader& reader, ini_detail::Line& h) const;
     IniOpen load_section(ini_detail::LineReader& reader, const ini_detail::Line& h, IniDefaultLines defaults);
     IniOpen load_text(std::string_view text, IniDefaultLines defaults);

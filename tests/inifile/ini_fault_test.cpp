@@ -407,11 +407,18 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                     EXPECT_FALSE(journal);
                     EXPECT_TRUE(seen == old_text || seen == new_text);
                 } else if (journal) {
+                    // A query that may not write reads the old text through the journal.
+                    platform::os().open = [](const char* p, int f, mode_t m) {
+                        if ((f & O_ACCMODE) != O_RDONLY) return errno = EACCES, -1;
+                        return real_os().open(p, f, m);
+                    };
                     IniFile query;
                     ASSERT_EQ(query.open_read_only("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
                     EXPECT_EQ(query.get("ASCII_PATH"), std::strchr(c.start_line, '=') + 1);
                     query.close();
-                    EXPECT_EQ(slurp("WWIV.INI"), seen);  // the query wrote nothing
+                    install_faults();
+                    EXPECT_EQ(slurp("WWIV.INI"), seen);
+                    EXPECT_TRUE(exists("WWIV.INI-journal"));
                 } else {
                     EXPECT_TRUE(seen == old_text || seen == new_text);
                 }
