@@ -17,7 +17,6 @@
 #include "driver/settings.h"
 #include "driver/startup.h"
 #include "inifile/ini_io.h"
-#include "inifile/ini_text.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
@@ -198,11 +197,6 @@ void check_line_ends(Report& r, const std::string& path) {
     const bool read = fd >= 0 && ini_detail::read_to_end(fd, 0, text);
     if (fd >= 0) platform::os().close(fd);
     if (!read) return;
-    if (ini_detail::cr_only_line_ends(text)) {
-        r.fail("WWIV.INI line ends", "every line ends in CR alone, so DOS programs and the BBS read the file as one "
-                                     "line: save it with CR LF line ends");
-        return;
-    }
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/commands.h"
@@ -81,6 +82,31 @@ TEST_P(SessionSave, SetOpensTheFileOnce) {
         const std::vector<std::string> lines = section_lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("HEADER_STYLE        =") + style), lines.end());
     }
+}
+
+// Lines ended by CR alone: the run and --check say so in one line, and nothing is written.
+TEST_P(SessionSave, CrOnlyFileIsRefusedInOneLine) {
+    std::string cr = read(ini_file());
+    for (size_t i = 0; (i = cr.find('\n', i)) != std::string::npos;) {
+        if (i > 0 && cr[i - 1] == '\r')
+            cr.erase(i, 1);
+        else
+            cr[i] = '\r';
+    }
+    ASSERT_TRUE(write_file(ini_file(), cr));
+    const StageRun run = run_program();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_FALSE(run.editor_called);
+    EXPECT_NE(run.out.find("WWIV.INI cannot be used: its lines end in CR alone, so DOS programs and the BBS read it "
+                           "as one line; nothing was written ("),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;  // one line after an empty one
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_check("C:\\BBS\\CANDLYTE.EXE"), 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("FAIL WWIV.INI: WWIV.INI cannot be used: its lines end in CR alone"), std::string::npos) << out;
+    EXPECT_EQ(read(ini_file()), cr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFlavours, SessionSave, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
