@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "dosenv/shared_file.h"
 #include "inifile/ini_io.h"
@@ -132,19 +133,13 @@ bool IniFile::has_journal(const std::string& name) {
 
 // Opened for writing, locked, and still the file the name stands for: a save of another
 // process may have put a new file in its place while this one waited for the lock.
-std::FILE* IniFile::open_for_writing(const std::string& name) {
+platform::FileHandle IniFile::open_for_writing(const std::string& name) {
     for (int tries = 0; tries < 16; ++tries) {
-        std::FILE* f = fopen_shared(name.c_str(), "r+");
-        if (f == nullptr) return nullptr;
-        if (ini_detail::still_named(shared_stream_fd(f), platform::host_path(name))) return f;
-        fclose_shared(f);
+        platform::FileHandle f = open_shared(name.c_str(), "r+", kStreamBudget);
+        if (!f || ini_detail::still_named(f.get(), platform::host_path(name))) return f;
     }
     errno = EAGAIN;
-    return nullptr;
-}
-
-IniFile::~IniFile() {
-    if (held_ != nullptr) fclose_shared(held_);
+    return {};
 }
 
 bool IniFile::load_entries(LineReader& reader, bool from_file) {
@@ -173,8 +168,7 @@ void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
 
 bool IniFile::begin_open(const char* file_name, const char* section_name, bool read_only) {
     problem_ = {};
-    if (held_ != nullptr) fclose_shared(held_);
-    held_ = nullptr;
+    held_.reset();
     method_ = ini_detail::SaveMethod::none;
     dirty_ = false;
     if (file_name == nullptr || section_name == nullptr) return false;
@@ -186,16 +180,14 @@ bool IniFile::begin_open(const char* file_name, const char* section_name, bool r
     return true;
 }
 
-IniOpen IniFile::load_found(std::FILE* f, IniDefaultLines defaults, bool writable) {
+IniOpen IniFile::load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable) {
     errno = 0;
-    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
+    const IniOpen result = find_or_append(f.get(), platform::host_path(path_), defaults, writable);
     if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
         problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
     // A section appended by a new file leaves this descriptor on the old one.
     if (hold_ && writable && result != IniOpen::failed && method_ != ini_detail::SaveMethod::rename)
-        held_ = f;
-    else
-        fclose_shared(f);
+        held_ = std::move(f);
     return result;
 }
 
@@ -204,19 +196,16 @@ IniOpen IniFile::open_read_only(const char* file_name, const char* section_name,
     for (const std::string& c : candidates(file_name)) {
         // A journal left by a cut-short save is rolled back when the file may be written;
         // otherwise the load reads the text it restores.
-        std::FILE* f = has_journal(c) ? open_for_writing(c) : nullptr;
-        if (f != nullptr) {
+        platform::FileHandle f = has_journal(c) ? open_for_writing(c) : platform::FileHandle();
+        if (f) {
             ini_detail::RewriteTarget target;
-            if (!ini_detail::make_target(shared_stream_fd(f), platform::host_path(c), target) ||
-                !ini_detail::recover_journal(target)) {
-                fclose_shared(f);
-                f = nullptr;
-            }
+            if (!ini_detail::make_target(f.get(), platform::host_path(c), target) || !ini_detail::recover_journal(target))
+                f.reset();
         }
-        if (f == nullptr) f = fopen_shared(c.c_str(), "r");
-        if (f != nullptr) {
+        if (!f) f = open_shared(c.c_str(), "r", kStreamBudget);
+        if (f) {
             path_ = c;
-            return load_found(f, defaults, false);
+            return load_found(std::move(f), defaults, false);
         }
     }
     const std::string cwd = platform::current_dir_dos();
@@ -231,15 +220,15 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
     // writing when it may be written, and otherwise loaded to be looked at, and every save
     // will say that it fails.
     for (const std::string& c : candidates(file_name)) {
-        if (std::FILE* f = open_for_writing(c)) {
+        if (platform::FileHandle f = open_for_writing(c)) {
             path_ = c;
-            return load_found(f, defaults, true);
+            return load_found(std::move(f), defaults, true);
         }
         const int e = errno;
-        if (std::FILE* f = fopen_shared(c.c_str(), "r")) {
+        if (platform::FileHandle f = open_shared(c.c_str(), "r", kStreamBudget)) {
             path_ = c;
             problem_ = {IniProblem::What::write, e};
-            return load_found(f, defaults, false);
+            return load_found(std::move(f), defaults, false);
         }
     }
     const std::string cwd = platform::current_dir_dos();
@@ -250,14 +239,14 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
     path_ = join_dir(cwd, file_name);
     // A new file is only ever a new one: one that appeared meanwhile (or was held too
     // long for the probes) is left alone.
-    std::FILE* f = fopen_shared(path_.c_str(), "w+x");
-    if (f == nullptr) {
+    platform::FileHandle f = open_shared(path_.c_str(), "w+x", kStreamBudget);
+    if (!f) {
         problem_ = {IniProblem::What::create, errno};
         return IniOpen::failed;
     }
-    const bool made = create_file(shared_stream_fd(f), platform::host_path(path_), file_name, defaults);
+    const bool made = create_file(f.get(), platform::host_path(path_), file_name, defaults);
     if (!made) problem_ = {IniProblem::What::create, errno};
-    fclose_shared(f);
+    f.reset();
     return made ? IniOpen::created : IniOpen::failed;
 }
 
@@ -440,12 +429,11 @@ bool IniFile::save() {
     if (!opened_) return entries_.empty();
     // Nothing ends the program halfway through a save.
     const platform::EndSignalsHeld hold;
-    std::FILE* f = held_;
-    held_ = nullptr;
-    if (f == nullptr) f = open_for_writing(path_);
-    if (f == nullptr) return false;
-    const bool ok = save_section(shared_stream_fd(f), platform::host_path(path_));
-    fclose_shared(f);
+    platform::FileHandle f = std::move(held_);
+    if (!f) f = open_for_writing(path_);
+    if (!f) return false;
+    const bool ok = save_section(f.get(), platform::host_path(path_));
+    f.reset();
     if (ok) dirty_ = false;
     return ok;
 }
@@ -463,8 +451,7 @@ void IniFile::forget_changes() {
 
 bool IniFile::close() {
     const bool ok = save();
-    if (held_ != nullptr) fclose_shared(held_);
-    held_ = nullptr;
+    held_.reset();
     entries_.clear();
     section_.clear();
     opened_ = false;

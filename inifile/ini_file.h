@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "inifile/ini_replace.h"
+#include "platform/file_handle.h"
 
 namespace ini_detail {
 class LineReader;
@@ -49,7 +50,6 @@ public:
     IniFile() = default;
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
-    ~IniFile();
 
     // Finds the file (the current directory, then its parent), finds or creates the
     // section and loads its entries. Must be called with no entries held (fresh, or after
@@ -118,9 +118,9 @@ private:
     };
 
     bool begin_open(const char* file_name, const char* section_name, bool read_only);
-    IniOpen load_found(std::FILE* f, IniDefaultLines defaults, bool writable);
+    IniOpen load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable);
     static std::vector<std::string> candidates(const char* file_name);
-    static std::FILE* open_for_writing(const std::string& name);
+    static platform::FileHandle open_for_writing(const std::string& name);
     static bool has_journal(const std::string& name);
     int find_header(ini_detail::LineReader& reader, ini_detail::Line& h) const;
     IniOpen load_section(ini_detail::LineReader& reader, const ini_detail::Line& h, IniDefaultLines defaults);
@@ -141,7 +141,7 @@ private:
     bool read_only_ = false; // opened with open_read_only(): close() never writes
     bool changed_elsewhere_ = false;
     bool hold_ = false;              // keep the file open from open() to the save
-    std::FILE* held_ = nullptr;      // the file so kept, locked for writing
+    platform::FileHandle held_;      // the file so kept, locked for writing
     ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
     IniProblem problem_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order

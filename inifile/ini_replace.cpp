@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "inifile/ini_io.h"
+#include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -99,7 +100,8 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
     // someone put there.
     if (!robust_unlink(tmp.c_str()) && errno != ENOENT)
         return errno == EACCES || errno == EPERM || errno == EROFS ? Outcome::use_in_place : Outcome::failed;
-    const int fd = robust_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    platform::FileHandle file(robust_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    const int fd = file.get();
     if (fd < 0) return errno == EACCES || errno == EPERM ? Outcome::use_in_place : Outcome::failed;
 
     bool cannot = false;
@@ -113,7 +115,7 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
         if (ok) ok = robust_fsync(fd);
     }
     int e = ok ? 0 : errno;
-    os().close(fd);  // after a good fsync an error here changes nothing on disk
+    file.reset();  // after a good fsync an error in the close changes nothing on disk
     if (ok && !robust_rename(tmp.c_str(), real.c_str())) {
         ok = false;
         e = errno;
@@ -125,11 +127,8 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
     }
     // The name now holds the new text for every reader. A directory that cannot be synced
     // leaves only the power-loss case open, and that keeps the old text or the new one.
-    const int d = robust_open(directory_of(real).c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (d >= 0) {
-        robust_fsync(d);
-        os().close(d);
-    }
+    const platform::FileHandle dir(robust_open(directory_of(real).c_str(), O_RDONLY | O_DIRECTORY, 0));
+    if (dir) robust_fsync(dir.get());
     return Outcome::done;
 }
 

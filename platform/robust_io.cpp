@@ -54,6 +54,8 @@ bool robust_rename(const char* from, const char* to) {
     return retry([&] { return os().rename(from, to); }) == 0;
 }
 
+bool robust_close(int fd) { return os().close(fd) == 0; }
+
 int robust_fallocate(int fd, off_t offset, off_t length) {
     for (;;) {
         const int e = os().fallocate(fd, offset, length);

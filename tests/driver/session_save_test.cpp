@@ -37,10 +37,11 @@ class SessionSave : public BbsTest {};
 
 TEST_P(SessionSave, OneOpenPerSaveAndTheSavedTextIsTheNewState) {
     HostConfig config;
-    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
-    ASSERT_GE(fd, 0);
-    load_host_config(fd, config);
-    close_shared(fd);
+    {
+        const platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+        ASSERT_TRUE(fd);
+        load_host_config(fd, config);
+    }
     SettingsSession session;
     std::string out;
     platform::set_console_capture(&out);
