@@ -2,6 +2,7 @@
 #include "inifile/ini_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -196,7 +197,8 @@ IniOpen IniFile::open_read_only(const char* file_name, const char* section_name,
     for (const std::string& c : candidates(file_name)) {
         // A journal left by a cut-short save is rolled back when the file may be written;
         // otherwise the load reads the text it restores.
-        platform::FileHandle f = has_journal(c) ? open_for_writing(c) : platform::FileHandle();
+        const bool roll_back = has_journal(c) && platform::os().access(platform::host_path(c).c_str(), W_OK) == 0;
+        platform::FileHandle f = roll_back ? open_for_writing(c) : platform::FileHandle();
         if (f) {
             ini_detail::RewriteTarget target;
             if (!ini_detail::make_target(f.get(), platform::host_path(c), target) || !ini_detail::recover_journal(target))

@@ -11,6 +11,7 @@
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
+#include "platform/signals.h"
 
 namespace ini_detail {
 
@@ -250,6 +251,7 @@ bool recover_journal(const RewriteTarget& t) {
     // An incomplete journal was cut short before the file was touched; one for another
     // file (the name reused, the text before P changed) no longer applies. Both just go.
     if (ji.belongs) {
+        const platform::EndSignalsHeld hold;  // a roll-back is never cut short by them
         if (!robust_pwrite(t.fd, ji.bytes.data() + kHeader, ji.count, ji.at) || !robust_ftruncate(t.fd, ji.old_size) ||
             !robust_fsync(t.fd))
             return false;

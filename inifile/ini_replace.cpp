@@ -14,6 +14,7 @@
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
+#include "platform/signals.h"
 
 namespace ini_detail {
 
@@ -146,6 +147,8 @@ bool replace_text(const RewriteTarget& t, off_t at, std::string_view old, const 
                   const Hasher& prefix, SaveMethod* method) {
     if (method != nullptr) *method = SaveMethod::none;
     if (same_text(old, now)) return true;
+    // Also when the section is appended at an open: nothing ends the program halfway.
+    const platform::EndSignalsHeld hold;
     switch (replace_by_rename(t, at, old, now, file_size)) {
         case Outcome::done:
             if (method != nullptr) *method = SaveMethod::rename;
