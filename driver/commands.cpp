@@ -244,17 +244,19 @@ int run_check(const std::string& program_path) {
     if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
     } else {
-        if (!platform::regular_file_exists(ini))
-            // What is shown for it are the defaults (or CANDLYTE.CFG) of a file not there yet.
-            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
-        else
+        // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file
+        // not there yet, and it has no section to be missing.
+        const bool exists = platform::regular_file_exists(ini);
+        if (exists)
             r.ok("WWIV.INI " + ini + inferred);
+        else
+            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
         if (s.legacy)
             r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
-        else if (!s.section_existed && platform::regular_file_exists(ini))
-            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         else if (s.section_existed)
             r.ok("[Candlyte] section");
+        else if (exists)
+            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         if (l.valid)
             r.ok("settings");
         else
