@@ -38,7 +38,9 @@ std::string name_field(const std::string& name, bool add_numbers) {
     return field;
 }
 
-void put_menu_text(VirtualScreen& screen, int x, uint8_t attr, const char* text) { put_text_at(screen, x, 24, attr, text); }
+void put_menu_text(VirtualScreen& screen, int x, uint8_t attr, const char* text) {
+    put_text_at(screen, x, 24, attr, text);
+}
 
 void draw_menu_row(VirtualScreen& screen) {
     for (int x = 0; x <= screen.last_col; ++x) put_char_at(screen, x, 24, palette::kDialogText, ' ');
@@ -123,7 +125,8 @@ void draw_preview_line(VirtualScreen& screen, int element, const char* digits, b
     }
 }
 
-void colour_configurator(VirtualScreen& screen, char* digits, bool add_numbers, bool has_today, const PreviewData& data) {
+void colour_configurator(VirtualScreen& screen, char* digits, bool add_numbers, bool has_today,
+                         const PreviewData& data) {
     fill_rows(screen, 1, screen.last_row, palette::kPlain, ' ');
     draw_menu_row(screen);
 
@@ -173,6 +176,6 @@ void enter_colour_configurator(VirtualScreen& screen, Window& item_window, Liste
                                const HostConfig& config, const HostUserRecord& sysop) {
     item_window.close();
     const PreviewData data = preview_data(config, sysop, working.header_style);
-    colour_configurator(screen, working.list_colors, working.add_user_numbers_flag == 'Y', working.today_path[0] != '\0',
-                        data);
+    colour_configurator(screen, working.list_colors, working.add_user_numbers_flag == 'Y',
+                        working.today_path[0] != '\0', data);
 }

@@ -30,7 +30,8 @@ void draw_preview_line(VirtualScreen& screen, int element, const char* digits, b
                        const PreviewData& data);
 
 // Runs the configurator screen until Q, changing the seven digits in place.
-void colour_configurator(VirtualScreen& screen, char* digits, bool add_numbers, bool has_today, const PreviewData& data);
+void colour_configurator(VirtualScreen& screen, char* digits, bool add_numbers, bool has_today,
+                         const PreviewData& data);
 
 // Item 13 of the editor: closes the item window, then runs the configurator on the working
 // copy.
