@@ -2,7 +2,6 @@
 #include "driver/startup.h"
 
 #include <fcntl.h>
-#include <strings.h>
 
 #include <memory>
 
@@ -44,8 +43,7 @@ platform::FileHandle open_host_config(int access, HostConfig& config) {
     return fd;
 }
 
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
-                const StartupOptions& options) {
+int run_startup(const std::string& program_path, const EditorStage& editor, const StartupOptions& options) {
     // The host records and the session are large and live for the whole run.
     auto config = std::make_unique<HostConfig>();
     auto sysop = std::make_unique<HostUserRecord>();
@@ -62,10 +60,7 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
 
     session->display_path = settings_display_path(session->ini);
 
-    bool install = false;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
-    if (install) {
+    if (options.run_install) {
         if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
     }

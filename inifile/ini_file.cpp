@@ -210,8 +210,18 @@ IniOpen IniFile::open_read_only(const char* file_name, const char* section_name,
             return load_found(std::move(f), defaults, false);
         }
     }
+    const int error = errno;
     const std::string cwd = platform::current_dir_dos();
     path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
+    // Something of that name that could not be opened (a directory, a FIFO, a dangling
+    // link, a file unreadable or held too long) is no missing file, as open() finds when
+    // its create is refused: the defaults would be shown for settings that exist.
+    const std::string host = platform::host_path(path_);
+    struct stat st;
+    if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
+        problem_ = {IniProblem::What::read, error};
+        return IniOpen::failed;
+    }
     add_defaults(defaults, false);
     return IniOpen::created;
 }
