@@ -186,9 +186,11 @@ IniOpen IniFile::load_found(platform::FileHandle f, IniDefaultLines defaults, bo
     const IniOpen result = find_or_append(f.get(), platform::host_path(path_), defaults, writable);
     if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
         problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
-    // A section appended by a new file leaves this descriptor on the old one.
-    if (hold_ && writable && result != IniOpen::failed && method_ != ini_detail::SaveMethod::rename)
-        held_ = std::move(f);
+    // A section appended by a new file leaves this descriptor on the old one; the new file,
+    // locked as well, is kept instead.
+    if (hold_ && writable && result != IniOpen::failed)
+        held_ = method_ == ini_detail::SaveMethod::rename ? std::move(replacement_) : std::move(f);
+    replacement_.reset();
     return result;
 }
 
@@ -377,7 +379,8 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
     ini_detail::Hasher before;
     if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
-        !ini_detail::replace_text(target, at, mark, {added, mark}, file_size, before, &method_))
+        !ini_detail::replace_text(target, at, mark, {added, mark}, file_size, before, &method_,
+                                  hold_ && writable ? &replacement_ : nullptr))
         return IniOpen::failed;
     add_defaults(defaults, true);
     return IniOpen::created;

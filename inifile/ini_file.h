@@ -142,6 +142,7 @@ private:
     bool changed_elsewhere_ = false;
     bool hold_ = false;              // keep the file open from open() to the save
     platform::FileHandle held_;      // the file so kept, locked for writing
+    platform::FileHandle replacement_;  // the new file an open put in place, while it is held
     ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
     IniProblem problem_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order

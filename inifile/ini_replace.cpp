@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "inifile/ini_io.h"
 #include "platform/file_handle.h"
@@ -89,7 +91,8 @@ bool take_identity(int fd, const struct stat& old, bool& cannot) {
 
 enum class Outcome { done, failed, use_in_place };
 
-Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size) {
+Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
+                          platform::FileHandle* keep) {
     struct stat st;
     if (!robust_fstat(t.fd, st)) return Outcome::failed;
     if (st.st_nlink != 1) return Outcome::use_in_place;  // the other names would keep the old text
@@ -101,12 +104,14 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
     // someone put there.
     if (!robust_unlink(tmp.c_str()) && errno != ENOENT)
         return errno == EACCES || errno == EPERM || errno == EROFS ? Outcome::use_in_place : Outcome::failed;
-    platform::FileHandle file(robust_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    platform::FileHandle file(robust_open(tmp.c_str(), (keep != nullptr ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, 0600));
     const int fd = file.get();
     if (fd < 0) return errno == EACCES || errno == EPERM ? Outcome::use_in_place : Outcome::failed;
 
     bool cannot = false;
-    bool ok = take_identity(fd, st, cannot);
+    // Locked before it takes the name, as the old file is: a save of another process that
+    // finds it there waits for this one.
+    bool ok = (keep == nullptr || platform::robust_flock(fd, LOCK_EX | LOCK_NB)) && take_identity(fd, st, cannot);
     if (ok) {
         const std::unique_ptr<char[]> buf = std::make_unique<char[]>(kCopyBlock);
         ok = copy_range(t.fd, 0, at, fd, buf.get());
@@ -116,7 +121,7 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
         if (ok) ok = robust_fsync(fd);
     }
     int e = ok ? 0 : errno;
-    file.reset();  // after a good fsync an error in the close changes nothing on disk
+    if (keep == nullptr) file.reset();  // after a good fsync an error in the close changes nothing on disk
     if (ok && !robust_rename(tmp.c_str(), real.c_str())) {
         ok = false;
         e = errno;
@@ -130,6 +135,7 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
     // leaves only the power-loss case open, and that keeps the old text or the new one.
     const platform::FileHandle dir(robust_open(directory_of(real).c_str(), O_RDONLY | O_DIRECTORY, 0));
     if (dir) robust_fsync(dir.get());
+    if (keep != nullptr) *keep = std::move(file);
     return Outcome::done;
 }
 
@@ -144,12 +150,12 @@ bool still_named(int fd, const std::string& host) {
 }
 
 bool replace_text(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix, SaveMethod* method) {
+                  const Hasher& prefix, SaveMethod* method, platform::FileHandle* keep) {
     if (method != nullptr) *method = SaveMethod::none;
     if (same_text(old, now)) return true;
     // Also when the section is appended at an open: nothing ends the program halfway.
     const platform::EndSignalsHeld hold;
-    switch (replace_by_rename(t, at, old, now, file_size)) {
+    switch (replace_by_rename(t, at, old, now, file_size, keep)) {
         case Outcome::done:
             if (method != nullptr) *method = SaveMethod::rename;
             return true;

@@ -18,6 +18,7 @@
 
 #include "inifile/ini_hash.h"
 #include "inifile/ini_journal.h"
+#include "platform/file_handle.h"
 
 namespace ini_detail {
 
@@ -28,8 +29,11 @@ enum class SaveMethod { none, rename, in_place };
 // before `at`, for the journal of the in-place way. True when the file holds the new text;
 // false when it holds its old text (or, in place, when its journal restores it at the next
 // open). `method` (when given) says which way was taken.
+// With `keep`, a new file that took the name is handed back there, open for reading and
+// writing and locked exclusively from before the rename on, so the caller can go on with the
+// file the name now stands for without opening it again.
 bool replace_text(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix, SaveMethod* method = nullptr);
+                  const Hasher& prefix, SaveMethod* method = nullptr, platform::FileHandle* keep = nullptr);
 
 // The name of the file a save writes beside `host`.
 std::string new_file_name(const std::string& host);

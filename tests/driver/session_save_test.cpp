@@ -66,10 +66,9 @@ TEST_P(SessionSave, OneOpenPerSaveAndTheSavedTextIsTheNewState) {
     platform::set_console_capture(nullptr);
 }
 
-// On a file that holds the section. (One without it gets the section when it is opened, as
-// at start-up, and that new file is opened once more for the save.)
+// The first --set finds no section: the open appends it, and the save goes on with the file
+// that took the name.
 TEST_P(SessionSave, SetOpensTheFileOnce) {
-    write_section(default_lines());
     for (const char* style : {"5", "9"}) {
         SCOPED_TRACE(style);
         std::string out;
