@@ -9,6 +9,7 @@
 #include "dosenv/shared_file.h"
 #include "driver/dos_form.h"
 #include "driver/install.h"
+#include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "editor/colour_configurator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -156,7 +157,7 @@ void colour_configurator(char* digits, bool add_numbers, bool has_today, const P
             flash_slot(slot, digits, add_numbers, has_today, data);
             break;
         case 'R':
-            std::memcpy(digits, default_list_colors, 7);
+            std::memcpy(digits, default_list_colors().data(), 7);
             for (int e = 0; e < slots; ++e) draw_preview_line(e, digits, add_numbers, has_today, data);
             break;
         default: break;
@@ -171,6 +172,7 @@ void enter_colour_configurator(SavedWindow*& item_window, ListerSettings& workin
     close_window(item_window);
     item_window = nullptr;
     const PreviewData data = preview_data(config, sysop, working.header_style);
-    colour_configurator(working.list_colors, working.add_user_numbers_flag == 'Y', working.today_path[0] != '\0',
-                        data);
+    // The configurator steps through seven digit places; a short value gets blank ones.
+    working.list_colors.resize(std::max<size_t>(working.list_colors.size(), 7), ' ');
+    colour_configurator(working.list_colors.data(), working.add_user_numbers, !working.today_path.empty(), data);
 }

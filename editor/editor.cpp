@@ -71,33 +71,14 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
 // Puts the working copy back to the defaults, redrawing only the lines that change.
 void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     const ListerSettings d = default_settings("GFILES");
-    auto set_text = [&w](int item, char* field, const char* value, size_t size) {
-        if (std::strncmp(field, value, size) == 0) return;
-        std::snprintf(field, size, "%s", value);
-        draw_item_line(item, w, 0x3F);
-    };
-    auto set_flag = [&w](int item, char& field, char value) {
-        if (field == value) return;
-        field = value;
-        draw_item_line(item, w, 0x3F);
-    };
-    set_text(1, w.ascii_path, d.ascii_path, sizeof w.ascii_path);
-    set_text(2, w.ansi_path, d.ansi_path, sizeof w.ansi_path);
-    set_text(3, w.today_path, d.today_path, sizeof w.today_path);
-    set_text(4, w.today_opts, d.today_opts, sizeof w.today_opts);
-    set_flag(5, w.clear_screen_flag, d.clear_screen_flag);
-    set_flag(6, w.pause_screen_flag, d.pause_screen_flag);
-    set_flag(7, w.allow_abort_flag, d.allow_abort_flag);
-    set_flag(8, w.show_only_once_flag, d.show_only_once_flag);
-    set_flag(9, w.save_blank_lists_flag, d.save_blank_lists_flag);
-    set_flag(10, w.show_blank_lists_flag, d.show_blank_lists_flag);
-    set_flag(11, w.add_user_numbers_flag, d.add_user_numbers_flag);
-    if (w.header_style != d.header_style) {
-        w.header_style = d.header_style;
-        draw_item_line(12, w, 0x3F);
+    for (int item = 1; item <= kItemCount; ++item) {
+        const SettingSpec& spec = item_setting(item);
+        ListerSettings before = w;
+        copy_setting(w, d, spec);
+        // The colours item shows no value.
+        if (spec.kind != SettingKind::colours && !(before == w)) draw_item_line(item, w, 0x3F);
     }
     fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
-    std::memcpy(w.list_colors, d.list_colors, sizeof w.list_colors);
 }
 
 // Shows the changes prompt or the exit prompt on row 23 and returns the answer, upper-cased.
@@ -151,7 +132,7 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;
             case platform::scan::kF10:
-                if (!settings_changed(saved, working)) {
+                if (saved == working) {
                     done = true;
                 } else {
                     // The section is written when the session finishes, like the save after Esc.
@@ -162,14 +143,14 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             default: break;
             }
         } else if (key == kEnter || key == kSpace) {
-            if (current == kItemCount) {
+            if (item_setting(current).kind == SettingKind::colours) {
                 redraw = true;
                 enter_colour_configurator(item_window, working, config, sysop);
             } else {
                 run_item_action(current, working, ctx);
             }
         } else if (key == kEsc) {
-            if (settings_changed(saved, working)) {
+            if (saved != working) {
                 if (ask_on_prompt_row(kChangesPrompt) == 'Y') session.store();
                 done = true;
             } else if (ask_on_prompt_row(kExitPrompt) == 'Y') {

@@ -27,10 +27,13 @@ const char* const kToday = "a letter from B,D,H,I,R,S.";
 const char* const kStyle = "a number between 1 and 11.";
 const char* const kPath60 = "a path of at most 60 characters.";
 
-std::string colors_of(const ListerSettings& s) { return std::string(s.list_colors, sizeof s.list_colors); }
+std::string colors_of(const ListerSettings& s) { return s.list_colors; }
 std::string flags_of(const ListerSettings& s) {
-    return {s.clear_screen_flag,     s.pause_screen_flag,     s.allow_abort_flag,     s.show_only_once_flag,
-            s.save_blank_lists_flag, s.show_blank_lists_flag, s.add_user_numbers_flag};
+    std::string out;
+    for (bool f : {s.clear_screen, s.pause_screen, s.allow_abort, s.show_only_once, s.save_blank_lists,
+                   s.show_blank_lists, s.add_user_numbers})
+        out += f ? 'Y' : 'N';
+    return out;
 }
 
 using SettingsStageTest = BbsTest;
@@ -45,14 +48,14 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "");
         ASSERT_TRUE(r.editor_called);
-        EXPECT_EQ(std::string(r.saved.ascii_path), gfiles_path());
-        EXPECT_EQ(std::string(r.saved.ansi_path), gfiles_path());
-        EXPECT_EQ(std::string(r.saved.today_path), "");
-        EXPECT_EQ(std::string(r.saved.today_opts), "");
+        EXPECT_EQ(r.saved.ascii_path, gfiles_path());
+        EXPECT_EQ(r.saved.ansi_path, gfiles_path());
+        EXPECT_EQ(r.saved.today_path, "");
+        EXPECT_EQ(r.saved.today_opts, "");
         EXPECT_EQ(flags_of(r.saved), "YYYNNNN");
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
-        EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+        EXPECT_EQ(r.saved, r.working);
         // A file the program creates gets the name it asked for.
         EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"),
                   with_lines(default_lines(),
@@ -95,11 +98,11 @@ TEST_P(SettingsStageTest, SectionValues) {
         {"a repeated Today option",
          {"TODAY_OPTS          =BBD"},
          "",
-         [](const ListerSettings& s) { EXPECT_STREQ(s.today_opts, "BBD"); }},
+         [](const ListerSettings& s) { EXPECT_EQ(s.today_opts, "BBD"); }},
         {"nine Today options fill the field",
          {"TODAY_OPTS          =BDHIRSBDH"},
          "",
-         [](const ListerSettings& s) { EXPECT_STREQ(s.today_opts, "BDHIRSBDH"); }},
+         [](const ListerSettings& s) { EXPECT_EQ(s.today_opts, "BDHIRSBDH"); }},
         {"ten Today options are refused, not cut",
          {"TODAY_OPTS          =BDHIRSBDHI"},
          bad("TODAY_OPTS", "at most 9 letters from B,D,H,I,R,S."),
@@ -130,16 +133,16 @@ TEST_P(SettingsStageTest, SectionValues) {
          {"ASCII_PATH          =$\\WHATEVER\\X", "ANSI_PATH           =D:\\ANSI", "TODAY_PATH          =$"},
          "",
          [&](const ListerSettings& s) {
-             EXPECT_EQ(std::string(s.ascii_path), gfiles_path());
-             EXPECT_STREQ(s.ansi_path, "D:\\ANSI");
-             EXPECT_STREQ(s.today_path, "$");
+             EXPECT_EQ(s.ascii_path, gfiles_path());
+             EXPECT_EQ(s.ansi_path, "D:\\ANSI");
+             EXPECT_EQ(s.today_path, "$");
          }},
         {"a path of 60 characters",
          {"ASCII_PATH          =" + p60, "TODAY_PATH          =" + p60},
          "",
          [&](const ListerSettings& s) {
-             EXPECT_EQ(std::string(s.ascii_path), p60);
-             EXPECT_EQ(std::string(s.today_path), p60);
+             EXPECT_EQ(s.ascii_path, p60);
+             EXPECT_EQ(s.today_path, p60);
          }},
         {"paths of 61 and 150 characters are refused, not cut",
          {"ANSI_PATH           =" + p61, "TODAY_PATH          =" + std::string(150, 'z')},
@@ -165,7 +168,7 @@ TEST_P(SettingsStageTest, SectionValues) {
             EXPECT_EQ(r.code, 0);
             ASSERT_TRUE(r.editor_called);
             if (c.check) c.check(r.saved);
-            EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+            EXPECT_EQ(r.saved, r.working);
         } else {
             EXPECT_EQ(r.code, 1);
             EXPECT_FALSE(r.editor_called);
@@ -182,7 +185,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     write_section(default_lines());
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(std::string(r.saved.ascii_path), fits);
+    EXPECT_EQ(r.saved.ascii_path, fits);
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + fits);
 
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
@@ -200,7 +203,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     write_section(default_lines());
     r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_STREQ(r.saved.ascii_path, "");
+    EXPECT_EQ(r.saved.ascii_path, "");
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =");
 }
 
@@ -261,18 +264,12 @@ TEST(StoreSettings, LinesInOrderWithYesNoWordsAndNothingCut) {
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
     ListerSettings s{};
     const std::string long_path(99, 'L');
-    std::memcpy(s.ascii_path, long_path.c_str(), long_path.size() + 1);
-    std::strcpy(s.ansi_path, "C:\\ANSI");
-    std::strcpy(s.today_opts, "BDHIRS");
-    s.clear_screen_flag = 'y';
-    s.pause_screen_flag = 'Y';
-    s.allow_abort_flag = ' ';
-    s.show_only_once_flag = 'N';
-    s.save_blank_lists_flag = 'n';
-    s.show_blank_lists_flag = 'x';
-    s.add_user_numbers_flag = 'Y';
+    s.ascii_path = long_path;
+    s.ansi_path = "C:\\ANSI";
+    s.today_opts = "BDHIRS";
+    s.clear_screen = s.pause_screen = s.add_user_numbers = true;
     s.header_style = 11;
-    std::memcpy(s.list_colors, "0123459", 7);
+    s.list_colors = "0123459";
     store_settings(ini, s);
     const std::vector<std::string> expected = {
         "ASCII_PATH          =" + long_path,
@@ -299,18 +296,14 @@ TEST(StoreSettings, DefaultValuesStoreAsTheDefaultLines) {
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nX=1\n"));
     IniFile ini;
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
-    ListerSettings s{};
-    std::strcpy(s.ascii_path, "$");
-    std::strcpy(s.ansi_path, "$");
-    s.clear_screen_flag = s.pause_screen_flag = s.allow_abort_flag = 'Y';
-    s.show_only_once_flag = s.save_blank_lists_flag = s.show_blank_lists_flag = s.add_user_numbers_flag = 'N';
-    s.header_style = 1;
-    std::memcpy(s.list_colors, default_list_colors, 7);
+    const ListerSettings s = default_settings("$");
     store_settings(ini, s);
     const std::vector<std::string> lines = default_lines();
     ASSERT_EQ(lines.size(), 13u);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::string(ini.entry(static_cast<int>(i))), lines[i]);
-    EXPECT_EQ(std::string(default_list_colors, 7), "3257121");
+    EXPECT_EQ(default_list_colors(), "3257121");
+    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
+    EXPECT_EQ(lines[12], "LIST_COLORS         =3,2,5,7,1,2,1");
     ini.close();
 }
 

@@ -72,7 +72,8 @@ protected:
 };
 
 std::string defaults(const std::string& gfiles) {
-    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
+    // What the first start writes: the GFILES directory itself, not "$".
+    return "ASCII_PATH=" + gfiles + "\nANSI_PATH=" + gfiles +
            "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
            "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
 }
@@ -102,7 +103,7 @@ TEST_P(Cli, EveryCommand) {
          },
          false},
         {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
-        {"--get=ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
+        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, gfiles() + "\n"); }, false},
         {"--bogus", 2,
          [&](const Result& r) {
              EXPECT_EQ(r.out, "");

@@ -110,13 +110,13 @@ TEST(EditorScreen, StartScreenColourAndMonochrome) {
 TEST(EditorScreen, LinesShowTheWorkingValuesCutToTheirFields) {
     Harness h;
     h.preset([](ListerSettings& s) {
-        std::strcpy(s.ascii_path, "C:\\BBS\\LISTINGS\\ASCII\\DAILY\\OUT");  // 31 characters
-        std::strcpy(s.ansi_path, "C:\\BBS\\LISTINGS\\ANSI\\DAILY\\OUT2");   // 31
-        std::strcpy(s.today_path, "C:\\TODAY");
-        std::strcpy(s.today_opts, "BDHIRS");
-        s.clear_screen_flag = 'N';
-        s.show_only_once_flag = 'Y';
-        s.add_user_numbers_flag = 'Y';
+        s.ascii_path = "C:\\BBS\\LISTINGS\\ASCII\\DAILY\\OUT";  // 31 characters
+        s.ansi_path = "C:\\BBS\\LISTINGS\\ANSI\\DAILY\\OUT2";   // 31
+        s.today_path = "C:\\TODAY";
+        s.today_opts = "BDHIRS";
+        s.clear_screen = false;
+        s.show_only_once = true;
+        s.add_user_numbers = true;
         s.header_style = 11;
     });
     h.display.ext(kF10);
@@ -423,18 +423,18 @@ TEST(EditorReset, F5AfterEditsOfDefaultsLeavesNoChanges) {
 TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     Harness h;
     h.preset([](ListerSettings& s) {
-        std::strcpy(s.ascii_path, "C:\\OUT");
-        std::strcpy(s.today_path, "C:\\TODAY");
-        std::strcpy(s.today_opts, "BD");
-        s.clear_screen_flag = 'N';
-        s.pause_screen_flag = 'N';
-        s.allow_abort_flag = 'N';
-        s.show_only_once_flag = 'Y';
-        s.save_blank_lists_flag = 'Y';
-        s.show_blank_lists_flag = 'Y';
-        s.add_user_numbers_flag = 'Y';
+        s.ascii_path = "C:\\OUT";
+        s.today_path = "C:\\TODAY";
+        s.today_opts = "BD";
+        s.clear_screen = false;
+        s.pause_screen = false;
+        s.allow_abort = false;
+        s.show_only_once = true;
+        s.save_blank_lists = true;
+        s.show_blank_lists = true;
+        s.add_user_numbers = true;
         s.header_style = 7;
-        std::memcpy(s.list_colors, "9999999", 7);
+        s.list_colors = "9999999";
     });
     h.display.ext(kUp);
     h.display.ext(kUp);  // item 12
