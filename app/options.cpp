@@ -145,10 +145,9 @@ std::string usage_text() {
            "      --charset NAME   the terminal's character set: utf8, cp437 or ascii\n"
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
-           "\n"
-           "Keys (in any letter case): ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN\n"
-           "PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE SAVE_BLANK_LISTS SHOW_BLANK_LISTS\n"
-           "ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS\n"
+           "\n" +
+           // The width the key list has always been wrapped at.
+           key_list("Keys (in any letter case):", 82) +
            "\n"
            "Exit status: 0 done, or every check passed; 1 a file could not be read or written,\n"
            "a setting is invalid, a check failed, or /INSTALL installed nothing; 2 a usage error.\n"

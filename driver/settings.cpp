@@ -33,15 +33,6 @@ const DefaultLines& defaults() {
     return d;
 }
 
-// Small counts as words, for the messages that name a count.
-std::string count_word(size_t n) {
-    static const char* const words[] = {"no",     "one",      "two",      "three",     "four",     "five",
-                                        "six",    "seven",    "eight",    "nine",      "ten",      "eleven",
-                                        "twelve", "thirteen", "fourteen", "fifteen",   "sixteen",  "seventeen",
-                                        "eighteen", "nineteen", "twenty"};
-    return n < std::size(words) ? words[n] : std::to_string(n);
-}
-
 std::string letters_of(const SettingSpec& spec) {
     std::string out;
     for (const SettingChoice& c : spec.choices) {
@@ -176,6 +167,61 @@ std::string key_line(std::string_view key, std::string_view value) {
     line += '=';
     line += value;
     return line;
+}
+
+std::string count_word(size_t n) {
+    static const char* const words[] = {"no",       "one",      "two",     "three",     "four",     "five",
+                                        "six",      "seven",    "eight",   "nine",      "ten",      "eleven",
+                                        "twelve",   "thirteen", "fourteen", "fifteen",  "sixteen",  "seventeen",
+                                        "eighteen", "nineteen", "twenty"};
+    return n < std::size(words) ? words[n] : std::to_string(n);
+}
+
+std::string key_list(std::string_view lead, size_t width) {
+    std::string out, line(lead);
+    for (const SettingSpec& spec : kSettings) {
+        const std::string_view key = spec.key;
+        if (!line.empty() && line.size() + 1 + key.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += key;
+    }
+    return out + line + "\n";
+}
+
+std::string manual_key_rows() {
+    std::string out;
+    for (const SettingSpec& spec : kSettings) {
+        std::string what;
+        switch (spec.kind) {
+        case SettingKind::options: {
+            std::string letters;
+            for (const SettingChoice& c : spec.choices) {
+                if (!letters.empty()) letters += ", ";
+                letters += c.letter;
+            }
+            what = "letters from " + letters;
+            break;
+        }
+        case SettingKind::number: what = std::to_string(spec.low) + " to " + std::to_string(spec.high); break;
+        case SettingKind::colours:
+            what = count_word(spec.count) + " colours, each " + std::to_string(spec.low) + " to " +
+                   std::to_string(spec.high);
+            break;
+        default: break;
+        }
+        if (spec.note != nullptr) what = spec.note;
+        out += std::string(spec.key) + "=" + spec.default_value;
+        // A long remark goes in a text block, so the table stays within the page.
+        if (what.size() > 35)
+            out += "\tT{\n" + what + "\nT}";
+        else if (!what.empty())
+            out += "\t" + what;
+        out += "\n";
+    }
+    return out;
 }
 
 bool is_flag_setting(std::string_view key) {

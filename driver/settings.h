@@ -45,6 +45,15 @@ std::string key_line(std::string_view key, std::string_view value);
 
 bool is_flag_setting(std::string_view key);
 
+// Small counts as words ("seven"), for texts that name a count.
+std::string count_word(size_t n);
+
+// The keys after `lead`, as many to a line as fit in `width` columns, each line ended.
+std::string key_list(std::string_view lead, size_t width);
+
+// The manual page's rows of the settings (tbl: the default line, then what the value is).
+std::string manual_key_rows();
+
 // The directory "$" stands for in the two list paths: CONFIG.DAT's GFILES text without its
 // trailing separator.
 std::string gfiles_path(const HostConfig& config);

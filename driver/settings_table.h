@@ -55,6 +55,7 @@ struct SettingSpec {
     const char* key;
     const char* label;   // the editor's item line, before the value
     const char* help;    // the editor's help row for the item
+    const char* note = nullptr;  // the manual page's remark, where its kind and limits say too little
     const char* prompt;  // the entry dialog's prompt (paths, number); null for the others
     SettingKind kind;
     const char* default_value;   // as the default line holds it
@@ -79,12 +80,15 @@ inline constexpr SettingChoice kTodayChoices[] = {
 
 inline constexpr SettingSpec kSettings[] = {
     {.key = "ASCII_PATH", .label = "ASCII File Path", .help = "Path to the output ASCII Candlyte listing.",
+     .note = "where the plain listing goes; $ is the GFILES directory",
      .prompt = "ASCII path:", .kind = SettingKind::path, .default_value = "$", .gfiles_default = true,
      .max_length = kPathMax, .legacy_field = 1, .text = &ListerSettings::ascii_path},
     {.key = "ANSI_PATH", .label = "ANSI File Path", .help = "Path to the output ANSI Candlyte listing.",
+     .note = "where the ANSI listing goes; $ as above",
      .prompt = "ANSI path:", .kind = SettingKind::path, .default_value = "$", .gfiles_default = true,
      .max_length = kPathMax, .legacy_field = 2, .text = &ListerSettings::ansi_path},
     {.key = "TODAY_PATH", .label = "Today File Path", .help = "Path to the TODAY data files.",
+     .note = "the TODAY data files; empty: none",
      .prompt = "Today files path:", .kind = SettingKind::path, .default_value = "", .max_length = kPathMax,
      .legacy_field = 3, .text = &ListerSettings::today_path},
     {.key = "TODAY_OPTS", .label = "Today Options",

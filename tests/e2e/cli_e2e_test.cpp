@@ -286,7 +286,7 @@ TEST(CliCompletion, OptionsAndKeys) {
         SCOPED_TRACE(c.words);
         TempDir scratch(false);
         const std::string out = scratch / "out";
-        const std::string cmd = "bash -c 'source " CANDLYTE_SOURCE_DIR "/tools/completion/candlyte-config; "
+        const std::string cmd = "bash -c 'source " CANDLYTE_BINARY_DIR "/completion/candlyte-config; "
                                 "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
                                 "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
