@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/settings_stage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -43,6 +44,7 @@ bool migrate_legacy_settings(SettingsSession& session, SettingFaults& faults) {
 bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access,
                         SettingFaults& faults) {
     faults.clear();
+    session.faults.clear();
     const bool query = access == SettingsAccess::query;
     session.reopen_state();
     session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
@@ -78,6 +80,17 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
         }
     }
     session.working = session.saved;
+    return true;
+}
+
+bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults) {
+    const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
+        return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
+    });
+    if (!values_only || session.legacy || session.write_failed()) return false;
+    session.reopen_state();
+    session.working = session.saved;
+    session.faults = faults;
     return true;
 }
 

@@ -22,6 +22,12 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config,
 bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access,
                         SettingFaults& faults);
 
+// After a stage that found only invalid values in the section: keeps the session open on what
+// could be read, with the faults in session.faults, so the editor can show the invalid items
+// and the sysop correct them. False, and nothing changed, for any other failure (a file that
+// cannot be used, an old settings file).
+bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults);
+
 // The fault for a WWIV.INI that could not be opened as asked, with the reason.
 SettingFault settings_file_problem(const IniFile& ini);
 

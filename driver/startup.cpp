@@ -55,17 +55,22 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     int config_fd = open_host_config(O_RDWR, *config);
     if (config_fd < 0) return 1;
 
-    if (!run_settings_stage(*session, *config)) {
+    bool install = false;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
+
+    SettingFaults faults;
+    const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
+    platform::console_printf("%s", fault_lines(faults).c_str());
+    // Invalid values in the section are for the editor to show and correct; /INSTALL
+    // installs nothing on them.
+    if (!loaded && (install || !keep_invalid_section_for_editing(*session, faults))) {
         end_session(*session);
         close_shared(config_fd);
         return 1;
     }
 
     session->display_path = settings_display_path(session->ini);
-
-    bool install = false;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
     if (install) {
         if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;

@@ -81,6 +81,38 @@ void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     fill_attr_at(kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
 
+// Values the file held invalid are written as the editor shows them, changed or not, so a
+// save corrects them.
+void store_corrected(SettingsSession& session) {
+    for (const SettingFault& f : session.faults)
+        session.ini.set(key_line(f.setting, setting_text(session.working, f.setting)));
+}
+
+// The changes and the corrected values, for the write when the session finishes.
+void store_all(SettingsSession& session) {
+    store_corrected(session);
+    session.store();
+}
+
+// What there is to save: the changes, and any invalid value the file still holds.
+bool unsaved(const SettingsSession& session) { return session.saved != session.working || !session.faults.empty(); }
+
+// The item of the first invalid value.
+int first_fault_item(const SettingsSession& session) {
+    for (int i = 1; i <= kItemCount; ++i)
+        if (session.faults.front().setting == item_setting(i).key) return i;
+    return 1;
+}
+
+// Its message without the console's line breaks, cut to what a window on the screen holds.
+std::string first_fault_text(const SettingsSession& session) {
+    std::string text = fault_line(session.faults.front());
+    text = text.substr(1, text.size() - 2);
+    const size_t room = static_cast<size_t>(virtual_screen.last_col + 1 - 4);
+    if (text.size() > room) text.resize(room);
+    return text;
+}
+
 // Shows the changes prompt or the exit prompt on row 23 and returns the answer, upper-cased.
 uint8_t ask_on_prompt_row(const char* question) {
     fill_row(kHelpRow, 0x4F);
@@ -93,7 +125,6 @@ uint8_t ask_on_prompt_row(const char* question) {
 }  // namespace
 
 bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
-    ListerSettings& saved = session.saved;
     ListerSettings& working = session.working;
     screen_init();
     screen_snapshot();
@@ -105,7 +136,9 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     choose_editor_attributes(ctx, virtual_screen.mono != 0);
     draw_title(ctx);
     bool done = false;
-    int current = 1;
+    // Opened on invalid values: the first of them is the current item, its message shown.
+    int current = session.faults.empty() ? 1 : first_fault_item(session);
+    bool fault_shown = session.faults.empty();
     bool redraw = true;
     detect_multitasker();
 
@@ -117,6 +150,10 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             redraw = false;
         }
         print_at(0, kHelpRow, 0x1F, "%-80s", item_help_text(current));
+        if (!fault_shown) {
+            fault_shown = true;
+            show_message_window(first_fault_text(session).c_str());
+        }
         screen_flush();
 
         const uint8_t key = get_key(1);
@@ -125,18 +162,21 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
             case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
             case platform::scan::kF1:
-                if (!session.save())
+                store_corrected(session);
+                if (!session.save()) {
                     show_message_window(kSaveFailed);
-                else if (session.changed_elsewhere())
-                    show_message_window(kChangedMeanwhile);
+                    break;
+                }
+                session.faults.clear();  // corrected in the file
+                if (session.changed_elsewhere()) show_message_window(kChangedMeanwhile);
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;
             case platform::scan::kF10:
-                if (saved == working) {
+                if (!unsaved(session)) {
                     done = true;
                 } else {
                     // The section is written when the session finishes, like the save after Esc.
-                    if (ask_on_prompt_row(kChangesPrompt) == 'Y') session.store();
+                    if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_all(session);
                     done = true;
                 }
                 break;
@@ -150,8 +190,8 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
                 run_item_action(current, working, ctx);
             }
         } else if (key == kEsc) {
-            if (saved != working) {
-                if (ask_on_prompt_row(kChangesPrompt) == 'Y') session.store();
+            if (unsaved(session)) {
+                if (ask_on_prompt_row(kChangesPrompt) == 'Y') store_all(session);
                 done = true;
             } else if (ask_on_prompt_row(kExitPrompt) == 'Y') {
                 done = true;

@@ -51,6 +51,13 @@ std::string flags_of(const ListerSettings& s) {
 
 using SettingsStageTest = BbsTest;
 
+// A run with /INSTALL: invalid settings end it before anything is installed or written.
+RunOptions install_run() {
+    RunOptions o;
+    o.args = {"candlyte-config", "/INSTALL"};
+    return o;
+}
+
 TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack) {
     for (const bool ini_exists : {true, false}) {
         SCOPED_TRACE(ini_exists ? "section appended" : "file created");
@@ -183,9 +190,17 @@ TEST_P(SettingsStageTest, SectionValues) {
             if (c.check) c.check(r.saved);
             EXPECT_EQ(r.saved, r.working);
         } else {
-            EXPECT_EQ(r.code, 1);
-            EXPECT_FALSE(r.editor_called);
-            // Not written back: the "$" substitution of this run is not kept either.
+            // The editor opens on the invalid values, to correct them.
+            EXPECT_EQ(r.code, 0);
+            EXPECT_TRUE(r.editor_called);
+            EXPECT_EQ(fault_lines(r.faults), c.out);
+            // /INSTALL installs nothing on them, and writes nothing: the "$" substitution
+            // of this run is not kept either.
+            write_section(with_lines(default_lines(), c.overrides));
+            const StageRun install = run_program(install_run());
+            EXPECT_EQ(install.code, 1);
+            EXPECT_FALSE(install.editor_called);
+            EXPECT_EQ(install.out, c.out);
             EXPECT_EQ(read(ini_file()), before);
         }
     }
@@ -204,7 +219,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
     const std::string before = read(ini_file());
-    r = run_program();
+    r = run_program(install_run());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, bad("ASCII_PATH",
                          "a path of at most 60 characters. The GFILES directory of CONFIG.DAT that \"$\" stands "
@@ -322,7 +337,7 @@ TEST_P(SetCommandTest, ValuesWithControlCharactersAreRefusedAndNothingIsWritten)
 // An old settings file or a section holding such a path is refused where it is read.
 TEST_P(SetCommandTest, StoredPathsWithControlCharactersAreRefused) {
     write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\x1b[2J"}));
-    StageRun r = run_program();
+    StageRun r = run_program(install_run());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, bad("TODAY_PATH", "a path without line breaks or other control characters."));
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/settings_stage.h"
+#include "editor/items.h"
 #include "platform/os.h"
 #include "tests/editor/editor_harness.h"
 
@@ -297,6 +299,34 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
         EXPECT_EQ(s.cells, h.display.shots.at(h.display.shots.size() - 4).cells) << "F1 draws nothing";
         EXPECT_TRUE(h.display.beeps.empty());
     }
+}
+
+// Opened on a section holding invalid values: the first of them is the current item and its
+// message is shown; F1 writes the values as shown, the invalid one included, unchanged or not.
+TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
+    Harness h;
+    std::vector<std::string> invalid = h.section_before();
+    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
+    ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
+    h.session.finish();
+    SettingFaults faults;
+    ASSERT_FALSE(run_settings_stage(h.session, h.config, SettingsAccess::edit, faults));
+    ASSERT_TRUE(keep_invalid_section_for_editing(h.session, faults));
+    h.display.key(' ');  // dismisses the message
+    h.display.ext(kF1);
+    h.display.ext(kF10);
+    EXPECT_TRUE(h.run());
+    const Shot& first = h.display.shots.at(0);
+    EXPECT_EQ(first.text(11, 11, 57), "WWIV.INI entry for CLEAR_SCREEN must contain a Yes or No.");
+    const Shot& after = h.display.shots.at(1);
+    EXPECT_TRUE(after.attrs_are(kItemColumn, item_row(5), kItemWidth, 0x5F)) << "Clear Screen is the current item";
+    EXPECT_EQ(after.text(19, item_row(5), 42), "Clear Screen" + std::string(28, ' ') + "No");
+    EXPECT_EQ(after.row(23).substr(0, 65), kHelp[4]);
+    std::vector<std::string> corrected = with_line(invalid, 4, "CLEAR_SCREEN        =No");
+    corrected = with_line(corrected, 7, "SHOW_ONLY_ONCE      =No");
+    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(corrected));
+    EXPECT_EQ(h.display.shots.size(), h.display.queued) << "nothing left to ask after F1";
 }
 
 // Two editors on one file: another one saves while this one is open. Keys this run did not
