@@ -44,9 +44,7 @@ void run_query_stage(Loaded& l) { l.valid = run_settings_stage(*l.session, *l.co
 // CONFIG.DAT read for reading only, and the settings stage for a query. False when
 // CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
 bool load_for_query(Loaded& l) {
-    const int fd = open_host_config(O_RDONLY, *l.config);
-    if (fd < 0) return false;
-    close_shared(fd);
+    if (!open_host_config(O_RDONLY, *l.config)) return false;
     run_query_stage(l);
     platform::console_printf("%s", fault_lines(l.faults).c_str());
     return readable(l);
@@ -134,9 +132,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
 
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
-    const int config_fd = open_host_config(O_RDONLY, *config);
-    if (config_fd < 0) return 1;
-    close_shared(config_fd);
+    if (!open_host_config(O_RDONLY, *config)) return 1;
     // Created and converted as at start-up.
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
     // A stored value that fails is no reason to refuse the value that replaces it: --set
@@ -209,10 +205,10 @@ void check_directory(Report& r, const char* key, const std::string& path) {
 
 void check_line_ends(Report& r, const std::string& path) {
     const std::string host = platform::host_path(path);
-    const int fd = host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    platform::FileHandle fd(host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
     std::string text;
-    const bool read = fd >= 0 && ini_detail::read_to_end(fd, 0, text);
-    if (fd >= 0) platform::os().close(fd);
+    const bool read = fd && ini_detail::read_to_end(fd.get(), 0, text);
+    fd.reset();
     if (!read) return;
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < text.size(); ++i)
@@ -230,14 +226,14 @@ int run_check(const std::string& program_path) {
     ResultMode mode;
     Report r;
     auto config = std::make_unique<HostConfig>();
-    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
-    if (fd < 0) {
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!fd) {
         r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
     }
     load_host_config(fd, *config);
     const bool ini_only = logon_event_only_in_ini(fd);
-    close_shared(fd);
+    fd.reset();
     r.ok("CONFIG.DAT");
     std::string inferred;
     if (const std::optional<InferredDirectory> d = infer_dos_directory(*config)) {
@@ -246,14 +242,14 @@ int run_check(const std::string& program_path) {
     }
 
     const std::string users = config->data_dir() + "USER.LST";
-    const int ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary);
-    if (ufd < 0) {
+    platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!ufd) {
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
                           ") or map its drive with --drive or CANDLYTE_DRIVE_X");
     } else {
         HostUserRecord sysop;
         load_sysop_record(ufd, config->user_record_length(), sysop);
-        close_shared(ufd);
+        ufd.reset();
         r.ok(users + ", record 1");
     }
 
@@ -304,12 +300,10 @@ int run_check(const std::string& program_path) {
             }
         }
         if (s.saved.header_style == 11) {
-            const int h = open_shared("HEADER.TXT", O_RDONLY);
-            if (h < 0)
+            if (!open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget))
                 r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
             else
                 r.ok("HEADER.TXT");
-            close_shared(h);
         }
     }
 

@@ -145,9 +145,9 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     return out;
 }
 
-bool logon_event_only_in_ini(int config_fd) {
+bool logon_event_only_in_ini(const platform::FileHandle& config_fd) {
     struct stat st;
-    if (config_fd >= 0 && platform::robust_fstat(config_fd, st) && st.st_size > static_cast<off_t>(kHostConfigSize))
+    if (config_fd && platform::robust_fstat(config_fd.get(), st) && st.st_size > static_cast<off_t>(kHostConfigSize))
         return true;
     return platform::regular_file_exists("config.json");
 }
@@ -158,12 +158,12 @@ std::optional<std::string> ini_logon_command(const std::string& ini_path) {
     return key.value;
 }
 
-std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
                                        SettingsSession& session, const InstallOptions& options) {
     const LogonCommand found = find_logon_command(program_path, config);
     const bool ini_only = logon_event_only_in_ini(config_fd);
     auto end = [&config_fd](int code) -> std::optional<int> {
-        config_fd = close_shared(config_fd);
+        config_fd.reset();
         return code;
     };
     const std::string& command = found.command;

@@ -30,7 +30,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
 
 // This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host's 5.x): it keeps a
 // config.json beside CONFIG.DAT, or a CONFIG.DAT longer than the 5660-byte image.
-bool logon_event_only_in_ini(int config_fd);
+bool logon_event_only_in_ini(const platform::FileHandle& config_fd);
 
 // LOGON_CMD of [WWIV] in the settings file, when an active line sets a value; the BBS from
 // 4.24 on runs it instead of CONFIG.DAT's event.
@@ -41,7 +41,7 @@ struct InstallOptions {
 };
 
 // Runs the console dialogue. Returns the exit code when the run ends here (CONFIG.DAT is
-// then closed and `config_fd` set to -1; the caller ends the session), or nothing when the
+// then closed and `config_fd` emptied; the caller ends the session), or nothing when the
 // operator kept the old event and start-up goes on as without /INSTALL.
-std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
                                        SettingsSession& session, const InstallOptions& options = {});

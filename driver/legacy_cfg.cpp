@@ -16,7 +16,7 @@ namespace {
 // is the very next character. The first field the input cannot supply ends the scan.
 class LegacyScanner {
 public:
-    explicit LegacyScanner(std::FILE* f) : f_(f) {}
+    explicit LegacyScanner(DosTextReader& in) : in_(in) {}
 
     // Keeps at most `keep` characters of the word.
     bool word(std::string& out, size_t keep) {
@@ -54,14 +54,14 @@ private:
             pushed_ = EOF;
             return c;
         }
-        return std::fgetc(f_);
+        return in_.get();
     }
     bool fail() {
         ended_ = true;
         return false;
     }
 
-    std::FILE* f_;
+    DosTextReader& in_;
     int pushed_ = EOF;
     bool ended_ = false;
 };
@@ -75,8 +75,8 @@ struct LegacyField {
 }  // namespace
 
 SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only) {
-    std::FILE* f = fopen_shared(legacy_path.c_str(), read_only ? "rt" : "r+t");
-    if (f == nullptr) {
+    platform::FileHandle file = open_shared(legacy_path.c_str(), read_only ? "rt" : "r+t", kStreamBudget);
+    if (!file) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.
         return {{"", "Could not open " + legacy_path + " to " + (read_only ? "read" : "convert") + " it."}};
@@ -88,7 +88,8 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
               [](const LegacyField& a, const LegacyField& b) { return a.spec->legacy_field < b.spec->legacy_field; });
 
     // Blank characters for whatever a short file does not supply: they fail the checks.
-    LegacyScanner scan(f);
+    DosTextReader text(file);
+    LegacyScanner scan(text);
     bool more = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         LegacyField& field = fields[i];
@@ -110,7 +111,7 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
             break;
         }
     }
-    fclose_shared(f);
+    file.reset();
 
     // What the old file has no field for takes its default.
     saved = default_settings("");

@@ -32,11 +32,11 @@ std::string settings_display_path(const IniFile& ini) {
 
 }  // namespace
 
-int open_host_config(int access, HostConfig& config) {
-    const int fd = open_shared("CONFIG.DAT", access | kOpenBinary);
-    if (fd < 0) {
+platform::FileHandle open_host_config(int access, HostConfig& config) {
+    platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDescriptorBudget);
+    if (!fd) {
         platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
-        return -1;
+        return {};
     }
     load_host_config(fd, config);
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
@@ -52,8 +52,8 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     auto sysop = std::make_unique<HostUserRecord>();
     auto session = std::make_unique<SettingsSession>();
 
-    int config_fd = open_host_config(O_RDWR, *config);
-    if (config_fd < 0) return 1;
+    platform::FileHandle config_fd = open_host_config(O_RDWR, *config);
+    if (!config_fd) return 1;
 
     bool install = false;
     for (int i = 1; i < argc; ++i)
@@ -66,7 +66,7 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     // installs nothing on them.
     if (!loaded && (install || !keep_invalid_section_for_editing(*session, faults))) {
         end_session(*session);
-        close_shared(config_fd);
+        config_fd.reset();
         return 1;
     }
 
@@ -76,17 +76,17 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
             return end_session(*session) ? *code : 1;
     }
 
-    config_fd = close_shared(config_fd);
+    config_fd.reset();
 
     const std::string user_path = config->data_dir() + "USER.LST";
-    const int user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary);
-    if (user_fd < 0) {
+    platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!user_fd) {
         platform::console_printf("\nCould not open %s.\n", user_path.c_str());
         end_session(*session);
         return 1;
     }
     load_sysop_record(user_fd, config->user_record_length(), *sysop);
-    close_shared(user_fd);
+    user_fd.reset();
 
     const int code = editor(*session, *config, *sysop);
     return end_session(*session) ? code : 1;

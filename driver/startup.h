@@ -19,7 +19,7 @@ using EditorStage =
 // read-only for the command line's commands) and loads its image; without a drive mapping,
 // absolute directory texts may give the current directory its DOS form, which is said. The
 // descriptor, or -1 after "CONFIG.DAT not found.".
-int open_host_config(int access, HostConfig& config);
+platform::FileHandle open_host_config(int access, HostConfig& config);
 
 struct StartupOptions {
     InstallOptions install;

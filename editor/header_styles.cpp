@@ -43,11 +43,10 @@ void copy_pattern(int style, char* out) {
 
 // The first line of HEADER.TXT, or false when the file is missing or too short.
 bool read_header_file(char* out) {
-    const int fd = open_shared("HEADER.TXT", O_RDONLY);
-    if (fd < 0) return false;
+    const platform::FileHandle file = open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget);
+    if (!file) return false;
     char text[81] = {};
-    const int got = read_shared(fd, text, 80);
-    close_shared(fd);
+    const int got = DosTextReader(file).read(text, 80);
     text[got > 0 ? got : 0] = '\0';
     if (std::strlen(text) < static_cast<size_t>(kHeaderLength)) return false;
     std::snprintf(out, kHeaderLength + 1, "%-25.25s", text);

@@ -107,11 +107,11 @@ bool read_all(int fd, std::string& out) {
 
 bool read_ini_key(const std::string& path, std::string_view section, std::string_view key, IniKey& out) {
     out = IniKey{};
-    std::FILE* f = fopen_shared(path.c_str(), "r");
-    if (f == nullptr) return false;
+    platform::FileHandle f = open_shared(path.c_str(), "r", kStreamBudget);
+    if (!f) return false;
     std::string text;
-    const bool ok = read_all(shared_stream_fd(f), text);
-    fclose_shared(f);
+    const bool ok = read_all(f.get(), text);
+    f.reset();
     if (!ok) return false;
     const std::vector<RawLine> lines = split_lines(text);
     const SectionScan s = scan(text, lines, section, key);
@@ -126,11 +126,11 @@ bool read_ini_key(const std::string& path, std::string_view section, std::string
 
 IniKeyWrite write_ini_key(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view value) {
-    std::FILE* f = fopen_shared(path.c_str(), "r+");
-    if (f == nullptr) return IniKeyWrite::failed;
-    const int fd = shared_stream_fd(f);
+    platform::FileHandle f = open_shared(path.c_str(), "r+", kStreamBudget);
+    if (!f) return IniKeyWrite::failed;
+    const int fd = f.get();
     auto result = [&](IniKeyWrite r) {
-        fclose_shared(f);
+        f.reset();
         return r;
     };
     ini_detail::RewriteTarget target;
