@@ -136,7 +136,7 @@ std::string usage_text() {
            "\n"
            "  /INSTALL             enter the lister as the BBS's logon event\n"
            "      --yes            answer Y to the questions of /INSTALL\n"
-           "      --show           print the thirteen settings as KEY=VALUE lines\n"
+           "      --show           print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines\n"
            "      --get KEY        print the value of one setting\n"
            "      --set KEY=VALUE  change settings (more KEY=VALUE may follow), all or nothing\n"
            "      --check          check the set-up; say what to do about each fault\n"
