@@ -22,15 +22,16 @@
 
 namespace {
 
-platform::Charset chosen_charset = platform::Charset::utf8;
-
-int editor_stage(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+// The screen phase on the terminal, in the character set chosen at start; the display holds
+// it from then on.
+int editor_stage(platform::Charset charset, SettingsSession& session, const HostConfig& config,
+                 const HostUserRecord& sysop) {
     std::string why;
     std::unique_ptr<platform::Display> display;
     if (!platform::terminal_available()) {
         why = "standard input and output must be a terminal";
     } else {
-        display = platform::open_terminal_display(chosen_charset, why);
+        display = platform::open_terminal_display(charset, why);
     }
     if (display == nullptr) {
         platform::console_printf("\nThe configuration editor needs a terminal: %s.\n", why.c_str());
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
         std::printf("candlyte-config %s\n", CANDLYTE_VERSION);
         return 0;
     }
-    platform::Charset charset;
+    platform::Charset charset = platform::Charset::utf8;
     if (!options.charset.empty() && !platform::parse_charset(options.charset, charset))
         return usage_error("unknown character set '" + options.charset + "' (" + platform::kCharsetNames + ")");
-    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), chosen_charset, error))
+    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), charset, error))
         return usage_error(error);
 
     for (const auto& [letter, dir] : options.drives) platform::map_drive(letter, dir);
@@ -85,5 +86,9 @@ int main(int argc, char** argv) {
     }
     StartupOptions startup;
     startup.install.assume_yes = options.yes;
-    return run_startup(argc, argv, program_path, editor_stage, startup);
+    return run_startup(argc, argv, program_path,
+                       [charset](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+                           return editor_stage(charset, session, config, sysop);
+                       },
+                       startup);
 }

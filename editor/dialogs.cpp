@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "editor/palette.h"
 #include "platform/find_file.h"
 #include "platform/key_decoder.h"
 #include "screen/keyboard.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int kDialogAttr = 0x1E;
-constexpr int kDialogStyle = 5;
-constexpr int kTextAttr = 0x1F;
 constexpr int kEntryRow = 11;
 constexpr int kLongestPath = 40;
 
@@ -35,97 +33,104 @@ constexpr uint8_t kMark = 0xF9;
 int is_directory(const char* path) { return platform::can_enter_directory(path) ? 1 : 0; }
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
     const SettingSpec& spec = item_setting(item);
     const int prompt_width = static_cast<int>(std::strlen(spec.prompt));
     const int window_x = path_window_x(prompt_width);
-    SavedWindow* window = open_window(window_x, 10, prompt_width + kLongestPath + 5, 3, kDialogAttr, kDialogStyle);
-    put_text_at(window_x + 2, kEntryRow, kTextAttr, spec.prompt);
-    screen_flush();
-    input_line(ctx.line, kLongestPath, window_x + 2 + prompt_width + 1, kEntryRow, kTextAttr, 1);
-
     std::string& field = working.*spec.text;
-    if (ctx.line[0] == '\0') {
-        field.clear();
-        close_window(window);
-    } else if (is_directory(ctx.line)) {
-        field = ctx.line;
-        close_window(window);
-    } else {
-        close_window(window);
-        show_message_window("Invalid directory!");
+    bool invalid = false;
+    {
+        const Window window(screen, {window_x, 10, prompt_width + kLongestPath + 5, 3}, palette::kDialogFrame,
+                            palette::kDialogBox);
+        put_text_at(screen, window_x + 2, kEntryRow, palette::kDialogText, spec.prompt);
+        screen_flush(screen);
+        input_line(screen, ctx.line, kLongestPath, window_x + 2 + prompt_width + 1, kEntryRow, palette::kDialogText,
+                   true);
+
+        if (ctx.line[0] == '\0')
+            field.clear();
+        else if (is_directory(ctx.line))
+            field = ctx.line;
+        else
+            invalid = true;
     }
-    draw_item_line(item, working, ctx.highlight_attr);
+    if (invalid) show_message_window(screen, "Invalid directory!");
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
 void today_options_checklist(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
     const SettingSpec& spec = item_setting(item);
     const std::span<const SettingChoice> choices = spec.choices;
     const int count = static_cast<int>(choices.size());
-    SavedWindow* window = open_window(31, 7, 17, count + 2, kDialogAttr, kDialogStyle);
+    Window window(screen, {31, 7, 17, count + 2}, palette::kDialogFrame, palette::kDialogBox);
     for (int i = 0; i < count; ++i)
-        put_text_at(kOptionColumn, kFirstOptionRow + i, kTextAttr, (std::string("( ) ") + choices[i].name).c_str());
+        put_text_at(screen, kOptionColumn, kFirstOptionRow + i, palette::kDialogText,
+                    (std::string("( ) ") + choices[static_cast<size_t>(i)].name).c_str());
     std::string& opts = working.*spec.text;
     const size_t capacity = spec.max_length;
     for (char c : opts)
         for (int i = 0; i < count; ++i)
-            if (c == choices[i].letter) put_char_at(kMarkColumn, kFirstOptionRow + i, kTextAttr, kMark);
+            if (c == choices[static_cast<size_t>(i)].letter)
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + i, palette::kDialogText, kMark);
 
     int current = 0;
-    fill_attr_at(kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
-    screen_flush();
+    fill_attr_at(screen, kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
+    screen_flush(screen);
     for (;;) {
-        const uint8_t key = get_key(1);
-        if (key == 27) break;
-        if (key == 0) {
-            const uint8_t scan = get_key(0);
+        const uint8_t pressed = get_key(screen, true);
+        if (pressed == key::kEsc) break;
+        if (pressed == key::kExtended) {
+            const uint8_t scan = get_key(screen, false);
             if (scan == platform::scan::kUp || scan == platform::scan::kDown) {
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, kTextAttr);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kDialogText);
                 const int last = count - 1;
                 current = scan == platform::scan::kUp ? (current == 0 ? last : current - 1) : (current == last ? 0 : current + 1);
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, 0x3F);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kListText);
             }
-        } else if (key == 13 || key == 32) {
+        } else if (pressed == key::kEnter || pressed == key::kSpace) {
             const char letter = choices[static_cast<size_t>(current)].letter;
             if (opts.find(letter) != std::string::npos) {
                 std::erase(opts, letter);
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, ' ');
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, ' ');
             } else if (opts.size() < capacity) {
                 opts += letter;
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, kMark);
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, kMark);
             } else {
                 // Only a loaded value that repeats letters can be full; it is left as it is.
-                speaker_beep();
+                speaker_beep(screen);
             }
         }
-        screen_flush();
+        screen_flush(screen);
     }
-    close_window(window);
-    draw_item_line(item, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
 void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
     const SettingSpec& spec = item_setting(item);
-    SavedWindow* window = open_window(30, 10, 20, 3, kDialogAttr, kDialogStyle);
-    put_text_at(32, kEntryRow, kTextAttr, spec.prompt);
-    screen_flush();
+    Window window(screen, {30, 10, 20, 3}, palette::kDialogFrame, palette::kDialogBox);
+    put_text_at(screen, 32, kEntryRow, palette::kDialogText, spec.prompt);
+    screen_flush(screen);
     const int digits = static_cast<int>(std::to_string(spec.high).size());
-    input_line(ctx.line, digits, 46, kEntryRow, kTextAttr, 1);
+    input_line(screen, ctx.line, digits, 46, kEntryRow, palette::kDialogText, true);
     if (ctx.line[0] != '\0') {
         const long n = std::strtol(ctx.line, nullptr, 10);
         if (n >= spec.low && n <= spec.high)
             working.*spec.number = static_cast<int16_t>(n);
         else
-            speaker_beep();
+            speaker_beep(screen);
     }
-    close_window(window);
-    draw_item_line(item, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx) {
     const SettingSpec& spec = item_setting(item);
     if (spec.kind != SettingKind::yes_no) return;
     working.*spec.flag = !(working.*spec.flag);
-    draw_item_line(item, working, ctx.highlight_attr);
+    draw_item_line(ctx.screen, item, working, ctx.highlight_attr);
 }
 
 void run_item_action(int item, ListerSettings& working, EditorContext& ctx) {

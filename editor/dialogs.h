@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The actions of the items, chosen by their setting's kind: the path dialogs, the TODAY
-// options checklist, the header style entry and the yes/no toggles. Each changes only the working copy and ends by
-// redrawing its own item line in the highlight attribute.
+// options checklist, the header style entry and the yes/no toggles. Each changes only the
+// working copy and ends by redrawing its own item line in the highlight attribute.
 #pragma once
 
 #include "driver/settings_table.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "driver/settings_table.h"
+#include "screen/virtual_screen.h"
 
 constexpr int kItemCount = static_cast<int>(kSettingCount);
 constexpr int kItemColumn = 19;  // first column of every item line and of the highlight bar
@@ -17,6 +18,7 @@ inline int item_row(int item) { return item + 4; }
 
 // What the key loop hands to every item action.
 struct EditorContext {
+    VirtualScreen& screen;
     char line[100];           // the title, the help text and dialog input share it
     uint8_t title_attr;       // title bar
     uint8_t item_attr;        // item lines; also the checklist's highlight
@@ -31,15 +33,15 @@ const SettingSpec& item_setting(int item);
 
 // Draws an item on its row in `attr`: its label and, right-aligned, the value held in `s`
 // (the colours item shows its label alone).
-void draw_item_line(int item, const ListerSettings& s, int attr);
+void draw_item_line(VirtualScreen& screen, int item, const ListerSettings& s, uint8_t attr);
 
 // The help text shown on row 23 for an item ("" for none).
 const char* item_help_text(int item);
 
 // Waits for one key; an extended key is read whole, so its scan code is not taken for
 // a key of its own afterwards. Returns the first code (0 for an extended key).
-uint8_t wait_for_key();
+uint8_t wait_for_key(VirtualScreen& screen);
 
 // A message in the dialog style, centred on the screen at rows 10 to 12, with the speaker
 // beep; waits for a key, then closes the window again.
-void show_message_window(const char* text);
+void show_message_window(VirtualScreen& screen, const char* text);
