@@ -49,20 +49,40 @@ int usage_error(const std::string& what) {
     return 2;
 }
 
+// A result that never reached standard output is a failure, whatever produced it.
+int with_result_written(int code) {
+    std::string why;
+    if (platform::console_results_written(why)) return code;
+    platform::set_console_messages_to_stderr(true);
+    platform::console_printf("\nThe result could not be written to standard output: %s.\n", why.c_str());
+    return 1;
+}
+
+int run_command(const Options& options, const std::string& program_path) {
+    switch (options.command) {
+    case Command::show: return run_show();
+    case Command::get: return run_get(options.get_keys);
+    case Command::set: return run_set(options.settings);
+    case Command::check: return run_check(program_path);
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
+    platform::guard_standard_streams();
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) return usage_error(error);
     if (options.command == Command::help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
+        platform::console_result("%s", usage_text().c_str());
+        return with_result_written(0);
     }
     if (options.command == Command::version) {
-        std::printf("candlyte-config %s\n", CANDLYTE_VERSION);
-        return 0;
+        platform::console_result("candlyte-config %s\n", CANDLYTE_VERSION);
+        return with_result_written(0);
     }
     platform::Charset charset = platform::Charset::utf8;
     if (!options.charset.empty() && !platform::parse_charset(options.charset, charset))
@@ -72,21 +92,18 @@ int main(int argc, char** argv) {
 
     for (const auto& [letter, dir] : options.drives) platform::map_drive(letter, dir);
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
+        // A message, not a result: a script reading the output sees nothing of it.
+        platform::set_console_messages_to_stderr(true);
         platform::console_printf("\nCannot change to %s.\n", options.bbs_dir.c_str());
         return 1;
     }
 
     const std::string program_path = own_program_path(argc > 0 ? argv[0] : "");
-    switch (options.command) {
-    case Command::show: return run_show();
-    case Command::get: return run_get(options.get_key);
-    case Command::set: return run_set(options.settings);
-    case Command::check: return run_check(program_path);
-    default: break;
-    }
+    if (options.command != Command::editor) return with_result_written(run_command(options, program_path));
     StartupOptions startup;
     startup.install.assume_yes = options.yes;
-    return run_startup(argc, argv, program_path,
+    startup.run_install = options.install;
+    return run_startup(program_path,
                        [charset](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                            return editor_stage(charset, session, config, sysop);
                        },

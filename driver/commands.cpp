@@ -106,11 +106,11 @@ int run_show() {
     return l.valid ? 0 : 1;
 }
 
-int run_get(const std::string& key) {
+int run_get(const std::vector<std::string>& keys) {
     ResultMode mode;
     Loaded l;
     if (!load_for_query(l)) return 1;
-    platform::console_result("%s\n", shown_value(l, key).value.c_str());
+    for (const std::string& key : keys) platform::console_result("%s\n", shown_value(l, key).value.c_str());
     say_where_the_settings_are(*l.session);
     return l.valid ? 0 : 1;
 }
@@ -263,13 +263,19 @@ int run_check(const std::string& program_path) {
     if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
     } else {
-        r.ok("WWIV.INI " + ini + inferred);
+        // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file
+        // not there yet, and it has no section to be missing.
+        const bool exists = platform::regular_file_exists(ini);
+        if (exists)
+            r.ok("WWIV.INI " + ini + inferred);
+        else
+            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
         if (s.legacy)
             r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
-        else if (!s.section_existed)
-            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
-        else
+        else if (s.section_existed)
             r.ok("[Candlyte] section");
+        else if (exists)
+            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         if (l.valid)
             r.ok("settings");
         else

@@ -54,7 +54,7 @@ using SettingsStageTest = BbsTest;
 // A run with /INSTALL: invalid settings end it before anything is installed or written.
 RunOptions install_run() {
     RunOptions o;
-    o.args = {"candlyte-config", "/INSTALL"};
+    o.install = true;
     return o;
 }
 
