@@ -9,6 +9,7 @@
 
 #include "driver/commands.h"
 #include "driver/session.h"
+#include "driver/settings_stage.h"
 #include "dosenv/shared_file.h"
 #include "platform/console.h"
 #include "platform/os.h"
