@@ -71,11 +71,8 @@ Shown shown_value(const Loaded& l, std::string_view key) {
     // What the section holds, for the values the program does not take as they are.
     const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
     const SettingSpec* spec = find_setting(key);
-    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$') {
-        // A section yet to be made gets the directory itself, as the first start writes it.
-        if (!s.section_existed && !s.legacy && !has_fault(l.faults, key)) return {read, {}};
+    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$')
         return {stored, gfiles_path(*l.config)};
-    }
     // A value the load refused is shown as it is stored.
     if (has_fault(l.faults, key)) return {stored, {}};
     if (spec != nullptr && spec->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
@@ -156,13 +153,19 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         session->working = session->saved;
     }
     for (const auto& [key, value] : settings) set_setting(session->working, key, value);
+    // "$" given for a list path the file already holds as "$" changes nothing, though the
+    // copy loaded holds the directory it stands for.
+    for (const SettingSpec& spec : kSettings)
+        if (spec.gfiles_default && session->working.*spec.text == "$" && !session->legacy &&
+            !has_fault(faults, spec.key) && session->ini.get_loaded(spec.key) == "$")
+            session->working.*spec.text = session->saved.*spec.text;
     if (repair) {
         // The saved copy holds no value for what failed, so these lines are written whatever
         // it holds.
         for (const auto& [key, value] : settings)
             if (has_fault(faults, key)) session->ini.set(key_line(key, setting_text(session->working, key)));
     } else if (settings_lines(session->working) == settings_lines(session->saved)) {
-        // Already so: nothing is written, not even what loading resolved.
+        // Already so: nothing is written.
         session->discard();
         return 0;
     }

@@ -302,9 +302,9 @@ SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettin
                                                         "longer."));
                     break;
                 }
+                // Only the copy in memory: "$" stays in the file, so it goes on following
+                // GFILES, and a save writes this key only when the run changes it.
                 saved.*spec.text = gfiles;
-                // Written back with the section, so the lister reads the real directory.
-                ini.set(key_line(spec.key, gfiles));
                 break;
             }
             [[fallthrough]];

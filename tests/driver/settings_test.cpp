@@ -58,7 +58,7 @@ RunOptions install_run() {
     return o;
 }
 
-TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack) {
+TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
     for (const bool ini_exists : {true, false}) {
         SCOPED_TRACE(ini_exists ? "section appended" : "file created");
         if (!ini_exists) {
@@ -76,10 +76,9 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(r.saved, r.working);
-        // A file the program creates gets the name it asked for.
-        EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"),
-                  with_lines(default_lines(),
-                             {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()}));
+        // A file the program creates gets the name it asked for; "$" stays in it, the
+        // directory it stands for being only in memory.
+        EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"), default_lines());
         if (ini_exists) {
             // The host's own text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
@@ -214,7 +213,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, fits);
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + fits);
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
 
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
@@ -232,7 +231,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, "");
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =");
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
 }
 
 TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
@@ -389,8 +388,7 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
             continue;
         }
         EXPECT_EQ(r.err, "");
-        std::vector<std::string> lines = with_lines(default_lines(), c.stored);
-        lines = with_lines(lines, {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()});
+        const std::vector<std::string> lines = with_lines(default_lines(), c.stored);
         std::vector<std::string> got = section_lines();
         std::sort(got.begin(), got.end());
         std::vector<std::string> want = with_lines(lines, c.expected);
