@@ -333,6 +333,39 @@ TEST_P(SetCommandTest, ValuesWithControlCharactersAreRefusedAndNothingIsWritten)
     }
 }
 
+// A value given is a whole number in range, or letters all from the set: anything else is
+// refused with the setting's message, said once however many of its characters are wrong.
+TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
+    write_section(default_lines());
+    const std::string before = read(ini_file());
+    const struct {
+        const char* key;
+        const char* value;
+        std::string err;
+    } refused[] = {
+        {"HEADER_STYLE", "4x", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "11abc", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "+4", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", " 4", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "-1", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "65537", bad("HEADER_STYLE", kStyle)},
+        {"TODAY_OPTS", "bdh", bad("TODAY_OPTS", kToday)},
+        {"TODAY_OPTS", "BXQ", bad("TODAY_OPTS", kToday)},
+        {"LIST_COLORS", "12345AB", bad("LIST_COLORS", "a number between 0 and 9.")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const CommandRun r = command([&] { return run_set({{c.key, c.value}}); });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read(ini_file()), before);
+    }
+    const CommandRun r = command([] { return run_set({{"HEADER_STYLE", "011"}, {"TODAY_OPTS", "BDH"}}); });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(section_lines(), with_lines(default_lines(), {"HEADER_STYLE        =11", "TODAY_OPTS          =BDH"}));
+}
+
 // An old settings file or a section holding such a path is refused where it is read.
 TEST_P(SetCommandTest, StoredPathsWithControlCharactersAreRefused) {
     write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\x1b[2J"}));

@@ -212,6 +212,21 @@ TEST_P(Cli, ASaveWritesOnlyWhatTheRunChanged) {
     EXPECT_TRUE(stamp(ini()) == before) << "nothing to write";
 }
 
+// A character set the environment names wrongly stops only the editor, which draws with it.
+TEST_P(Cli, AnUnknownCharsetVariableStopsOnlyTheEditor) {
+    const std::string env = "env -u CANDLYTE_DRIVE_C CANDLYTE_CHARSET=bogus";
+    for (const char* args : {"--show", "--get HEADER_STYLE", "--set HEADER_STYLE=3", "--check"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(bbs_, args, env);
+        EXPECT_NE(r.code, 2) << r.err;
+        EXPECT_EQ(r.err.find("CANDLYTE_CHARSET"), std::string::npos) << r.err;
+    }
+    const Result r = run(bbs_, "", env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "candlyte-config: CANDLYTE_CHARSET names an unknown character set, \"bogus\" (use utf8, cp437 or "
+                     "ascii)\nTry 'candlyte-config --help'.\n");
+}
+
 // A setting the section holds wrongly is shown as it is stored, with its message.
 TEST_P(Cli, AnInvalidSettingIsShownAsStored) {
     ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=3").code, 0);
