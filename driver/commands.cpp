@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -224,6 +226,28 @@ void check_line_ends(Report& r, const std::string& path) {
         r.ok(std::string("WWIV.INI line ends (") + (lf > 0 ? "LF" : "CR LF") + ")");
 }
 
+// Whether a save could reach the file, found without writing: it needs the file writable
+// and, for its new file or its journal, a directory in which it may make files (that of a
+// symbolic link's target, which is what is replaced).
+void check_save(Report& r, const std::string& path) {
+    const std::string host = platform::host_path(path);
+    if (host.empty()) return;
+    const bool exists = platform::regular_file_exists(path);
+    std::string target = host;
+    char resolved[PATH_MAX];
+    if (exists && platform::os().realpath(host.c_str(), resolved) != nullptr) target = resolved;
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (exists && platform::os().access(target.c_str(), W_OK) != 0)
+        r.fail("saving WWIV.INI", "this user may not write " + path + "; --set and the editor could not save");
+    else if (platform::os().access(dir.c_str(), W_OK | X_OK) != 0)
+        r.fail("saving WWIV.INI", "this user may not make files in " + dir +
+                                    ", where a save writes the new file or its journal; --set and the editor could "
+                                    "not save");
+    else
+        r.ok("saving WWIV.INI");
+}
+
 }  // namespace
 
 int run_check(const std::string& program_path) {
@@ -294,8 +318,8 @@ int run_check(const std::string& program_path) {
             const std::string& value = s.saved.*spec.text;
             const std::string path = spec.gfiles_default && value == "$" ? gfiles : value;
             if (path.empty()) {
-                if (spec.gfiles_default)
-                    r.fail(key, "empty; the lister needs a directory for its listing (--set " + key + "=DIR)");
+                // The editor takes an empty path as well; there is no directory to look at.
+                if (spec.gfiles_default) r.ok(key + " (empty)");
             } else if (const std::optional<std::string> why = dos_path_fault(path)) {
                 std::string need = *why;
                 need.pop_back();  // its full stop
@@ -340,6 +364,9 @@ int run_check(const std::string& program_path) {
             r.ok("logon event " + cmd.command);
         }
     }
-    if (ini_readable) check_line_ends(r, ini);
+    if (ini_readable) {
+        check_save(r, ini);
+        check_line_ends(r, ini);
+    }
     return r.failures == 0 ? 0 : 1;
 }
