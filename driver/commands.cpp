@@ -154,13 +154,15 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         session->reopen_state();
         session->working = session->saved;
     }
-    for (const auto& [key, value] : settings) set_setting(session->working, key, value);
-    // "$" given for a list path the file already holds as "$" changes nothing, though the
-    // copy loaded holds the directory it stands for.
-    for (const SettingSpec& spec : kSettings)
-        if (spec.gfiles_default && session->working.*spec.text == "$" && !session->legacy &&
-            !has_fault(faults, spec.key) && session->ini.get_loaded(spec.key) == "$")
-            session->working.*spec.text = session->saved.*spec.text;
+    for (const auto& [key, value] : settings) {
+        set_setting(session->working, key, value);
+        // A list path given is compared with what the file holds, not with the directory a
+        // "$" there stands for: "$" again changes nothing, the directory itself does.
+        const SettingSpec* spec = find_setting(key);
+        const std::string_view stored = session->ini.get_loaded(key);
+        if (spec->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
+            session->saved.*spec->text = std::string(stored);
+    }
     if (repair) {
         // The saved copy holds no value for what failed, so these lines are written whatever
         // it holds.

@@ -210,6 +210,10 @@ TEST_P(Cli, ASaveWritesOnlyWhatTheRunChanged) {
     usleep(20000);
     EXPECT_EQ(run(bbs_, "--set ASCII_PATH=$ ANSI_PATH=$").code, 0);
     EXPECT_TRUE(stamp(ini()) == before) << "nothing to write";
+    // The directory "$" stands for, given, is a change: the file held "$".
+    ASSERT_EQ(run(bbs_, "--set ANSI_PATH=" + gfiles()).code, 0);
+    want.replace(want.find("ANSI_PATH           =$"), 22, "ANSI_PATH           =GFILES");
+    EXPECT_EQ(slurp(ini()), want);
 }
 
 // A character set the environment names wrongly stops only the editor, which draws with it.
