@@ -2,15 +2,20 @@
 #include "driver/startup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "dosenv/shared_file.h"
 #include "driver/dos_form.h"
+#include "driver/host_tree.h"
 #include "driver/install.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/find_file.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -34,7 +39,16 @@ std::string settings_display_path(const IniFile& ini) {
 int open_host_config(int access, HostConfig& config) {
     const int fd = open_shared("CONFIG.DAT", access | kOpenBinary);
     if (fd < 0) {
-        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        const int error = errno;
+        struct stat st;
+        const std::string host = platform::host_path("CONFIG.DAT");
+        if (host.empty() || platform::os().lstat(host.c_str(), &st) != 0) {
+            platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        } else {
+            const bool writing = (access & O_ACCMODE) != O_RDONLY;
+            platform::console_printf("\nCONFIG.DAT cannot be %s: %s.\n", writing ? "opened for writing" : "read",
+                                     platform::describe_open_failure("CONFIG.DAT", writing, error).c_str());
+        }
         return -1;
     }
     load_host_config(fd, config);
@@ -51,7 +65,12 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     auto sysop = std::make_unique<HostUserRecord>();
     auto session = std::make_unique<SettingsSession>();
 
-    int config_fd = open_host_config(O_RDWR, *config);
+    bool install = false;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
+    // Written only by /INSTALL, and never on a BBS that does not read its event.
+    const bool write_config = install && host_tree() != HostTree::v5_1_or_later;
+    int config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
     if (config_fd < 0) return 1;
 
     if (!run_settings_stage(*session, *config)) {
@@ -62,9 +81,6 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
 
     session->display_path = settings_display_path(session->ini);
 
-    bool install = false;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
     if (install) {
         if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
