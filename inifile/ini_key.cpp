@@ -205,7 +205,10 @@ std::string rewritten_line(const HostIni& ini, size_t i, std::string_view key, s
     // blanks before a comment as it can, so the comment keeps its column.
     size_t at = v.eq + 1;
     out.append(text, v.key_end, at - v.key_end);
-    if (at < l.end && text[at] == ' ') out += text[at++];
+    if (at < l.end && text[at] == ' ')
+        out += text[at++];
+    else if (v.eq > l.start && text[v.eq - 1] == ' ')
+        out += ' ';  // "KEY =" gets its value as "KEY = value"
     size_t blanks = 0;
     while (at + blanks < l.end && blank(text[at + blanks])) ++blanks;
     out += value;
