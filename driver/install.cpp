@@ -347,6 +347,44 @@ std::optional<std::string> ini_logon_command(const std::string& ini_path) {
     return value;
 }
 
+std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command) {
+    const HostTree tree = host_tree();
+    HostIni ini;
+    const bool have_ini = read_host_ini(ini_path, ini);
+    std::vector<std::string> why;
+    auto add = [&why](const std::string& s) {
+        if (std::find(why.begin(), why.end(), s) == why.end()) why.push_back(s);
+    };
+    const HostReader reader = ini_reader(tree);
+    if (tree != HostTree::v5_1_or_later) {
+        // 5.0 runs CONFIG.DAT's event; 4.x for every node without a LOGON_CMD line.
+        bool falls_back = tree == HostTree::v5_0_or_later || !have_ini;
+        if (have_ini && tree == HostTree::v4) {
+            std::vector<int> nodes = host_nodes(ini);
+            nodes.push_back(0);
+            for (const int node : nodes) falls_back = falls_back || !host_key_line(ini, reader, node, kLogonKey);
+        }
+        if (falls_back && !same_command(config.logon_event(), command))
+            add("CONFIG.DAT runs '" + config.logon_event() + "'");
+    }
+    if (tree != HostTree::v4) {
+        const std::string host = platform::host_path(ini_path);
+        if (host.substr(host.find_last_of('/') + 1) != "wwiv.ini") add("the BBS reads wwiv.ini, which is not here");
+    }
+    if (!have_ini) {
+        if (tree != HostTree::v4) add("WWIV.INI cannot be read");
+    } else {
+        for (const IniTake& t : ini_takes(ini, reader))
+            if (!same_command(t.value, command))
+                add("LOGON_CMD of [" + t.section + "] in WWIV.INI runs '" + t.value + "' instead");
+        if (tree != HostTree::v4 && !host_key_line(ini, reader, 0, kLogonKey))
+            add("the BBS runs LOGON_CMD of WWIV.INI, which [WWIV] does not set");
+    }
+    std::string out;
+    for (const std::string& w : why) out += (out.empty() ? "" : "; ") + w;
+    return out;
+}
+
 std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
                                        SettingsSession& session, const InstallOptions& options) {
     const LogonCommand found = find_logon_command(program_path, config);

@@ -14,11 +14,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "driver/commands.h"
 #include "driver/host_tree.h"
 #include "driver/install.h"
 #include "inifile/ini_key.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
@@ -436,6 +440,36 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
     const StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(event_now(), "C:\\bbs.2\\CANDLYTE.EXE L");
+}
+
+// --check's logon-event row follows the same rules: what a node runs instead is named, and
+// two settings files are said so.
+TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
+    auto check = [] {
+        std::string out;
+        platform::set_result_capture(&out);
+        const int code = run_check("C:\\BBS\\CANDLYTE.EXE");
+        platform::set_result_capture(nullptr);
+        return std::make_pair(code, out);
+    };
+    make_tree(HostTree::v4, kLister, "[WWIV]\nX=1\n[WWIV-1]\nLOGON_CMD = N1.EXE\n");
+    ASSERT_EQ(run_program().code, 0);  // the section is created
+    auto [code, out] = check();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in WWIV.INI runs 'N1.EXE' instead; run "
+                       "candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(install().code, 0);
+    std::tie(code, out) = check();
+    EXPECT_NE(out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << out;
+    if (!dos()) {
+        ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\n"));
+        std::tie(code, out) = check();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(out.find("FAIL WWIV.INI and wwiv.ini: both are here; the BBS reads wwiv.ini"), std::string::npos)
+            << out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFlavours, HostInstall, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
