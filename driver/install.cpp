@@ -336,17 +336,6 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
 
 bool logon_event_only_in_ini(int) { return host_tree() == HostTree::v5_1_or_later; }
 
-std::optional<std::string> ini_logon_command(const std::string& ini_path) {
-    HostIni ini;
-    if (!read_host_ini(ini_path, ini)) return std::nullopt;
-    const HostReader reader = ini_reader(host_tree());
-    const std::optional<size_t> line = host_key_line(ini, reader, 0, kLogonKey);
-    if (!line) return std::nullopt;
-    std::string value = view_host_line(ini, *line, reader).value;
-    if (value.empty()) return std::nullopt;
-    return value;
-}
-
 std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command) {
     const HostTree tree = host_tree();
     HostIni ini;

@@ -32,10 +32,6 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
 // keeps a config.json beside CONFIG.DAT, or a CONFIG.DAT of neither the 4.x length nor 5.0's.
 bool logon_event_only_in_ini(int config_fd);
 
-// LOGON_CMD as the host version of this tree reads it for a node without a section of its
-// own, when a line sets a value.
-std::optional<std::string> ini_logon_command(const std::string& ini_path);
-
 // Why some node of some host version that may run this tree would not run `command` at
 // logon (CONFIG.DAT's event or a LOGON_CMD line it takes instead), or "" when every one does.
 std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command);

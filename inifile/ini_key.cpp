@@ -191,6 +191,8 @@ std::string rewritten_line(const HostIni& ini, size_t i, std::string_view key, s
     const std::string& text = ini.text;
     const HostIniLine& l = ini.lines[i];
     const HostLineView v = view_host_line(ini, i, HostReader::v5);
+    // A line either reader takes as LOGON_CMD is a key line under both; anything else stays.
+    if (v.kind != HostLineView::Kind::key) return std::string(text, l.start, l.end - l.start);
     std::string out(text, l.start, v.key_start - l.start);
     out += key;
     if (v.value_end > v.value_start) {
