@@ -9,13 +9,20 @@
 // file that is being written; programs that take no locks are not.
 //
 // DOS names are accepted: every path goes through the platform's DOS name resolution.
+// Every open gives a platform::FileHandle, which closes the file when it goes; an empty
+// handle is "no file", and the wrappers below take it without making a system call.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
+#include <sys/types.h>
 
-// Access flags beyond the system's: DOS text or binary translation. Neither given means
-// text, as in DOS. Text mode reads a CR LF pair as one LF and stops at a Ctrl-Z.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_handle.h"
+
+// Access flags beyond the system's: DOS text or binary translation (neither means text, as
+// in DOS). The descriptor itself is never translated: a file opened as text is read through
+// DosTextReader, a binary one through read_shared.
 constexpr int kOpenText = 1 << 28;
 constexpr int kOpenBinary = 1 << 29;
 
@@ -25,25 +32,55 @@ constexpr int kPermWrite = 0200;
 
 enum class SharingMode { deny_all, deny_write, deny_read };
 
-int open_shared(const char* path, int access, int permission);
-int open_shared(const char* path, int access);
+// How long an open keeps trying while the file is held elsewhere: at most `opens` attempts,
+// a 10 ms wait before the second, and between the later ones either always a wait or, when
+// `release_on_alternate_tries`, a wait and the rest of the time slice by turns.
+struct RetryBudget {
+    int opens;
+    bool release_on_alternate_tries;
+};
+// The descriptor opens': 101 opens, 51 waits and 49 time-slice releases at the most.
+constexpr RetryBudget kDescriptorBudget{101, true};
+// The stream opens' (WWIV.INI, CANDLYTE.CFG): 101 opens and 100 waits, one second.
+constexpr RetryBudget kStreamBudget{101, false};
 
-// mode: "r", "r+", "w", "w+", "a", "a+", with "b" or "t". Also "x" (with "w"): create only
-// when the file does not exist, never emptying one that does.
-std::FILE* fopen_shared(const char* path, const char* mode);
+// `access`: O_RDONLY, O_WRONLY or O_RDWR, optionally O_CREAT, O_EXCL, O_TRUNC and the flags
+// above. Without `permission` it follows the access (write for write access, read for read).
+platform::FileHandle open_shared(const char* path, int access, int permission, RetryBudget budget);
+platform::FileHandle open_shared(const char* path, int access, RetryBudget budget);
+// `mode` as a stream open takes it: "r", "r+", "w", "w+", "a", "a+", with "b" or "t"; also
+// "x" (with "w"): create only when the file does not exist, never emptying one that does.
+// "a" leaves the descriptor at the end of the file.
+platform::FileHandle open_shared(const char* path, const char* mode, RetryBudget budget);
 
-int close_shared(int fd);                                         // always -1
-int fclose_shared(std::FILE* f);                                  // -1 for null
-int32_t seek_shared(int fd, int32_t offset, int origin);          // SEEK_SET/CUR/END
-int32_t fseek_shared(std::FILE* f, int32_t offset, int origin);
-int read_shared(int fd, void* buf, uint16_t count);
-int write_shared(int fd, const void* buf, uint16_t count);
-size_t fread_shared(void* buf, size_t size, size_t count, std::FILE* f);
-size_t fwrite_shared(const void* buf, size_t size, size_t count, std::FILE* f);
+int32_t seek_shared(const platform::FileHandle& f, int32_t offset, int origin);  // SEEK_SET/CUR/END
+int read_shared(const platform::FileHandle& f, void* buf, uint16_t count);       // raw bytes, or -1
+int write_shared(const platform::FileHandle& f, const void* buf, uint16_t count);
 
-// The descriptor under a stream from fopen_shared (for locking-aware raw I/O through the
-// platform seam), or -1.
-int shared_stream_fd(std::FILE* f);
+// A file read as DOS text mode reads it: a CR LF pair arrives as one LF, a lone CR as it is,
+// and a Ctrl-Z ends the data for good. Reads ahead in blocks, so the descriptor's position
+// is past what has been delivered. The handle must outlive the reader.
+class DosTextReader {
+public:
+    explicit DosTextReader(const platform::FileHandle& file) : file_(file) {}
+    DosTextReader(const DosTextReader&) = delete;
+    DosTextReader& operator=(const DosTextReader&) = delete;
+
+    // Up to `count` bytes of text: the number delivered (0 at the end), or -1 when there is
+    // no file or a read failed before any byte.
+    int read(void* buf, size_t count);
+    // The next byte of text, or -1 at the end or on an error.
+    int get();
+
+private:
+    bool refill();
+
+    const platform::FileHandle& file_;
+    bool ended_ = false;  // a Ctrl-Z was read
+    bool failed_ = false;
+    unsigned char raw_[4096] = {};
+    size_t pos_ = 0, len_ = 0;  // unconsumed raw bytes
+};
 
 // The sharing mode each open picks, for tests and documentation.
 SharingMode sharing_for_access(int access, int permission);

@@ -40,9 +40,7 @@ bool readable(const Loaded& l) { return l.valid || l.session->ini.entry_count() 
 // CONFIG.DAT read for reading only, and the settings stage for a query. False when
 // CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
 bool load_for_query(Loaded& l) {
-    const int fd = open_host_config(O_RDONLY, *l.config);
-    if (fd < 0) return false;
-    close_shared(fd);
+    if (!open_host_config(O_RDONLY, *l.config)) return false;
     l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query);
     return readable(l);
 }
@@ -108,11 +106,11 @@ int run_show() {
     return l.valid ? 0 : 1;
 }
 
-int run_get(const std::string& key) {
+int run_get(const std::vector<std::string>& keys) {
     ResultMode mode;
     Loaded l;
     if (!load_for_query(l)) return 1;
-    platform::console_result("%s\n", shown_value(l, key).value.c_str());
+    for (const std::string& key : keys) platform::console_result("%s\n", shown_value(l, key).value.c_str());
     say_where_the_settings_are(*l.session);
     return l.valid ? 0 : 1;
 }
@@ -128,9 +126,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
 
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
-    const int config_fd = open_host_config(O_RDONLY, *config);
-    if (config_fd < 0) return 1;
-    close_shared(config_fd);
+    if (!open_host_config(O_RDONLY, *config)) return 1;
     // Created and converted as at start-up.
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);
@@ -192,10 +188,10 @@ void check_directory(Report& r, const char* key, const std::string& path) {
 
 void check_line_ends(Report& r, const std::string& path) {
     const std::string host = platform::host_path(path);
-    const int fd = host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    platform::FileHandle fd(host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
     std::string text;
-    const bool read = fd >= 0 && ini_detail::read_to_end(fd, 0, text);
-    if (fd >= 0) platform::os().close(fd);
+    const bool read = fd && ini_detail::read_to_end(fd.get(), 0, text);
+    fd.reset();
     if (!read) return;
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < text.size(); ++i)
@@ -213,14 +209,14 @@ int run_check(const std::string& program_path) {
     ResultMode mode;
     Report r;
     auto config = std::make_unique<HostConfig>();
-    const int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);
-    if (fd < 0) {
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!fd) {
         r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
     }
     load_host_config(fd, *config);
     const bool ini_only = logon_event_only_in_ini(fd);
-    close_shared(fd);
+    fd.reset();
     r.ok("CONFIG.DAT");
     std::string inferred;
     if (const std::optional<InferredDirectory> d = infer_dos_directory(*config)) {
@@ -229,14 +225,14 @@ int run_check(const std::string& program_path) {
     }
 
     const std::string users = config->data_dir() + "USER.LST";
-    const int ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary);
-    if (ufd < 0) {
+    platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!ufd) {
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
                           ") or map its drive with --drive or CANDLYTE_DRIVE_X");
     } else {
         HostUserRecord sysop;
         load_sysop_record(ufd, config->user_record_length(), sysop);
-        close_shared(ufd);
+        ufd.reset();
         r.ok(users + ", record 1");
     }
 
@@ -249,16 +245,22 @@ int run_check(const std::string& program_path) {
     if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
     } else {
-        r.ok("WWIV.INI " + ini + inferred);
+        // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file
+        // not there yet, and it has no section to be missing.
+        const bool exists = platform::regular_file_exists(ini);
+        if (exists)
+            r.ok("WWIV.INI " + ini + inferred);
+        else
+            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
         if (both_settings_names())
             r.fail("WWIV.INI and wwiv.ini", "both are here; the BBS reads " + settings_file_name() +
                                                 ", and so does candlyte-config: merge the other into it and remove it");
         if (s.legacy)
             r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
-        else if (!s.section_existed)
-            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
-        else
+        else if (s.section_existed)
             r.ok("[Candlyte] section");
+        else if (exists)
+            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         if (l.valid)
             r.ok("settings");
         else
@@ -283,12 +285,10 @@ int run_check(const std::string& program_path) {
                        "the directory does not exist; create it or switch the TODAY entries off with --set TODAY_PATH=");
         }
         if (s.saved.header_style == 11) {
-            const int h = open_shared("HEADER.TXT", O_RDONLY);
-            if (h < 0)
+            if (!open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget))
                 r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
             else
                 r.ok("HEADER.TXT");
-            close_shared(h);
         }
     }
 

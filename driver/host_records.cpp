@@ -46,14 +46,14 @@ void HostConfig::set_logon_event(const std::string& command) {
     set_text(logon_event_offset, logon_event_width, command);
 }
 
-void load_host_config(int fd, HostConfig& config) {
+void load_host_config(const platform::FileHandle& file, HostConfig& config) {
     std::memset(config.image, 0, sizeof config.image);
-    read_shared(fd, config.image, static_cast<uint16_t>(sizeof config.image));
+    read_shared(file, config.image, static_cast<uint16_t>(sizeof config.image));
 }
 
-void load_sysop_record(int fd, uint16_t record_length, HostUserRecord& record) {
+void load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record) {
     std::memset(record.image, 0, sizeof record.image);
-    seek_shared(fd, record_length, SEEK_SET);
+    seek_shared(file, record_length, SEEK_SET);
     const uint16_t n = std::min<uint16_t>(record_length, static_cast<uint16_t>(sizeof record.image));
-    read_shared(fd, record.image, n);
+    read_shared(file, record.image, n);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_handle.h"
+
 constexpr size_t kHostConfigSize = 5660;
 constexpr size_t kHostUserRecordSize = 1024;
 
@@ -49,6 +51,6 @@ constexpr size_t kSysopNameWidth = 51;
 
 // Loads the first 5660 bytes of the open CONFIG.DAT descriptor; a shorter file leaves the
 // rest zero.
-void load_host_config(int fd, HostConfig& config);
+void load_host_config(const platform::FileHandle& file, HostConfig& config);
 // Seeks to record 1 and reads it: at most 1024 bytes of a longer record.
-void load_sysop_record(int fd, uint16_t record_length, HostUserRecord& record);
+void load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record);

@@ -233,7 +233,7 @@ int settle_ini(const std::string& path, const HostIni& ini, HostTree tree, const
 
 // Puts the new event into CONFIG.DAT: the whole 4.x image, or on a tree that may be 5.0 only
 // the event's own bytes, since the rest of that longer record has another layout.
-bool write_config_event(int fd, const HostConfig& config, HostTree tree) {
+bool write_config_event(const platform::FileHandle& fd, const HostConfig& config, HostTree tree) {
     if (tree == HostTree::v4)
         return seek_shared(fd, 0, SEEK_SET) == 0 &&
                write_shared(fd, config.image, static_cast<uint16_t>(kHostConfigSize)) ==
@@ -334,7 +334,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     return out;
 }
 
-bool logon_event_only_in_ini(int) { return host_tree() == HostTree::v5_1_or_later; }
+bool logon_event_only_in_ini(const platform::FileHandle&) { return host_tree() == HostTree::v5_1_or_later; }
 
 std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command) {
     const HostTree tree = host_tree();
@@ -374,12 +374,12 @@ std::string logon_event_shortfall(const std::string& ini_path, const HostConfig&
     return out;
 }
 
-std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
                                        SettingsSession& session, const InstallOptions& options) {
     const LogonCommand found = find_logon_command(program_path, config);
     const HostTree tree = host_tree();
     auto end = [&config_fd](int code) -> std::optional<int> {
-        config_fd = close_shared(config_fd);
+        config_fd.reset();
         return code;
     };
     auto refuse = [&](const std::string& why) {

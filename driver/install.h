@@ -30,7 +30,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
 
 // This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host from 5.1 on): it
 // keeps a config.json beside CONFIG.DAT, or a CONFIG.DAT of neither the 4.x length nor 5.0's.
-bool logon_event_only_in_ini(int config_fd);
+bool logon_event_only_in_ini(const platform::FileHandle& config_fd);
 
 // Why some node of some host version that may run this tree would not run `command` at
 // logon (CONFIG.DAT's event or a LOGON_CMD line it takes instead), or "" when every one does.
@@ -41,7 +41,7 @@ struct InstallOptions {
 };
 
 // Runs the console dialogue. Returns the exit code when the run ends here (CONFIG.DAT is
-// then closed and `config_fd` set to -1; the caller ends the session), or nothing when the
+// then closed and `config_fd` emptied; the caller ends the session), or nothing when the
 // operator kept the old event and start-up goes on as without /INSTALL.
-std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, int& config_fd,
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
                                        SettingsSession& session, const InstallOptions& options = {});

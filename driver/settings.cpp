@@ -170,7 +170,7 @@ bool load_list_path(IniFile& ini, const char* key, const std::string& gfiles_pat
 // is the very next character. The first field the input cannot supply ends the scan.
 class LegacyScanner {
 public:
-    explicit LegacyScanner(std::FILE* f) : f_(f) {}
+    explicit LegacyScanner(DosTextReader& in) : in_(in) {}
 
     // Keeps at most `keep` characters of the word but counts all of them.
     bool word(std::string& out, size_t keep, size_t& length) {
@@ -210,14 +210,14 @@ private:
             pushed_ = EOF;
             return c;
         }
-        return std::fgetc(f_);
+        return in_.get();
     }
     bool fail() {
         ended_ = true;
         return false;
     }
 
-    std::FILE* f_;
+    DosTextReader& in_;
     int pushed_ = EOF;
     bool ended_ = false;
 };
@@ -430,8 +430,8 @@ ListerSettings default_settings(const char* list_path) {
 
 bool read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only) {
     // Converting needs write access too, to delete the file afterwards; looking needs none.
-    std::FILE* f = fopen_shared(legacy_path.c_str(), read_only ? "rt" : "r+t");
-    if (f == nullptr) {
+    platform::FileHandle file = open_shared(legacy_path.c_str(), read_only ? "rt" : "r+t", kStreamBudget);
+    if (!file) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.
         platform::console_printf("\nCould not open %s to %s it.\n", legacy_path.c_str(), read_only ? "read" : "convert");
@@ -452,13 +452,14 @@ bool read_legacy_settings(const std::string& legacy_path, ListerSettings& saved,
     char* const flags[] = {&saved.clear_screen_flag,     &saved.pause_screen_flag,
                            &saved.allow_abort_flag,      &saved.save_blank_lists_flag,
                            &saved.show_blank_lists_flag, &saved.add_user_numbers_flag};
-    LegacyScanner scan(f);
+    DosTextReader text(file);
+    LegacyScanner scan(text);
     bool more = true;
     for (LegacyPath& p : paths) more = more && scan.word(p.text, kPathMax + 1, p.length) && scan.skip();
     for (char& c : saved.list_colors) more = more && scan.character(c) && scan.skip();
     for (size_t i = 0; i < std::size(flags); ++i)
         more = more && scan.character(*flags[i]) && (i + 1 == std::size(flags) || scan.skip());
-    fclose_shared(f);
+    file.reset();
 
     bool faulty = false;
     for (LegacyPath& p : paths) {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <memory>
@@ -36,9 +35,9 @@ std::string settings_display_path(const IniFile& ini) {
 
 }  // namespace
 
-int open_host_config(int access, HostConfig& config) {
-    const int fd = open_shared("CONFIG.DAT", access | kOpenBinary);
-    if (fd < 0) {
+platform::FileHandle open_host_config(int access, HostConfig& config) {
+    platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDescriptorBudget);
+    if (!fd) {
         const int error = errno;
         struct stat st;
         const std::string host = platform::host_path("CONFIG.DAT");
@@ -49,7 +48,7 @@ int open_host_config(int access, HostConfig& config) {
             platform::console_printf("\nCONFIG.DAT cannot be %s: %s.\n", writing ? "opened for writing" : "read",
                                      platform::describe_open_failure("CONFIG.DAT", writing, error).c_str());
         }
-        return -1;
+        return {};
     }
     load_host_config(fd, config);
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
@@ -58,45 +57,41 @@ int open_host_config(int access, HostConfig& config) {
     return fd;
 }
 
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
-                const StartupOptions& options) {
+int run_startup(const std::string& program_path, const EditorStage& editor, const StartupOptions& options) {
     // The host records and the session are large and live for the whole run.
     auto config = std::make_unique<HostConfig>();
     auto sysop = std::make_unique<HostUserRecord>();
     auto session = std::make_unique<SettingsSession>();
 
-    bool install = false;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
     // Written only by /INSTALL, and never on a BBS that does not read its event.
-    const bool write_config = install && host_tree() != HostTree::v5_1_or_later;
-    int config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
-    if (config_fd < 0) return 1;
+    const bool write_config = options.run_install && host_tree() != HostTree::v5_1_or_later;
+    platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
+    if (!config_fd) return 1;
 
     if (!run_settings_stage(*session, *config)) {
         end_session(*session);
-        close_shared(config_fd);
+        config_fd.reset();
         return 1;
     }
 
     session->display_path = settings_display_path(session->ini);
 
-    if (install) {
+    if (options.run_install) {
         if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
     }
 
-    config_fd = close_shared(config_fd);
+    config_fd.reset();
 
     const std::string user_path = config->data_dir() + "USER.LST";
-    const int user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary);
-    if (user_fd < 0) {
+    platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!user_fd) {
         platform::console_printf("\nCould not open %s.\n", user_path.c_str());
         end_session(*session);
         return 1;
     }
     load_sysop_record(user_fd, config->user_record_length(), *sysop);
-    close_shared(user_fd);
+    user_fd.reset();
 
     const int code = editor(*session, *config, *sysop);
     return end_session(*session) ? code : 1;

@@ -18,15 +18,15 @@ using EditorStage =
 // Opens CONFIG.DAT in the current directory with `access` (read-write only for an /INSTALL
 // that may write it, read-only otherwise) and loads its image; without a drive mapping,
 // absolute directory texts may give the current directory its DOS form, which is said. The
-// descriptor, or -1 after "CONFIG.DAT not found." (a missing file) or "CONFIG.DAT cannot be
-// read: ..." (one that is there: held, unreadable, a directory...).
-int open_host_config(int access, HostConfig& config);
+// handle, or an empty one after "CONFIG.DAT not found." (a missing file) or "CONFIG.DAT cannot
+// be read: ..." (one that is there: held, unreadable, a directory...).
+platform::FileHandle open_host_config(int access, HostConfig& config);
 
 struct StartupOptions {
+    bool run_install = false;  // /INSTALL was given
     InstallOptions install;
 };
 
 // Runs the whole sequence and returns the exit code. `program_path` is argument 0 as DOS
 // would give it (see own_program_path).
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
-                const StartupOptions& options = {});
+int run_startup(const std::string& program_path, const EditorStage& editor, const StartupOptions& options = {});

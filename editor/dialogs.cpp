@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/palette.h"
 #include "platform/find_file.h"
 #include "platform/key_decoder.h"
 #include "screen/keyboard.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr int kDialogAttr = 0x1E;
-constexpr int kDialogStyle = 5;
-constexpr int kTextAttr = 0x1F;
 constexpr int kEntryRow = 11;
 constexpr int kLongestPath = 40;
 
@@ -74,49 +72,53 @@ constexpr uint8_t kMark = 0xF9;
 int is_directory(const char* path) { return platform::can_enter_directory(path) ? 1 : 0; }
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
     const PathDialog& d = kPathDialogs[item - 1];
-    SavedWindow* window = open_window(d.window_x, 10, d.window_width, 3, kDialogAttr, kDialogStyle);
-    put_text_at(d.prompt_x, kEntryRow, kTextAttr, d.prompt);
-    screen_flush();
-    input_line(ctx.line, kLongestPath, d.entry_x, kEntryRow, kTextAttr, 1);
-
     char* field = path_field(item, working);
-    if (ctx.line[0] == '\0') {
-        field[0] = '\0';
-        close_window(window);
-    } else if (is_directory(ctx.line)) {
-        std::snprintf(field, sizeof working.ascii_path, "%s", ctx.line);
-        close_window(window);
-    } else {
-        close_window(window);
-        show_message_window("Invalid directory!");
+    bool invalid = false;
+    {
+        const Window window(screen, {d.window_x, 10, d.window_width, 3}, palette::kDialogFrame, palette::kDialogBox);
+        put_text_at(screen, d.prompt_x, kEntryRow, palette::kDialogText, d.prompt);
+        screen_flush(screen);
+        input_line(screen, ctx.line, kLongestPath, d.entry_x, kEntryRow, palette::kDialogText, true);
+
+        if (ctx.line[0] == '\0')
+            field[0] = '\0';
+        else if (is_directory(ctx.line))
+            std::snprintf(field, sizeof working.ascii_path, "%s", ctx.line);
+        else
+            invalid = true;
     }
-    draw_item_line(item, working, ctx.highlight_attr);
+    if (invalid) show_message_window(screen, "Invalid directory!");
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
 void today_options_checklist(ListerSettings& working, EditorContext& ctx) {
-    SavedWindow* window = open_window(31, 7, 17, 8, kDialogAttr, kDialogStyle);
-    for (int i = 0; i < 6; ++i) put_text_at(kOptionColumn, kFirstOptionRow + i, kTextAttr, kOptions[i].text);
+    VirtualScreen& screen = ctx.screen;
+    Window window(screen, {31, 7, 17, 8}, palette::kDialogFrame, palette::kDialogBox);
+    for (int i = 0; i < 6; ++i)
+        put_text_at(screen, kOptionColumn, kFirstOptionRow + i, palette::kDialogText, kOptions[i].text);
     char* opts = working.today_opts;
     const size_t capacity = sizeof working.today_opts - 1;
     for (size_t k = 0; k < capacity && opts[k] != '\0'; ++k)
         for (int i = 0; i < 6; ++i)
-            if (opts[k] == kOptions[i].letter) put_char_at(kMarkColumn, kFirstOptionRow + i, kTextAttr, kMark);
+            if (opts[k] == kOptions[i].letter)
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + i, palette::kDialogText, kMark);
 
     int current = 0;
-    fill_attr_at(kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
-    screen_flush();
+    fill_attr_at(screen, kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
+    screen_flush(screen);
     for (;;) {
-        const uint8_t key = get_key(1);
-        if (key == 27) break;
-        if (key == 0) {
-            const uint8_t scan = get_key(0);
+        const uint8_t pressed = get_key(screen, true);
+        if (pressed == key::kEsc) break;
+        if (pressed == key::kExtended) {
+            const uint8_t scan = get_key(screen, false);
             if (scan == platform::scan::kUp || scan == platform::scan::kDown) {
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, kTextAttr);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kDialogText);
                 current = scan == platform::scan::kUp ? (current == 0 ? 5 : current - 1) : (current == 5 ? 0 : current + 1);
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, 0x3F);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kListText);
             }
-        } else if (key == 13 || key == 32) {
+        } else if (pressed == key::kEnter || pressed == key::kSpace) {
             const char letter = kOptions[current].letter;
             const size_t len = strnlen(opts, capacity);
             if (std::memchr(opts, letter, len) != nullptr) {
@@ -124,43 +126,44 @@ void today_options_checklist(ListerSettings& working, EditorContext& ctx) {
                 for (size_t k = 0; k < len; ++k)
                     if (opts[k] != letter) opts[kept++] = opts[k];
                 opts[kept] = '\0';
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, ' ');
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, ' ');
             } else if (len < capacity) {
                 opts[len] = letter;
                 opts[len + 1] = '\0';
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, kMark);
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, kMark);
             } else {
                 // Only a loaded value that repeats letters can be full; it is left as it is.
-                speaker_beep();
+                speaker_beep(screen);
             }
         }
-        screen_flush();
+        screen_flush(screen);
     }
-    close_window(window);
-    draw_item_line(4, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, 4, working, ctx.highlight_attr);
 }
 
 void header_style_dialog(ListerSettings& working, EditorContext& ctx) {
-    SavedWindow* window = open_window(30, 10, 20, 3, kDialogAttr, kDialogStyle);
-    put_text_at(32, kEntryRow, kTextAttr, "Header style:");
-    screen_flush();
-    input_line(ctx.line, 2, 46, kEntryRow, kTextAttr, 1);
+    VirtualScreen& screen = ctx.screen;
+    Window window(screen, {30, 10, 20, 3}, palette::kDialogFrame, palette::kDialogBox);
+    put_text_at(screen, 32, kEntryRow, palette::kDialogText, "Header style:");
+    screen_flush(screen);
+    input_line(screen, ctx.line, 2, 46, kEntryRow, palette::kDialogText, true);
     if (ctx.line[0] != '\0') {
         const long style = std::strtol(ctx.line, nullptr, 10);
         if (style >= 1 && style <= 11)
             working.header_style = static_cast<int16_t>(style);
         else
-            speaker_beep();
+            speaker_beep(screen);
     }
-    close_window(window);
-    draw_item_line(12, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, 12, working, ctx.highlight_attr);
 }
 
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx) {
     char* flag = flag_field(item, working);
     if (flag == nullptr) return;
     *flag = *flag == 'Y' ? 'N' : 'Y';
-    draw_item_line(item, working, ctx.highlight_attr);
+    draw_item_line(ctx.screen, item, working, ctx.highlight_attr);
 }
 
 void run_item_action(int item, ListerSettings& working, EditorContext& ctx) {

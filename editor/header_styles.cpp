@@ -10,8 +10,6 @@
 
 namespace {
 
-char result[kHeaderLength + 1];
-
 // Styles 1 to 10, in code page 437.
 void copy_pattern(int style, char* out) {
     auto fill = [out](int from, int to, unsigned char c) { std::memset(out + from, c, static_cast<size_t>(to - from)); };
@@ -43,11 +41,10 @@ void copy_pattern(int style, char* out) {
 
 // The first line of HEADER.TXT, or false when the file is missing or too short.
 bool read_header_file(char* out) {
-    const int fd = open_shared("HEADER.TXT", O_RDONLY);
-    if (fd < 0) return false;
+    const platform::FileHandle file = open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget);
+    if (!file) return false;
     char text[81] = {};
-    const int got = read_shared(fd, text, 80);
-    close_shared(fd);
+    const int got = DosTextReader(file).read(text, 80);
     text[got > 0 ? got : 0] = '\0';
     if (std::strlen(text) < static_cast<size_t>(kHeaderLength)) return false;
     std::snprintf(out, kHeaderLength + 1, "%-25.25s", text);
@@ -56,11 +53,12 @@ bool read_header_file(char* out) {
 
 }  // namespace
 
-const char* header_line(int16_t style) {
+std::string header_line(int16_t style) {
+    char line[kHeaderLength + 1] = {};
     if (style >= 1 && style <= 10) {
-        copy_pattern(style, result);
+        copy_pattern(style, line);
     } else if (style == 11) {
-        if (!read_header_file(result)) copy_pattern(1, result);
+        if (!read_header_file(line)) copy_pattern(1, line);
     }
-    return result;
+    return line;
 }

@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out;
     platform::set_console_capture(&out);
-    const char* argv[] = {"candlyte-config", "/INSTALL"};
     StartupOptions options;
+    options.run_install = true;
     options.install.assume_yes = true;
-    const int code = run_startup(2, argv, "C:\\BBS\\CANDLYTE.EXE",
+    const int code = run_startup("C:\\BBS\\CANDLYTE.EXE",
                                  [](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                                      return session.finish() ? 0 : 1;
                                  },

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <ctime>
 
 #include "dosenv/shared_file.h"
@@ -117,9 +118,8 @@ bool IniFile::locate(const char* file_name) {
     if (sep != std::string::npos) candidates[1] = cwd.substr(0, sep + 1) + file_name;
     for (const std::string& c : candidates) {
         if (c.empty()) continue;
-        if (std::FILE* f = fopen_shared(c.c_str(), "r")) {
+        if (open_shared(c.c_str(), "r", kStreamBudget)) {
             path_ = c;
-            fclose_shared(f);
             return true;
         }
     }
@@ -161,29 +161,39 @@ bool IniFile::begin_open(const char* file_name, const char* section_name, bool r
     return true;
 }
 
-IniOpen IniFile::load_found(std::FILE* f, IniDefaultLines defaults, bool writable) {
+IniOpen IniFile::load_found(platform::FileHandle file, IniDefaultLines defaults, bool writable) {
     errno = 0;
-    const IniOpen result = find_or_append(shared_stream_fd(f), platform::host_path(path_), defaults, writable);
+    const IniOpen result = find_or_append(file.get(), platform::host_path(path_), defaults, writable);
     if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
         problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
-    fclose_shared(f);
+    file.reset();
     return result;
 }
 
 IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
     if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
     if (!locate(file_name)) {
+        const int error = errno;
         const std::string cwd = platform::current_dir_dos();
         path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
+        // Something of that name that could not be opened (a directory, a FIFO, a dangling
+        // link, a file unreadable or held too long) is no missing file, as open() finds when
+        // its create is refused: the defaults would be shown for settings that exist.
+        const std::string host = platform::host_path(path_);
+        struct stat st;
+        if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
+            problem_ = {IniProblem::What::read, error};
+            return IniOpen::failed;
+        }
         add_defaults(defaults, false);
         return IniOpen::created;
     }
-    std::FILE* f = fopen_shared(path_.c_str(), "r");
-    if (f == nullptr) {
+    platform::FileHandle f = open_shared(path_.c_str(), "r", kStreamBudget);
+    if (!f) {
         problem_ = {IniProblem::What::read, errno};
         return IniOpen::failed;
     }
-    return load_found(f, defaults, false);
+    return load_found(std::move(f), defaults, false);
 }
 
 IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
@@ -197,31 +207,31 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
         path_ = join_dir(cwd, file_name);
         // A new file is only ever a new one: one that appeared meanwhile (or was held too
         // long for the probes) is left alone.
-        std::FILE* f = fopen_shared(path_.c_str(), "w+x");
-        if (f == nullptr) {
+        platform::FileHandle f = open_shared(path_.c_str(), "w+x", kStreamBudget);
+        if (!f) {
             problem_ = {IniProblem::What::create, errno};
             return IniOpen::failed;
         }
-        const bool made = create_file(shared_stream_fd(f), platform::host_path(path_), file_name, defaults);
+        const bool made = create_file(f.get(), platform::host_path(path_), file_name, defaults);
         if (!made) problem_ = {IniProblem::What::create, errno};
-        fclose_shared(f);
+        f.reset();
         return made ? IniOpen::created : IniOpen::failed;
     }
 
     bool writable = true;
-    std::FILE* f = fopen_shared(path_.c_str(), "r+");
-    if (f == nullptr) {
+    platform::FileHandle f = open_shared(path_.c_str(), "r+", kStreamBudget);
+    if (!f) {
         // It could be read a moment ago: loaded to be looked at, and every save will say
         // that it fails.
         problem_ = {IniProblem::What::write, errno};
         writable = false;
-        f = fopen_shared(path_.c_str(), "r");
-        if (f == nullptr) {
+        f = open_shared(path_.c_str(), "r", kStreamBudget);
+        if (!f) {
             problem_ = {IniProblem::What::read, errno};
             return IniOpen::failed;
         }
     }
-    return load_found(f, defaults, writable);
+    return load_found(std::move(f), defaults, writable);
 }
 
 // The file did not exist: it gets the two comment lines and the new section, and leaves
@@ -358,9 +368,9 @@ bool IniFile::close() {
         if (!opened_) {
             // Lines stored with no section opened have nowhere to go.
             ok = entries_.empty();
-        } else if (std::FILE* f = fopen_shared(path_.c_str(), "r+")) {
-            ok = save_section(shared_stream_fd(f), platform::host_path(path_));
-            fclose_shared(f);
+        } else if (platform::FileHandle f = open_shared(path_.c_str(), "r+", kStreamBudget)) {
+            ok = save_section(f.get(), platform::host_path(path_));
+            f.reset();
         } else {
             ok = false;
         }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace ini_detail {
 class LineReader;
 }
@@ -96,7 +98,7 @@ private:
     };
 
     bool begin_open(const char* file_name, const char* section_name, bool read_only);
-    IniOpen load_found(std::FILE* f, IniDefaultLines defaults, bool writable);
+    IniOpen load_found(platform::FileHandle file, IniDefaultLines defaults, bool writable);
     bool locate(const char* file_name);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
     IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);

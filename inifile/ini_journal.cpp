@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "inifile/ini_io.h"
+#include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -41,18 +42,17 @@ uint64_t get64(const std::string& s, size_t at) {
 
 // A journal that is already gone counts as removed.
 bool unlink_ok(const std::string& path) { return robust_unlink(path.c_str()) || errno == ENOENT; }
-// Closing after a successful fsync: an error here cannot undo what is on disk, and the
-// descriptor is released either way, so it is never retried.
-void close_fd(int fd) { os().close(fd); }
+// Descriptors are closed by their handles: after a successful fsync an error in the close
+// cannot undo what is on disk, and the descriptor is released either way.
 
 // Makes the journal's directory entry durable, so a crash cannot lose the journal while
 // the file is already half rewritten.
 bool sync_directory(const std::string& dir) {
-    const int d = robust_open(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const platform::FileHandle dir_handle(robust_open(dir.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    const int d = dir_handle.get();
     if (d < 0) return false;
     // Some file systems cannot sync a directory; their entries are durable by other means.
     const bool ok = robust_fsync(d) || errno == EINVAL;
-    close_fd(d);
     return ok;
 }
 
@@ -156,13 +156,14 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     check.update(replaced.data(), replaced.size());
     std::string trailer;
     put64(trailer, check.value());
-    const int jfd = robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    const int jfd = journal.get();
     if (jfd < 0) return false;
     bool ok = robust_pwrite(jfd, header.data(), header.size(), 0) &&
               robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
               robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
               robust_fsync(jfd);
-    close_fd(jfd);
+    journal.reset();
     if (ok) ok = sync_directory(t.directory);
     if (!ok) {
         unlink_ok(t.journal);  // the file is untouched; a journal left behind is harmless
@@ -196,11 +197,12 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
 }
 
 bool recover_journal(const RewriteTarget& t) {
-    const int jfd = robust_open(t.journal.c_str(), O_RDONLY, 0);
+    platform::FileHandle journal(robust_open(t.journal.c_str(), O_RDONLY, 0));
+    const int jfd = journal.get();
     if (jfd < 0) return errno == ENOENT;
     std::string j;
     const bool read_ok = read_to_end(jfd, 0, j);
-    close_fd(jfd);
+    journal.reset();
     if (!read_ok) return false;
 
     bool belongs = false;

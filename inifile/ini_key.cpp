@@ -174,11 +174,11 @@ std::vector<int> host_nodes(const HostIni& ini) {
 }
 
 bool read_host_ini(const std::string& path, HostIni& out) {
-    std::FILE* f = fopen_shared(path.c_str(), "r");
-    if (f == nullptr) return false;
+    platform::FileHandle f = open_shared(path.c_str(), "r", kStreamBudget);
+    if (!f) return false;
     std::string text;
-    const bool ok = ini_detail::read_to_end(shared_stream_fd(f), 0, text);
-    fclose_shared(f);
+    const bool ok = ini_detail::read_to_end(f.get(), 0, text);
+    f.reset();
     if (!ok) return false;
     out = parse_host_ini(std::move(text));
     return true;
@@ -223,11 +223,11 @@ std::string rewritten_line(const HostIni& ini, size_t i, std::string_view key, s
 
 IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::string_view value,
                            const HostKeyPlanner& plan) {
-    std::FILE* f = fopen_shared(path.c_str(), "r+");
-    if (f == nullptr) return IniKeyWrite::failed;
-    const int fd = shared_stream_fd(f);
+    platform::FileHandle f = open_shared(path.c_str(), "r+", kStreamBudget);
+    if (!f) return IniKeyWrite::failed;
+    const int fd = f.get();
     auto result = [&](IniKeyWrite r) {
-        fclose_shared(f);
+        f.reset();
         return r;
     };
     ini_detail::RewriteTarget target;

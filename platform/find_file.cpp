@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -85,9 +86,8 @@ std::string describe_open_failure(std::string_view dos_name, bool for_writing, i
     if (S_ISDIR(st.st_mode)) return "it is a directory";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     // A regular file: opened again without the lock, the system says what it thinks.
-    const int fd = robust_open(host.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return error_text(errno);
-    os().close(fd);
+    const FileHandle file(robust_open(host.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY, 0));
+    if (!file) return error_text(errno);
     // It opens, so it was the lock that was refused for longer than the retries last.
     return "another program is using it";
 }

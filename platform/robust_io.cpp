@@ -42,6 +42,8 @@ bool robust_unlink(const char* path) {
     return retry([&] { return os().unlink(path); }) == 0;
 }
 
+bool robust_close(int fd) { return os().close(fd) == 0; }
+
 int robust_fallocate(int fd, off_t offset, off_t length) {
     for (;;) {
         const int e = os().fallocate(fd, offset, length);

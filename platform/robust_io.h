@@ -23,6 +23,8 @@ bool robust_fsync(int fd);
 bool robust_ftruncate(int fd, off_t length);
 bool robust_flock(int fd, int op);
 bool robust_unlink(const char* path);
+// One close, never repeated (see above); false when the system reported an error.
+bool robust_close(int fd);
 // posix_fallocate's convention: 0 or an error number.
 int robust_fallocate(int fd, off_t offset, off_t length);
 

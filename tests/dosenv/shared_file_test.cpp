@@ -73,15 +73,30 @@ protected:
 };
 
 TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
+    struct Case {
+        const char* what;
+        RetryBudget budget;
+        int opens, waits, releases;
+    };
+    const Case cases[] = {
+        {"descriptor", kDescriptorBudget, 101, 51, 49},
+        {"stream", kStreamBudget, 101, 100, 0},
+        {"small, alternating", {6, true}, 6, 3, 2},
+        {"small, waits only", {3, false}, 3, 2, 0},
+    };
     fake_lock_held = true;
-    EXPECT_LT(open_shared("FILE.DAT", O_RDWR | kOpenBinary), 0);
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(opens, 101);
-    EXPECT_EQ(waits, 51);
-    EXPECT_EQ(releases, 49);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opens = waits = releases = 0;
+        EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, c.budget));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(releases, c.releases);
+    }
 
     opens = waits = releases = 0;
-    EXPECT_EQ(fopen_shared("FILE.DAT", "r+"), nullptr);
+    EXPECT_FALSE(open_shared("FILE.DAT", "r+", kStreamBudget));
     EXPECT_EQ(opens, 101);
     EXPECT_EQ(waits, 100);
     EXPECT_EQ(releases, 0);
@@ -91,17 +106,17 @@ TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
 // process is using keeps its bytes when the open gives up.
 TEST_F(SharedFile, TruncatingOpensWaitForTheLock) {
     fake_lock_held = true;
-    EXPECT_EQ(fopen_shared("FILE.DAT", "w"), nullptr);
-    EXPECT_LT(open_shared("FILE.DAT", O_RDWR | O_TRUNC | kOpenBinary), 0);
+    EXPECT_FALSE(open_shared("FILE.DAT", "w", kStreamBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | O_TRUNC | kOpenBinary, kDescriptorBudget));
     std::ifstream in("FILE.DAT");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "hello");
 }
 
 TEST_F(SharedFile, MissingFileFailsAtOnce) {
-    EXPECT_LT(open_shared("NOFILE.DAT", O_RDONLY), 0);
+    EXPECT_FALSE(open_shared("NOFILE.DAT", O_RDONLY, kDescriptorBudget));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(fopen_shared("NOFILE.DAT", "r+"), nullptr);
+    EXPECT_FALSE(open_shared("NOFILE.DAT", "r+", kStreamBudget));
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(waits, 0);
     EXPECT_FALSE(std::ifstream("NOFILE.DAT").good());  // "r+" never creates
@@ -109,7 +124,7 @@ TEST_F(SharedFile, MissingFileFailsAtOnce) {
 
 TEST_F(SharedFile, OtherErrorsAreTriedExactlyOnceMore) {
     ASSERT_EQ(mkdir("ADIR", 0777), 0);
-    EXPECT_LT(open_shared("ADIR", O_RDWR | kOpenBinary), 0);  // EISDIR is not access denied
+    EXPECT_FALSE(open_shared("ADIR", O_RDWR | kOpenBinary, kDescriptorBudget));  // EISDIR is not access denied
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(waits, 1);
 }
@@ -117,11 +132,28 @@ TEST_F(SharedFile, OtherErrorsAreTriedExactlyOnceMore) {
 TEST_F(SharedFile, FileFreedDuringTheBudgetIsOpened) {
     fake_lock_held = true;
     free_after_waits = 20;
-    const int fd = open_shared("FILE.DAT", O_RDONLY | kOpenBinary);
-    EXPECT_GE(fd, 0);
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    EXPECT_TRUE(f);
     EXPECT_EQ(waits, 20);
     EXPECT_LT(opens, 101);
-    close_shared(fd);
+}
+
+// Every refused attempt closes what it opened: a budget spent leaves no descriptor behind.
+TEST_F(SharedFile, RefusedAttemptsCloseTheirDescriptors) {
+    static int closes;
+    closes = 0;
+    os().close = [](int fd) { return ++closes, platform::real_os().close(fd); };
+    fake_lock_held = true;
+    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDescriptorBudget));
+    EXPECT_EQ(closes, opens);
+    fake_lock_held = false;
+    closes = opens = 0;
+    {
+        const platform::FileHandle f = open_shared("FILE.DAT", "a", kStreamBudget);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(closes, 0);
+    }
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(SharedFile, WrappersMakeNoSystemCallForNoFile) {
@@ -131,21 +163,16 @@ TEST_F(SharedFile, WrappersMakeNoSystemCallForNoFile) {
     os().read = [](int, void*, size_t) -> ssize_t { return ++calls, 0; };
     os().write = [](int, const void*, size_t) -> ssize_t { return ++calls, 0; };
     char buf[4];
-    EXPECT_EQ(close_shared(-1), -1);
-    EXPECT_EQ(seek_shared(-1, 0, SEEK_SET), -1);
-    EXPECT_EQ(read_shared(-1, buf, 4), -1);
-    EXPECT_EQ(write_shared(-1, buf, 4), -1);
-    EXPECT_EQ(fread_shared(buf, 1, 4, nullptr), 0u);
-    EXPECT_EQ(fwrite_shared(buf, 1, 4, nullptr), 0u);
-    EXPECT_EQ(fclose_shared(nullptr), -1);
-    EXPECT_EQ(fseek_shared(nullptr, 0, SEEK_SET), -1);
+    {
+        const platform::FileHandle none;
+        EXPECT_EQ(seek_shared(none, 0, SEEK_SET), -1);
+        EXPECT_EQ(read_shared(none, buf, 4), -1);
+        EXPECT_EQ(write_shared(none, buf, 4), -1);
+        DosTextReader text(none);
+        EXPECT_EQ(text.read(buf, 4), -1);
+        EXPECT_EQ(text.get(), -1);
+    }
     EXPECT_EQ(calls, 0);
-}
-
-TEST_F(SharedFile, CloseSharedAlwaysReturnsMinusOne) {
-    const int fd = open_shared("FILE.DAT", O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(close_shared(fd), -1);
 }
 
 TEST_F(SharedFile, SharingModeFollowsTheAccess) {
@@ -160,77 +187,92 @@ TEST_F(SharedFile, SharingModeFollowsTheAccess) {
 
 TEST_F(SharedFile, StreamModes) {
     // "w" empties an existing file; "a" writes at the end; "wx" never touches an existing one.
-    std::FILE* f = fopen_shared("FILE.DAT", "a");
-    ASSERT_NE(f, nullptr);
-    std::fputs(" world", f);
-    fclose_shared(f);
+    {
+        const platform::FileHandle f = open_shared("FILE.DAT", "a", kStreamBudget);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(write_shared(f, " world", 6), 6);
+    }
     std::string got;
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "hello world");
 
-    EXPECT_EQ(fopen_shared("FILE.DAT", "w+x"), nullptr);
+    EXPECT_FALSE(open_shared("FILE.DAT", "w+x", kStreamBudget));
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "hello world");
 
-    f = fopen_shared("FILE.DAT", "w");
-    ASSERT_NE(f, nullptr);
-    fclose_shared(f);
+    EXPECT_TRUE(open_shared("FILE.DAT", "w", kStreamBudget));
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "");
 }
 
 TEST_F(SharedFile, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
     ASSERT_TRUE(write_file("T.TXT", "ab\r\ncd\rx\r\n\x1A" "after"));
-    const int fd = open_shared("T.TXT", O_RDONLY);  // neither text nor binary: text
-    ASSERT_GE(fd, 0);
-    char buf[64] = {};
-    const int n = read_shared(fd, buf, sizeof buf);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "ab\ncd\rx\n");
-    EXPECT_EQ(read_shared(fd, buf, sizeof buf), 0);
-    close_shared(fd);
+    const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDescriptorBudget);  // neither text nor binary: text
+    ASSERT_TRUE(f);
+    {
+        DosTextReader text(f);
+        char buf[64] = {};
+        const int n = text.read(buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n > 0 ? n : 0)), "ab\ncd\rx\n");
+        EXPECT_EQ(text.read(buf, sizeof buf), 0);
+        EXPECT_EQ(text.get(), -1);
+    }
 
-    const int bfd = open_shared("T.TXT", O_RDONLY | kOpenBinary);
-    EXPECT_EQ(read_shared(bfd, buf, sizeof buf), 16);
-    close_shared(bfd);
+    const platform::FileHandle binary = open_shared("T.TXT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    char buf[64];
+    EXPECT_EQ(read_shared(binary, buf, sizeof buf), 16);
 
     // Small reads that split a CR LF pair still deliver one LF.
-    const int sfd = open_shared("T.TXT", O_RDONLY);
+    ASSERT_EQ(seek_shared(f, 0, SEEK_SET), 0);
+    DosTextReader bytes(f);
     std::string pieced;
-    char c;
-    while (read_shared(sfd, &c, 1) == 1) pieced += c;
+    for (int c; (c = bytes.get()) != -1;) pieced += static_cast<char>(c);
     EXPECT_EQ(pieced, "ab\ncd\rx\n");
-    close_shared(sfd);
+}
 
-    std::FILE* f = fopen_shared("T.TXT", "rt");
-    ASSERT_NE(f, nullptr);
-    char line[16];
-    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    EXPECT_STREQ(line, "ab\n");
-    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    EXPECT_STREQ(line, "cd\rx\n");
-    EXPECT_EQ(std::fgets(line, sizeof line, f), nullptr);
-    fclose_shared(f);
+// The reader takes the file in blocks: a CR LF pair across two blocks is still one LF, and
+// a CR as the file's last byte stays.
+TEST_F(SharedFile, TextModeAcrossReadBlocks) {
+    for (const size_t cr_at : {size_t{4095}, size_t{4096}, size_t{8191}}) {
+        SCOPED_TRACE(cr_at);
+        std::string raw(cr_at, 'a');
+        raw += "\r\nz\r";
+        ASSERT_TRUE(write_file("T.TXT", raw));
+        const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDescriptorBudget);
+        DosTextReader text(f);
+        std::string got, chunk(1000, '\0');
+        for (int n; (n = text.read(chunk.data(), chunk.size())) > 0;) got.append(chunk, 0, static_cast<size_t>(n));
+        EXPECT_EQ(got, std::string(cr_at, 'a') + "\nz\r");
+    }
+}
+
+TEST_F(SharedFile, TextReadErrorBeforeAnyByteIsMinusOne) {
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY, kDescriptorBudget);
+    ASSERT_TRUE(f);
+    os().read = [](int, void*, size_t) -> ssize_t { return errno = EIO, -1; };
+    DosTextReader text(f);
+    char buf[8];
+    EXPECT_EQ(text.read(buf, sizeof buf), -1);
 }
 
 // ---- two real processes: the first holds the file, the second tries ----
 
-enum class Opener { open_rw, open_ro, fopen_r, fopen_rplus, fopen_wplus };
+enum class Opener { open_rw, open_ro, mode_r, mode_rplus, mode_wplus };
 
-int open_with(Opener o, const char* path, std::FILE** stream) {
-    *stream = nullptr;
+platform::FileHandle open_with(Opener o, const char* path) {
     switch (o) {
-        case Opener::open_rw: return open_shared(path, O_RDWR | kOpenBinary);
-        case Opener::open_ro: return open_shared(path, O_RDONLY | kOpenBinary);
-        case Opener::fopen_r: *stream = fopen_shared(path, "r"); break;
-        case Opener::fopen_rplus: *stream = fopen_shared(path, "r+"); break;
-        case Opener::fopen_wplus: *stream = fopen_shared(path, "w+"); break;
+        case Opener::open_rw: return open_shared(path, O_RDWR | kOpenBinary, kDescriptorBudget);
+        case Opener::open_ro: return open_shared(path, O_RDONLY | kOpenBinary, kDescriptorBudget);
+        case Opener::mode_r: return open_shared(path, "r", kStreamBudget);
+        case Opener::mode_rplus: return open_shared(path, "r+", kStreamBudget);
+        case Opener::mode_wplus: return open_shared(path, "w+", kStreamBudget);
     }
-    return *stream != nullptr ? shared_stream_fd(*stream) : -1;
+    return {};
 }
 
 TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
     platform::reset_os();  // real locks only
-    const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::fopen_r, Opener::fopen_rplus, Opener::fopen_wplus};
+    const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::mode_r, Opener::mode_rplus, Opener::mode_wplus};
     const bool shared_lock[] = {false, true, true, false, false};
     int pairs = 0;
     for (int a = 0; a < 5; ++a) {
@@ -241,9 +283,8 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
             ASSERT_EQ(pipe(done), 0);
             const pid_t pid = fork();
             if (pid == 0) {
-                std::FILE* s;
-                const int fd = open_with(all[a], "FILE.DAT", &s);
-                char c = fd >= 0 ? 'y' : 'n';
+                const platform::FileHandle held = open_with(all[a], "FILE.DAT");
+                char c = held ? 'y' : 'n';
                 (void)!write(ready[1], &c, 1);
                 (void)!read(done[0], &c, 1);
                 _exit(0);
@@ -252,17 +293,13 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
             ASSERT_EQ(read(ready[0], &c, 1), 1);
             ASSERT_EQ(c, 'y');
             waits = 0;
-            std::FILE* s;
-            const int fd = open_with(all[b], "FILE.DAT", &s);
+            platform::FileHandle second = open_with(all[b], "FILE.DAT");
             const bool expect_open = shared_lock[a] && shared_lock[b];
-            EXPECT_EQ(fd >= 0, expect_open) << "first " << a << " second " << b;
+            EXPECT_EQ(static_cast<bool>(second), expect_open) << "first " << a << " second " << b;
             if (!expect_open) {
                 EXPECT_GT(waits, 50);  // the retry budget was used
             }
-            if (s != nullptr)
-                fclose_shared(s);
-            else
-                close_shared(fd);
+            second.reset();
             (void)!write(done[1], "x", 1);
             waitpid(pid, nullptr, 0);
             for (int p : {ready[0], ready[1], done[0], done[1]}) ::close(p);
@@ -300,10 +337,9 @@ TEST_F(SharedFile, LockReleasedByAnotherProcessMidBudget) {
             (void)!read(ready_fd, &u, 1);
         }
     };
-    const int fd = open_shared("FILE.DAT", O_RDWR | kOpenBinary);
-    EXPECT_GE(fd, 0);
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+    EXPECT_TRUE(f);
     EXPECT_EQ(waits, 10);
-    close_shared(fd);
     waitpid(pid, nullptr, 0);
 }
 

@@ -205,7 +205,7 @@ protected:
     }
     StageRun install(const std::string& keys = "", bool yes = true) {
         RunOptions o;
-        o.args = {"candlyte-config", "/INSTALL"};
+        o.install = true;
         o.program_path = "C:\\BBS\\CANDLYTE.EXE";
         o.keys = keys;
         o.assume_yes = yes;
@@ -425,7 +425,7 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
         ASSERT_EQ(mkdir(dir, 0777), 0);
         ASSERT_TRUE(write_file(std::string(dir) + "/CANDLYTE.EXE", "MZ"));
         RunOptions o;
-        o.args = {"candlyte-config", "/INSTALL"};
+        o.install = true;
         o.program_path = std::string("C:\\") + dir + "\\CANDLYTE-CONFIG";
         const StageRun r = run_program(o);
         EXPECT_EQ(r.code, 1);
@@ -435,7 +435,7 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
     ASSERT_EQ(mkdir("bbs.2", 0777), 0);
     ASSERT_TRUE(write_file("bbs.2/CANDLYTE.EXE", "MZ"));
     RunOptions o;
-    o.args = {"candlyte-config", "/INSTALL"};
+    o.install = true;
     o.program_path = "C:\\bbs.2\\CANDLYTE-CONFIG";
     const StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0) << r.out;

@@ -61,7 +61,7 @@ protected:
     }
     StageRun install(const std::string& program, const std::string& keys = "", bool yes = false) {
         RunOptions o;
-        o.args = {"candlyte-config", "/install"};
+        o.install = true;
         o.program_path = program;
         o.keys = keys;
         o.assume_yes = yes;
@@ -320,8 +320,8 @@ TEST_P(InstallTest, WithoutTheArgumentNothingIsAsked) {
 TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     const std::string before = read(config_file());
     HostConfig config;
-    int fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary);  // writes fail on it
-    ASSERT_GE(fd, 0);
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);  // writes fail on it
+    ASSERT_TRUE(fd);
     load_host_config(fd, config);
     SettingsSession session;
     session.ini.open("WWIV.INI", "Candlyte", default_settings_lines);
@@ -331,7 +331,7 @@ TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     EXPECT_TRUE(end_session(session));
     platform::set_console_capture(nullptr);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(fd.get(), -1);
     EXPECT_EQ(out, std::string(kHeading) + "\nCould not write CONFIG.DAT: the logon event was not installed.\n");
     EXPECT_EQ(read(config_file()), before);
 }
@@ -343,8 +343,8 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
                      (installed_before ? "C:\\BBS\\CANDLYTE.EXE L" : "") + std::string(1, '\0'));
         ASSERT_TRUE(write_file(ini_file(), host_ini_));
         HostConfig config;
-        int fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary);
-        ASSERT_GE(fd, 0);
+        platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+        ASSERT_TRUE(fd);
         load_host_config(fd, config);
         SettingsSession session;
         IniFile& ini = session.ini;
@@ -367,7 +367,7 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         platform::reset_os();
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(saved);  // so the exit code is 1
-        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(fd.get(), -1);
         const std::string saved_line = "\nCould not write " + ini.path() + ": the settings were not saved.\n";
         EXPECT_EQ(out, installed_before ? kAlready + saved_line : kHeading + std::string("Finished!\n") + saved_line);
         EXPECT_EQ(read(ini_file()), ini_before);

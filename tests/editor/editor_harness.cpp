@@ -16,7 +16,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/os.h"
-#include "screen/virtual_screen.h"
 
 namespace editor_test {
 namespace {
@@ -128,10 +127,10 @@ Harness::Harness(HarnessOptions o) : tmp(false), display(o.video_mode), options(
     platform::clock().now = report_now;
     display.record_frames = true;
 
-    const int fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary);
-    if (fd < 0) throw std::runtime_error("cannot open CONFIG.DAT");
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+    if (!fd) throw std::runtime_error("cannot open CONFIG.DAT");
     load_host_config(fd, config);
-    close_shared(fd);
+    fd.reset();
 
     std::string console;
     platform::set_console_capture(&console);
@@ -143,10 +142,10 @@ Harness::Harness(HarnessOptions o) : tmp(false), display(o.video_mode), options(
     platform::set_console_capture(nullptr);
     if (!ok) throw std::runtime_error("settings stage failed: " + console);
 
-    const int users = open_shared((config.data_dir() + "USER.LST").c_str(), O_RDONLY | kOpenBinary);
-    if (users < 0) throw std::runtime_error("cannot open USER.LST");
+    platform::FileHandle users = open_shared((config.data_dir() + "USER.LST").c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    if (!users) throw std::runtime_error("cannot open USER.LST");
     load_sysop_record(users, config.user_record_length(), sysop);
-    close_shared(users);
+    users.reset();
 
     ini_before_ = ini_bytes();
 }
@@ -155,7 +154,6 @@ Harness::~Harness() {
     platform::set_display(nullptr);
     platform::reset_clock();
     platform::reset_os();
-    screen_reset_for_tests();
     current = nullptr;
     unsetenv("CANDLYTE_DRIVE_C");
     if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
@@ -164,7 +162,6 @@ Harness::~Harness() {
 
 bool Harness::run(const std::string& display_path) {
     platform::set_display(&display);
-    screen_reset_for_tests();
     session.display_path = display_path;
     return run_editor(session, config, sysop);
 }
