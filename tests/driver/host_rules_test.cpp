@@ -27,6 +27,7 @@
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
+#include "tests/support/extra_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -440,6 +441,48 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
     const StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(event_now(), "C:\\bbs.2\\CANDLYTE.EXE L");
+}
+
+// The host's own files, as they come, with a node's section added, and with the key made
+// active: every node runs the lister, and no line but LOGON_CMD lines changes.
+TEST_P(HostInstall, TheRealHostFiles) {
+    if (extra_host_ini_dir().empty()) GTEST_SKIP() << kNoExtraFixtures;
+    for (const char* file : {"wwiv-500.ini", "wwiv-5x.ini"}) {
+        std::string real;
+        ASSERT_TRUE(read_file(extra_host_ini(file), real)) << file;
+        std::string active = real;
+        if (const size_t at = active.find(";LOGON_CMD"); at != std::string::npos) active.erase(at, 1);
+        const std::string variants[] = {real, real + "\n[WWIV-1]\nLOGON_CMD = C:\\DOORS\\NODE1.EXE %1\n", active};
+        for (const HostTree tree : {HostTree::v4, HostTree::v5_0_or_later, HostTree::v5_1_or_later})
+            for (const std::string& before : variants) {
+                SCOPED_TRACE(std::string(file) + ", " + tree_name(tree) + ", variant " +
+                             std::to_string(&before - variants));
+                const std::string name = make_tree(tree, "OLD.EXE", before);
+                const std::string text_before = read(name);
+                const StageRun r = install();
+                EXPECT_EQ(r.code, 0) << r.out;
+                const std::string after = read(name);
+                for (const Host h : hosts_of(tree))
+                    for (const int node : kNodes)
+                        EXPECT_EQ(runs(after, h, node, event_now()), kLister) << host_name(h) << " node " << node;
+                // Line by line: the same lines but LOGON_CMD ones, and at most one added.
+                std::istringstream a(text_before), b(after.substr(0, after.find("[Candlyte]")));
+                std::string la, lb;
+                int added = 0;
+                while (std::getline(a, la)) {
+                    ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
+                    if (la == lb) continue;
+                    if (lb.rfind("LOGON_CMD", 0) == 0 && la.find("LOGON_CMD") == std::string::npos && added++ == 0) {
+                        ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
+                        if (la == lb) continue;
+                    }
+                    EXPECT_NE(strcasestr(la.c_str(), "LOGON_CMD"), nullptr) << la << " became " << lb;
+                    EXPECT_EQ(lb.rfind("LOGON_CMD", 0), 0u) << lb;
+                }
+                unlink("config.json");
+                unlink(name.c_str());
+            }
+    }
 }
 
 // --check's logon-event row follows the same rules: what a node runs instead is named, and
