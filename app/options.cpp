@@ -223,7 +223,7 @@ std::string usage_text() {
            "\n"
            "  /INSTALL             enter the lister as the BBS's logon event\n"
            "      --yes            answer Y to the questions of /INSTALL\n"
-           "      --show           print the thirteen settings as KEY=VALUE lines\n"
+           "      --show           print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines\n"
            "      --get KEY        print the value of one setting (may be given again)\n"
            "      --set KEY=VALUE  change settings (more KEY=VALUE may follow), all or nothing\n"
            "      --check          check the set-up; say what to do about each fault\n"
@@ -235,10 +235,9 @@ std::string usage_text() {
            "\n"
            "Long options may be shortened while they name one option alone; -- ends them.\n"
            "/INSTALL cannot be given with --show, --get, --set or --check.\n"
-           "\n"
-           "Keys (in any letter case): ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN\n"
-           "PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE SAVE_BLANK_LISTS SHOW_BLANK_LISTS\n"
-           "ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS\n"
+           "\n" +
+           // The width the key list has always been wrapped at.
+           key_list("Keys (in any letter case):", 82) +
            "\n"
            "Exit status: 0 done, or every check passed; 1 a file could not be read or written,\n"
            "a setting is invalid, a check failed, /INSTALL installed nothing, or the output\n"

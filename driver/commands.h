@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The thirteen settings as KEY=VALUE lines, in the section's order, as the program reads
+// The settings as KEY=VALUE lines, in the section's order, as the program reads
 // them; a "$" path as stored, with the directory it stands for after it as a comment.
 // Never writes: a missing section or WWIV.INI shows the defaults and says so (exit 0); an
 // invalid setting is shown as stored with its message (exit 1); a WWIV.INI that is there but

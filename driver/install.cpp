@@ -281,9 +281,9 @@ std::string without_final_backslash(std::string dir) {
 }
 
 std::string not_a_dos_name(const std::string& dir, const std::string& part) {
-    return "\nThe directory " + dir + " cannot be given to the BBS: DOS cannot name " + part +
+    return "The directory " + dir + " cannot be given to the BBS: DOS cannot name " + part +
            " (at most 8 letters or digits, a dot and 3 more, no blanks). Rename it, or map a drive to the "
-           "directory that holds " + kLister + ", for example --drive D=DIR (it is then D:\\)." + kNothing;
+           "directory that holds " + kLister + ", for example --drive D=DIR (it is then D:\\).";
 }
 
 }  // namespace
@@ -319,9 +319,9 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             return out;
         }
         const char drive = bbs_drive(config);
-        out.refusal = "\nThis directory (" + here + ") has no DOS path for the BBS to run " + kLister +
+        out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister +
                       " from. Map the drive it lies on, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
-                      here + " (it is then " + std::string(1, drive) + ":\\)." + kNothing;
+                      here + " (it is then " + std::string(1, drive) + ":\\).";
         return out;
     }
     if (!refused.empty()) {
@@ -329,8 +329,8 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
         return out;
     }
     const std::string program_dir = platform::has_drive_letter(beside) ? beside : host_dir_of(program_path);
-    out.refusal = std::string("\n") + kLister + " was found neither beside this program (" + program_dir +
-                  ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ")." + kNothing;
+    out.refusal = std::string(kLister) + " was found neither beside this program (" + program_dir +
+                  ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ").";
     return out;
 }
 
@@ -387,7 +387,7 @@ std::optional<int> install_logon_event(const std::string& program_path, HostConf
         return end(1);
     };
     const std::string& command = found.command;
-    if (command.empty()) return refuse(found.refusal);
+    if (command.empty()) return refuse("\n" + found.refusal + kNothing);
 
     const std::string& path = settings_path(session);
     HostIni ini;

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/session.h"
 
+#include "driver/host_tree.h"
 #include "platform/console.h"
 
 bool SettingsSession::write_and_reopen() {
     const bool written = ini.close();
     const bool elsewhere = ini.changed_elsewhere();
-    ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    ini.open(settings_file_name().c_str(), kSettingsSection, default_settings_lines);  // as the stage opened it
     changed_elsewhere_ = elsewhere;
     // Only what reached the file counts as saved.
     if (written) saved = working;

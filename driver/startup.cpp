@@ -11,6 +11,7 @@
 #include "driver/dos_form.h"
 #include "driver/host_tree.h"
 #include "driver/install.h"
+#include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
@@ -68,7 +69,12 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
     if (!config_fd) return 1;
 
-    if (!run_settings_stage(*session, *config)) {
+    SettingFaults faults;
+    const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
+    platform::console_printf("%s", fault_lines(faults).c_str());
+    // Invalid values in the section are for the editor to show and correct; /INSTALL
+    // installs nothing on them.
+    if (!loaded && (options.run_install || !keep_invalid_section_for_editing(*session, faults))) {
         end_session(*session);
         config_fd.reset();
         return 1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "editor/colour_configurator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -162,7 +163,7 @@ void colour_configurator(VirtualScreen& screen, char* digits, bool add_numbers, 
             flash_slot(screen, slot, digits, add_numbers, has_today, data);
             break;
         case 'R':
-            std::memcpy(digits, default_list_colors, 7);
+            std::memcpy(digits, default_list_colors().data(), 7);
             for (int e = 0; e < slots; ++e) draw_preview_line(screen, e, digits, add_numbers, has_today, data);
             break;
         default: break;
@@ -176,6 +177,8 @@ void enter_colour_configurator(VirtualScreen& screen, Window& item_window, Liste
                                const HostConfig& config, const HostUserRecord& sysop) {
     item_window.close();
     const PreviewData data = preview_data(config, sysop, working.header_style);
-    colour_configurator(screen, working.list_colors, working.add_user_numbers_flag == 'Y',
-                        working.today_path[0] != '\0', data);
+    // The configurator steps through seven digit places; a short value gets blank ones.
+    working.list_colors.resize(std::max<size_t>(working.list_colors.size(), 7), ' ');
+    colour_configurator(screen, working.list_colors.data(), working.add_user_numbers, !working.today_path.empty(),
+                        data);
 }

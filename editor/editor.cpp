@@ -74,33 +74,46 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
 void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     const ListerSettings d = default_settings("GFILES");
     VirtualScreen& screen = ctx.screen;
-    auto set_text = [&w, &screen](int item, char* field, const char* value, size_t size) {
-        if (std::strncmp(field, value, size) == 0) return;
-        std::snprintf(field, size, "%s", value);
-        draw_item_line(screen, item, w, palette::kListText);
-    };
-    auto set_flag = [&w, &screen](int item, char& field, char value) {
-        if (field == value) return;
-        field = value;
-        draw_item_line(screen, item, w, palette::kListText);
-    };
-    set_text(1, w.ascii_path, d.ascii_path, sizeof w.ascii_path);
-    set_text(2, w.ansi_path, d.ansi_path, sizeof w.ansi_path);
-    set_text(3, w.today_path, d.today_path, sizeof w.today_path);
-    set_text(4, w.today_opts, d.today_opts, sizeof w.today_opts);
-    set_flag(5, w.clear_screen_flag, d.clear_screen_flag);
-    set_flag(6, w.pause_screen_flag, d.pause_screen_flag);
-    set_flag(7, w.allow_abort_flag, d.allow_abort_flag);
-    set_flag(8, w.show_only_once_flag, d.show_only_once_flag);
-    set_flag(9, w.save_blank_lists_flag, d.save_blank_lists_flag);
-    set_flag(10, w.show_blank_lists_flag, d.show_blank_lists_flag);
-    set_flag(11, w.add_user_numbers_flag, d.add_user_numbers_flag);
-    if (w.header_style != d.header_style) {
-        w.header_style = d.header_style;
-        draw_item_line(screen, 12, w, palette::kListText);
+    for (int item = 1; item <= kItemCount; ++item) {
+        const SettingSpec& spec = item_setting(item);
+        const ListerSettings before = w;
+        copy_setting(w, d, spec);
+        // The colours item shows no value.
+        if (spec.kind != SettingKind::colours && before != w) draw_item_line(screen, item, w, palette::kListText);
     }
     fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
-    std::memcpy(w.list_colors, d.list_colors, sizeof w.list_colors);
+}
+
+// Values the file held invalid are written as the editor shows them, changed or not, so a
+// save corrects them.
+void store_corrected(SettingsSession& session) {
+    for (const SettingFault& f : session.faults)
+        session.ini.set(key_line(f.setting, setting_text(session.working, f.setting)));
+}
+
+// The changes and the corrected values, for the write when the session finishes.
+void store_all(SettingsSession& session) {
+    store_corrected(session);
+    session.store();
+}
+
+// What there is to save: the changes, and any invalid value the file still holds.
+bool unsaved(const SettingsSession& session) { return session.saved != session.working || !session.faults.empty(); }
+
+// The item of the first invalid value.
+int first_fault_item(const SettingsSession& session) {
+    for (int i = 1; i <= kItemCount; ++i)
+        if (session.faults.front().setting == item_setting(i).key) return i;
+    return 1;
+}
+
+// Its message without the console's line breaks, cut to what a window on the screen holds.
+std::string first_fault_text(const SettingsSession& session, const VirtualScreen& screen) {
+    std::string text = fault_line(session.faults.front());
+    text = text.substr(1, text.size() - 2);
+    const size_t room = static_cast<size_t>(screen.columns() - 4);
+    if (text.size() > room) text.resize(room);
+    return text;
 }
 
 // Shows the changes prompt or the exit prompt on row 23 and returns the answer, upper-cased.
@@ -115,7 +128,6 @@ uint8_t ask_on_prompt_row(VirtualScreen& screen, const char* question) {
 }  // namespace
 
 bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
-    ListerSettings& saved = session.saved;
     ListerSettings& working = session.working;
     VirtualScreen screen(*platform::display());
     screen_init(screen);
@@ -128,7 +140,9 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     choose_editor_attributes(ctx, screen.mono);
     draw_title(ctx);
     bool done = false;
-    int current = 1;
+    // Opened on invalid values: the first of them is the current item, its message shown.
+    int current = session.faults.empty() ? 1 : first_fault_item(session);
+    bool fault_shown = session.faults.empty();
     bool redraw = true;
     detect_multitasker();
 
@@ -140,6 +154,10 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             redraw = false;
         }
         print_at(screen, 0, kHelpRow, palette::kDialogText, "%-80s", item_help_text(current));
+        if (!fault_shown) {
+            fault_shown = true;
+            show_message_window(screen, first_fault_text(session, screen).c_str());
+        }
         screen_flush(screen);
 
         const uint8_t k = get_key(screen, true);
@@ -148,33 +166,36 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
             case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
             case platform::scan::kF1:
-                if (!session.save())
+                store_corrected(session);
+                if (!session.save()) {
                     show_message_window(screen, kSaveFailed);
-                else if (session.changed_elsewhere())
-                    show_message_window(screen, kChangedMeanwhile);
+                    break;
+                }
+                session.faults.clear();  // corrected in the file
+                if (session.changed_elsewhere()) show_message_window(screen, kChangedMeanwhile);
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;
             case platform::scan::kF10:
-                if (!settings_changed(saved, working)) {
+                if (!unsaved(session)) {
                     done = true;
                 } else {
                     // The section is written when the session finishes, like the save after Esc.
-                    if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') session.store();
+                    if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') store_all(session);
                     done = true;
                 }
                 break;
             default: break;
             }
         } else if (k == key::kEnter || k == key::kSpace) {
-            if (current == kItemCount) {
+            if (item_setting(current).kind == SettingKind::colours) {
                 redraw = true;
                 enter_colour_configurator(screen, item_window, working, config, sysop);
             } else {
                 run_item_action(current, working, ctx);
             }
         } else if (k == key::kEsc) {
-            if (settings_changed(saved, working)) {
-                if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') session.store();
+            if (unsaved(session)) {
+                if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') store_all(session);
                 done = true;
             } else if (ask_on_prompt_row(screen, kExitPrompt) == 'Y') {
                 done = true;

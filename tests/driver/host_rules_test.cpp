@@ -21,6 +21,8 @@
 #include "driver/commands.h"
 #include "driver/host_tree.h"
 #include "driver/install.h"
+#include "driver/settings_stage.h"
+#include "driver/startup.h"
 #include "inifile/ini_key.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -570,6 +572,18 @@ TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
     EXPECT_EQ(read("WWIV.INI"), "[WWIV]\nLOGON_CMD = OTHER.EXE\n");
     EXPECT_EQ(runs(read("wwiv.ini"), Host::v424, 1, event_now()), kLister);
     EXPECT_NE(read("wwiv.ini").find("[Candlyte]"), std::string::npos);
+
+    // A save in the editor opens the section again in the same file.
+    HostConfig config;
+    ASSERT_TRUE(open_host_config(O_RDONLY, config));
+    SettingsSession session;
+    ASSERT_TRUE(run_settings_stage(session, config));
+    session.working.header_style = 7;
+    ASSERT_TRUE(session.save());
+    EXPECT_EQ(session.ini.path().substr(session.ini.path().size() - 8), "wwiv.ini");
+    EXPECT_TRUE(session.finish());
+    EXPECT_NE(read("wwiv.ini").find("HEADER_STYLE        =7"), std::string::npos);
+    EXPECT_EQ(read("WWIV.INI"), "[WWIV]\nLOGON_CMD = OTHER.EXE\n");
 }
 
 // A BBS directory reached through a symbolic link: the directory as the sysop reached it

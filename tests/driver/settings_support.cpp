@@ -19,6 +19,7 @@ StageRun run_program(const RunOptions& o) {
                              r.editor_called = true;
                              r.saved = session.saved;
                              r.working = session.working;
+                             r.faults = session.faults;
                              if (o.in_editor) o.in_editor(session.ini, session.working);
                              return session.finish() ? 0 : 1;
                          },

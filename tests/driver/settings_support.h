@@ -20,6 +20,7 @@ struct StageRun {
     bool editor_called = false;
     ListerSettings saved{};
     ListerSettings working{};
+    SettingFaults faults;  // the invalid values the editor was opened on
 };
 
 struct RunOptions {

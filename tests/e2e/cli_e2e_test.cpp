@@ -76,7 +76,8 @@ protected:
 };
 
 std::string defaults(const std::string& gfiles) {
-    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
+    // What the first start writes: the GFILES directory itself, not "$".
+    return "ASCII_PATH=" + gfiles + "\nANSI_PATH=" + gfiles +
            "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
            "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
 }
@@ -106,10 +107,10 @@ TEST_P(Cli, EveryCommand) {
          },
          false},
         {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
-        {"--get=ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
+        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, gfiles() + "\n"); }, false},
         {"--get header_style --get clear_screen --g=ASCII_PATH", 0,
          [&](const Result& r) {
-             EXPECT_EQ(r.out, "1\nYes\n$\n");
+             EXPECT_EQ(r.out, "1\nYes\n" + gfiles() + "\n");
              EXPECT_EQ(r.err, missing);
          },
          false},
@@ -431,7 +432,7 @@ TEST(CliCompletion, OptionsAndKeys) {
         SCOPED_TRACE(c.words);
         TempDir scratch(false);
         const std::string out = scratch / "out";
-        const std::string cmd = "bash -c 'source " CANDLYTE_SOURCE_DIR "/tools/completion/candlyte-config; "
+        const std::string cmd = "bash -c 'source " CANDLYTE_BINARY_DIR "/completion/candlyte-config; "
                                 "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
                                 "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dosenv/shared_file.h"
+#include "driver/settings_stage.h"
 #include "editor/editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
