@@ -134,7 +134,8 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
     if (!open_host_config(O_RDONLY, *config)) return 1;
-    // Created and converted as at start-up.
+    // Created and converted as at start-up, and saved through the same open of the file.
+    session->ini.keep_open_until_saved(true);
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
     // A stored value that fails is no reason to refuse the value that replaces it: --set
     // is how such a value is corrected.

@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/session.h"
 
-#include "driver/host_tree.h"
 #include "platform/console.h"
 
-bool SettingsSession::write_and_reopen() {
-    const bool written = ini.close();
-    const bool elsewhere = ini.changed_elsewhere();
-    ini.open(settings_file_name().c_str(), kSettingsSection, default_settings_lines);  // as the stage opened it
-    changed_elsewhere_ = elsewhere;
-    // Only what reached the file counts as saved.
-    if (written) saved = working;
+bool SettingsSession::write() {
+    const bool written = ini.save();
+    changed_elsewhere_ = ini.changed_elsewhere();
+    // Only what reached the file counts as saved; what did not is stored again by the
+    // next save or at the end, as the editor's copies still differ.
+    if (written)
+        saved = working;
+    else
+        ini.forget_changes();
     return written;
 }
 
 bool SettingsSession::save() {
     store();
-    return write_and_reopen();
+    return write();
 }
 
 bool SettingsSession::save_all() {
     store_settings(ini, working);
-    return write_and_reopen();
+    return write();
 }
 
 void SettingsSession::store() { store_changed_settings(ini, saved, working); }

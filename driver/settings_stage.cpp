@@ -15,6 +15,9 @@
 SettingFault settings_file_problem(const IniFile& ini) {
     const IniProblem& p = ini.problem();
     IniProblem::What what = p.what;
+    if (what == IniProblem::What::cr_only)
+        return {"", std::string(kSettingsFile) + " cannot be used: its lines end in CR alone, so DOS programs and the "
+                                                 "BBS read it as one line; nothing was written (" + ini.path() + ")."};
     // Something is there after all, and it is what could not be read.
     if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
     const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";

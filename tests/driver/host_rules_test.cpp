@@ -573,7 +573,7 @@ TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
     EXPECT_EQ(runs(read("wwiv.ini"), Host::v424, 1, event_now()), kLister);
     EXPECT_NE(read("wwiv.ini").find("[Candlyte]"), std::string::npos);
 
-    // A save in the editor opens the section again in the same file.
+    // A save from the editor goes to the same file.
     HostConfig config;
     ASSERT_TRUE(open_host_config(O_RDONLY, config));
     SettingsSession session;
