@@ -76,9 +76,9 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(r.saved, r.working);
-        // A file the program creates gets the name it asked for; "$" stays in it, the
-        // directory it stands for being only in memory.
-        EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"), default_lines());
+        // A file the program creates gets the name the host opens: wwiv.ini on a native tree.
+        // "$" stays in it, the directory it stands for being only in memory.
+        EXPECT_EQ(section_lines(ini_file()), default_lines());
         if (ini_exists) {
             // The host's own text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
@@ -276,8 +276,8 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() +
-                         "/WWIV.INI).\n");
+    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() + "/" +
+                         ini_file() + ").\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 
