@@ -289,9 +289,9 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
         const char* says;
     } cases[] = {
         {"5.0-or-later without [WWIV]", HostTree::v5_0_or_later, "[CTYPES]\nA=1\n", "",
-         "WWIV.INI has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
+         "wwiv.ini has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
         {"5.1+ with [wwiv] only", HostTree::v5_1_or_later, "[wwiv]\nLOGON_CMD = OLD.EXE\n", "",
-         "WWIV.INI has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
+         "wwiv.ini has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
         {"5.1+ with WWIV.INI only", HostTree::v5_1_or_later, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "WWIV.INI",
          "this directory has WWIV.INI: rename it wwiv.ini. Nothing was installed."},
     };
@@ -346,19 +346,22 @@ TEST_P(HostInstall, TheLinesAsWritten) {
     }
 }
 
-// One question for each command shown; each answer is kept to the nodes that run it.
+// One question for each command shown; each answer is kept to the nodes that run it, and a
+// node left running another command is named, with exit code 1 and no "Finished!".
 TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
     make_tree(HostTree::v4, "",
               "[WWIV]\nLOGON_CMD = A.EXE\n[WWIV-1]\nLOGON_CMD = N1.EXE\n[WWIV-2]\nLOGON_CMD = A.EXE\n");
     // Answers from a pipe, each on its own line.
     const StageRun r = install("y\nn\n", false);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.editor_called);
+    const std::string& f = ini_file();
     EXPECT_EQ(r.out,
-              "\nCandlyte v1.22 Logon Event Installation\n\nFinished!\n"
-              "\nWWIV.INI sets LOGON_CMD to A.EXE in [WWIV], [WWIV-2], which the BBS runs at logon instead of "
+              "\nCandlyte v1.22 Logon Event Installation\n\n"
+              "\n" + f + " sets LOGON_CMD to A.EXE in [WWIV], [WWIV-2], which the BBS runs at logon instead of "
               "CONFIG.DAT's logon event.\n\nChange it? Yes\n\n"
-              "\nWWIV.INI sets LOGON_CMD to N1.EXE in [WWIV-1], which the BBS runs at logon instead of CONFIG.DAT's "
-              "logon event.\n\nChange it? No\nThe BBS goes on running N1.EXE at logon.\nFinished!\n");
+              "\n" + f + " sets LOGON_CMD to N1.EXE in [WWIV-1], which the BBS runs at logon instead of CONFIG.DAT's "
+              "logon event.\n\nChange it? No\n\nThe lister is not the logon event of node 1: it runs N1.EXE.\n");
     const std::string ini = read(ini_file());
     EXPECT_EQ(runs(ini, Host::v424, 1, event_now()), "N1.EXE");
     for (const int node : {2, 3}) EXPECT_EQ(runs(ini, Host::v424, node, event_now()), kLister);
@@ -366,15 +369,17 @@ TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
 
 // "echo Y |": the line end after an answer is not the next answer.
 TEST_P(HostInstall, PipedAnswersAreLines) {
-    make_tree(HostTree::v4, "OLD.EXE", "[WWIV]\nLOGON_CMD = DOOR.BAT\n");
+    // Node 1 has a section without the key, so it runs CONFIG.DAT's event: two questions.
+    const std::string ini = "[WWIV]\nLOGON_CMD = DOOR.BAT\n[WWIV-1]\nX=1\n";
     for (const std::string keys : {"Y\nY\n", "Y\r\nY\r\n", "yes\nyes\n"}) {
         SCOPED_TRACE(keys);
-        make_tree(HostTree::v4, "OLD.EXE", "[WWIV]\nLOGON_CMD = DOOR.BAT\n");
+        make_tree(HostTree::v4, "OLD.EXE", ini);
         const StageRun r = install(keys, false);
         EXPECT_EQ(r.code, 0);
-        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n\nWWIV.INI sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+        EXPECT_NE(r.out.find("Change it? Yes\n\n\n" + ini_file() + " sets LOGON_CMD to DOOR.BAT"), std::string::npos)
             << r.out;
-        EXPECT_EQ(runs(read(ini_file()), Host::v424, 1, event_now()), kLister) << r.out;
+        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n"), std::string::npos) << r.out;
+        for (const int node : kNodes) EXPECT_EQ(runs(read(ini_file()), Host::v424, node, event_now()), kLister) << r.out;
     }
 }
 
@@ -386,7 +391,7 @@ TEST_P(HostInstall, AFiveZeroTreeGetsBoth) {
     const StageRun r = install("Y\n", false);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nCurrent logon event: " + std::string(50, 'Z') +
-                         "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of WWIV.INI set as well, since the BBS reads "
+                         "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of wwiv.ini set as well, since the BBS reads "
                          "it.\n");
     std::string expected = before;
     expected.replace(HostConfig::logon_event_offset, 22, std::string(kLister) + '\0');

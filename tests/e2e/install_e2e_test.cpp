@@ -50,8 +50,8 @@ std::string slurp(const std::string& path) {
     return s;
 }
 
-// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event and the
-// LOGON_CMD that overrides it) with Y.
+// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event, which node 1
+// runs, and the LOGON_CMD that the other nodes run instead) with Y.
 TEST(InstallE2e, AnswersPipedLineByLine) {
     for (const std::string feed : {"yes", "printf 'Y\\nY\\n'", "printf 'y\\r\\ny\\r\\n'"}) {
         SCOPED_TRACE(feed);
@@ -62,9 +62,12 @@ TEST(InstallE2e, AnswersPipedLineByLine) {
         o.logon_cmd = "DOOR.BAT";
         o.lister = true;
         ASSERT_EQ(make_demo_bbs(bbs, o), "");
+        ASSERT_TRUE(write_file(bbs + "/WWIV.INI", slurp(bbs + "/WWIV.INI") + "[WWIV-1]\r\nBBSNAME = Node 1\r\n"));
         const Result r = run("cd '" + bbs + "' && " + feed + " | CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" /INSTALL");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n\nWWIV.INI sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+        EXPECT_NE(r.out.find("Current logon event: C:\\BBS\\OTHER.EXE\n\nChange it? Yes\n\n\nWWIV.INI sets LOGON_CMD "
+                             "to DOOR.BAT"),
+                  std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n", r.out.find("DOOR.BAT")), std::string::npos) << r.out;
         EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
