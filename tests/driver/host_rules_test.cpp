@@ -539,9 +539,21 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
     RunOptions o;
     o.install = true;
     o.program_path = "C:\\bbs.2\\CANDLYTE-CONFIG";
-    const StageRun r = run_program(o);
+    StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(event_now(), "C:\\bbs.2\\CANDLYTE.EXE L");
+
+    // With a lister in the BBS directory too, that one is used, and the one passed over is said.
+    ASSERT_TRUE(write_file("CANDLYTE.EXE", "MZ"));
+    o.program_path = "C:\\My BBS\\CANDLYTE-CONFIG";
+    o.assume_yes = true;  // over the event just installed
+    r = run_program(o);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(event_now(), "C:\\CANDLYTE.EXE L");
+    EXPECT_NE(r.out.find("The CANDLYTE.EXE beside this program (in C:\\My BBS) cannot be given to the BBS, since DOS "
+                         "cannot name My BBS; the one in this directory is used.\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // The host's own files, as they come, with a node's section added, and with the key made
@@ -574,6 +586,10 @@ TEST_P(HostInstall, TheRealHostFiles) {
                     ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
                     if (la == lb) continue;
                     if (lb.rfind("LOGON_CMD", 0) == 0 && la.find("LOGON_CMD") == std::string::npos && added++ == 0) {
+                        // An added line never comes between a comment and its indented continuation.
+                        const size_t first = la.find_first_not_of(" \t\r");
+                        EXPECT_FALSE(first != 0 && first != std::string::npos && la[first] == ';')
+                            << "added before the comment line " << la;
                         ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
                         if (la == lb) continue;
                     }

@@ -76,6 +76,31 @@ TEST(InstallE2e, AnswersPipedLineByLine) {
     }
 }
 
+// No WWIV.INI in the BBS directory, one in its parent: the host reads only its own
+// directory's file, so the parent's [WWIV] keeps its LOGON_CMD and CONFIG.DAT gets the event.
+TEST(InstallE2e, TheParentDirectorysWwivIniKeepsItsLogonCmd) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    DemoOptions o;
+    o.logon_event = "C:\\BBS\\OTHER.EXE";
+    o.logon_cmd = "DOOR.BAT";
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(rename((bbs + "/WWIV.INI").c_str(), (tmp / "WWIV.INI").c_str()), 0);
+    const std::string before = slurp(tmp / "WWIV.INI");
+    const Result r = run("cd '" + bbs + "' && CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" --yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Current logon event: C:\\BBS\\OTHER.EXE\n\nChange it? Yes\n\nFinished!\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
+    const std::string after = slurp(tmp / "WWIV.INI");
+    // Only this program's section may have been added to the parent's file.
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.find("CANDLYTE.EXE L"), std::string::npos) << after;
+    struct stat st;
+    EXPECT_NE(stat((bbs + "/WWIV.INI").c_str(), &st), 0);
+}
+
 // "--drive C=." from the directory above the BBS, with --bbsdir: the mapping is that
 // directory for the file names and for the DOS form alike.
 TEST(InstallE2e, ARelativeDriveIsResolvedOnce) {
