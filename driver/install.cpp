@@ -416,11 +416,10 @@ std::string logon_event_shortfall(const std::string& ini_path, const HostConfig&
     return out;
 }
 
-std::string install_refusal(const std::string& program_path, const HostConfig& config,
-                            const platform::FileHandle& config_fd) {
+std::string install_refusal(const std::string& program_path, const HostConfig& config, long config_size) {
     const LogonCommand found = find_logon_command(program_path, config);
     const std::string& command = found.command;
-    auto refused = [](const std::string& why) { return std::string(kHeading) + "\n" + why + kNothing; };
+    auto refused = [](const std::string& why) { return "\n" + why; };
     if (command.empty()) return refused(found.refusal);
     const HostTree tree = host_tree();
     const std::string path = host_ini_path();
@@ -445,15 +444,19 @@ std::string install_refusal(const std::string& program_path, const HostConfig& c
                       "directory whose DOS path is at most %zu characters long.",
                       command.c_str(), command.size(), kLogonEventMax, kLister,
                       kLogonEventMax - (command.size() - program_directory(command).size()));
-        return std::string(kHeading) + line + kNothing;
+        return line;
     }
-    constexpr int32_t field_end = HostConfig::logon_event_offset + HostConfig::logon_event_width;
-    const int32_t size = seek_shared(config_fd, 0, SEEK_END);
-    if (size >= 0 && size < field_end)
-        return refused("CONFIG.DAT is " + std::to_string(size) + " bytes long, too short to hold the logon event (bytes " +
+    constexpr long field_end = HostConfig::logon_event_offset + HostConfig::logon_event_width;
+    if (config_size >= 0 && config_size < field_end)
+        return refused("CONFIG.DAT is " + std::to_string(config_size) +
+                       " bytes long, too short to hold the logon event (bytes " +
                        std::to_string(HostConfig::logon_event_offset + 1) + " to " + std::to_string(field_end) + "):");
     return {};
 }
+
+std::string install_refusal_line(const std::string& why) { return kHeading + why + kNothing; }
+
+long config_size(const platform::FileHandle& config_fd) { return seek_shared(config_fd, 0, SEEK_END); }
 
 std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
                                        SettingsSession&, const InstallOptions& options) {
@@ -462,8 +465,8 @@ std::optional<int> install_logon_event(const std::string& program_path, HostConf
         return code;
     };
     // The same checks as before the settings stage, on the files as they are now.
-    if (const std::string why = install_refusal(program_path, config, config_fd); !why.empty()) {
-        platform::console_printf("%s", why.c_str());
+    if (const std::string why = install_refusal(program_path, config, config_size(config_fd)); !why.empty()) {
+        platform::console_printf("%s", install_refusal_line(why).c_str());
         return end(1);
     }
     const LogonCommand found = find_logon_command(program_path, config);

@@ -37,11 +37,14 @@ bool logon_event_only_in_ini(const platform::FileHandle& config_fd);
 // logon (CONFIG.DAT's event or a LOGON_CMD line it takes instead), or "" when every one does.
 std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command);
 
-// Why /INSTALL cannot make the BBS run the lister whatever is answered, as the console says
-// it (nothing then is to be written, the settings section included), or "" when it may go on.
-// `config_fd` is CONFIG.DAT, open.
-std::string install_refusal(const std::string& program_path, const HostConfig& config,
-                            const platform::FileHandle& config_fd);
+// Why /INSTALL cannot make the BBS run the lister whatever is answered (nothing then is to be
+// written, the settings section included), or "" when it may go on. `config_size` is
+// CONFIG.DAT's length (-1: not known).
+std::string install_refusal(const std::string& program_path, const HostConfig& config, long config_size);
+// The refusal as the console says it, heading and "Nothing was installed." included.
+std::string install_refusal_line(const std::string& why);
+// CONFIG.DAT's length, from its open handle (-1 when it cannot be told).
+long config_size(const platform::FileHandle& config_fd);
 
 struct InstallOptions {
     bool assume_yes = false;  // every question answered Y without reading a key

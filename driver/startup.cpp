@@ -71,8 +71,8 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
 
     // A refusal is decided before the settings stage may create the section: nothing is written.
     if (options.run_install) {
-        if (const std::string why = install_refusal(program_path, *config, config_fd); !why.empty()) {
-            platform::console_printf("%s", why.c_str());
+        if (const std::string why = install_refusal(program_path, *config, config_size(config_fd)); !why.empty()) {
+            platform::console_printf("%s", install_refusal_line(why).c_str());
             return 1;
         }
     }

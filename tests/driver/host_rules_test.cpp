@@ -629,7 +629,15 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
         EXPECT_EQ(code, 1);
         EXPECT_NE(out.find("FAIL WWIV.INI and wwiv.ini: both are here; the BBS reads wwiv.ini"), std::string::npos)
             << out;
+        unlink("WWIV.INI");
     }
+    // A tree /INSTALL refuses gets the refusal's reason, not the advice to run /INSTALL.
+    make_tree(HostTree::v5_1_or_later, "", "[wwiv]\nLOGON_CMD = OLD.EXE\n");
+    std::tie(code, out) = check();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("FAIL logon event: wwiv.ini has no [WWIV] section to set LOGON_CMD in\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("run candlyte-config /INSTALL"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFlavours, HostInstall, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
