@@ -360,7 +360,18 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             out.refusal = refused;
             return out;
         }
-        const char drive = bbs_drive(config);
+        char drive = bbs_drive(config);
+        std::string outside;
+        if (const std::string root = platform::drive_root(drive); !root.empty()) {
+            // That drive is mapped elsewhere: another letter, not a second meaning for it.
+            outside = " It lies outside drive " + std::string(1, drive) + " (" + root + ").";
+            for (drive = 'C'; drive < 'Z' && !platform::drive_root(drive).empty(); ++drive) {
+            }
+            out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister + " from." +
+                          outside + " Map a drive to it, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
+                          here + " (it is then " + std::string(1, drive) + ":\\).";
+            return out;
+        }
         out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister +
                       " from. Map the drive it lies on, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
                       here + " (it is then " + std::string(1, drive) + ":\\).";

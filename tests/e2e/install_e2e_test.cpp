@@ -135,4 +135,47 @@ TEST(InstallE2e, ASymlinkedBbsDirectoryUnderAMappedDrive) {
     EXPECT_EQ(event_of(data + "/wwivdata/CONFIG.DAT"), "C:\\WWIV\\CANDLYTE.EXE L") << r.out;
 }
 
+// The BBS directory a symbolic link under the mapped drive, to a directory DOS could not name:
+// the mapping, written relative, with "..", in the environment or beside --bbsdir, is taken as
+// the sysop wrote it, and a drive mapped elsewhere is not proposed again.
+TEST(InstallE2e, ASymlinkedBbsDirectoryWithEveryFormOfTheMapping) {
+    const struct {
+        const char* name;
+        std::string shell;  // run in the tree's root, $T; the BBS is $T/x/dos/BBS
+    } cases[] = {
+        {"--drive C=..", "cd x/dos/BBS && export PWD && \"$P\" --drive C=.. --yes /INSTALL"},
+        {"CANDLYTE_DRIVE_C=..", "cd x/dos/BBS && export PWD && CANDLYTE_DRIVE_C=.. \"$P\" --yes /INSTALL"},
+        {"--drive C=<bbs>/..", "cd x/dos/BBS && export PWD && \"$P\" --drive \"C=$T/x/dos/BBS/..\" --yes /INSTALL"},
+        {"--bbsdir", "\"$P\" --bbsdir \"$T/x/dos/BBS\" --drive \"C=$T/x/dos\" --yes /INSTALL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp(false);
+        ASSERT_EQ(mkdir((tmp / "x").c_str(), 0777), 0);
+        ASSERT_EQ(mkdir((tmp / "x/dos").c_str(), 0777), 0);
+        DemoOptions o;
+        o.lister = true;
+        const std::string real = tmp / "x/real/Real Long Name";
+        ASSERT_EQ(make_demo_bbs(real, o), "");
+        ASSERT_EQ(symlink(real.c_str(), (tmp / "x/dos/BBS").c_str()), 0);
+        const Result r = run("T='" + tmp.path() + "'; cd \"$T\" && export PWD && " + c.shell);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(event_of(real + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L") << r.out;
+    }
+
+    // Drive C mapped to another directory: the advice names a drive not mapped yet.
+    TempDir tmp(false);
+    DemoOptions o;
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(tmp / "BBS", o), "");
+    ASSERT_EQ(mkdir((tmp / "other").c_str(), 0777), 0);
+    const Result r = run("cd '" + tmp.path() + "/BBS' && \"$P\" --drive 'C=" + tmp.path() + "/other' --yes /INSTALL");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("It lies outside drive C (" + tmp.path() + "/other). Map a drive to it, for example "
+                         "CANDLYTE_DRIVE_D="),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("CANDLYTE_DRIVE_C="), std::string::npos) << r.out;
+}
+
 }  // namespace
