@@ -418,9 +418,9 @@ std::string logon_event_shortfall(const std::string& ini_path, const HostConfig&
     } else {
         for (const IniTake& t : ini_takes(ini, reader))
             if (!same_command(t.value, command))
-                add("LOGON_CMD of [" + t.section + "] in WWIV.INI runs '" + t.value + "' instead");
+                add("LOGON_CMD of [" + t.section + "] in " + real_name(ini_path) + " runs '" + t.value + "' instead");
         if (tree != HostTree::v4 && !host_key_line(ini, reader, 0, kLogonKey))
-            add("the BBS runs LOGON_CMD of WWIV.INI, which [WWIV] does not set");
+            add("the BBS runs LOGON_CMD of " + real_name(ini_path) + ", which [WWIV] does not set");
     }
     std::string out;
     for (const std::string& w : why) out += (out.empty() ? "" : "; ") + w;

@@ -616,7 +616,7 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     ASSERT_EQ(run_program().code, 0);  // the section is created
     auto [code, out] = check();
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in WWIV.INI runs 'N1.EXE' instead; run "
+    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in " + ini_file() + " runs 'N1.EXE' instead; run "
                        "candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
               std::string::npos)
         << out;
