@@ -18,6 +18,8 @@ SettingFault settings_file_problem(const IniFile& ini) {
     if (what == IniProblem::What::cr_only)
         return {"", std::string(kSettingsFile) + " cannot be used: its lines end in CR alone, so DOS programs and the "
                                                  "BBS read it as one line; nothing was written (" + ini.path() + ")."};
+    const std::string blocked = write_block_reason(ini);
+    if (!blocked.empty()) return {"", std::string(kSettingsFile) + " cannot be written (" + ini.path() + "): " + blocked};
     // Something is there after all, and it is what could not be read.
     if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
     const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
