@@ -53,8 +53,13 @@ bool load_for_query(Loaded& l) {
     return readable(l);
 }
 
-void say_where_the_settings_are(const SettingsSession& s) {
-    if (s.legacy)
+void say_where_the_settings_are(const SettingsSession& s, bool valid) {
+    if (s.legacy && !valid)
+        // An old file with faults is never converted: the next start refuses it as well.
+        platform::console_printf("\nThese settings are in %s, which cannot be converted as it stands: correct the "
+                                 "entries named above in it, or delete it to start from the defaults.\n",
+                                 s.legacy_path.c_str());
+    else if (s.legacy)
         platform::console_printf("\nThese settings are in %s; they are moved into WWIV.INI at the next start.\n",
                                  s.legacy_path.c_str());
     else if (!s.section_existed)
@@ -102,7 +107,7 @@ int run_show() {
         else
             platform::console_result("%s=%s ; %s\n", key, v.value.c_str(), v.stands_for.c_str());
     }
-    say_where_the_settings_are(*l.session);
+    say_where_the_settings_are(*l.session, l.valid);
     return l.valid ? 0 : 1;
 }
 
@@ -111,7 +116,7 @@ int run_get(const std::vector<std::string>& keys) {
     Loaded l;
     if (!load_for_query(l)) return 1;
     for (const std::string& key : keys) platform::console_result("%s\n", shown_value(l, key).value.c_str());
-    say_where_the_settings_are(*l.session);
+    say_where_the_settings_are(*l.session, l.valid);
     return l.valid ? 0 : 1;
 }
 
@@ -314,7 +319,9 @@ int run_check(const std::string& program_path) {
         if (l.valid)
             r.ok("settings");
         else
-            r.fail("settings", messages + " Correct them with --set or in the editor");
+            r.fail("settings", messages + (s.legacy ? " Correct them in " + s.legacy_path +
+                                                          ", or delete it to start from the defaults"
+                                                    : std::string(" Correct them with --set or in the editor")));
     }
 
     if (l.valid) {

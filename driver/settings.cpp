@@ -390,11 +390,13 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
         return {};
     }
     case SettingKind::options: {
-        if (value.size() > spec.max_length) return fault(length_requirement(spec));
+        // Letters are stored in capitals, as the editor's checklist writes them.
+        const std::string letters = upper(value);
+        if (letters.size() > spec.max_length) return fault(length_requirement(spec));
         // One message for the value, however many of its letters are wrong.
-        if (!std::all_of(value.begin(), value.end(), [&spec](char c) { return is_choice(spec, c); }))
+        if (!std::all_of(letters.begin(), letters.end(), [&spec](char c) { return is_choice(spec, c); }))
             return fault(value_requirement(spec));
-        s.*spec.text = value;
+        s.*spec.text = letters;
         return {};
     }
     case SettingKind::yes_no: {

@@ -358,8 +358,8 @@ TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
         {"HEADER_STYLE", "", bad("HEADER_STYLE", kStyle)},
         {"HEADER_STYLE", "-1", bad("HEADER_STYLE", kStyle)},
         {"HEADER_STYLE", "65537", bad("HEADER_STYLE", kStyle)},
-        {"TODAY_OPTS", "bdh", bad("TODAY_OPTS", kToday)},
         {"TODAY_OPTS", "BXQ", bad("TODAY_OPTS", kToday)},
+        {"TODAY_OPTS", "bxq", bad("TODAY_OPTS", kToday)},
         {"LIST_COLORS", "12345AB", bad("LIST_COLORS", "a number between 0 and 9.")},
     };
     for (const auto& c : refused) {
@@ -369,7 +369,8 @@ TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read(ini_file()), before);
     }
-    const CommandRun r = command([] { return run_set({{"HEADER_STYLE", "011"}, {"TODAY_OPTS", "BDH"}}); });
+    // Letters in small capitals are the same choices; they are stored as the checklist writes them.
+    const CommandRun r = command([] { return run_set({{"HEADER_STYLE", "011"}, {"TODAY_OPTS", "bdH"}}); });
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(section_lines(), with_lines(default_lines(), {"HEADER_STYLE        =11", "TODAY_OPTS          =BDH"}));
 }

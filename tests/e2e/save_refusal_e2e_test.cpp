@@ -169,6 +169,15 @@ TEST_F(SaveRefusal, AnOldSettingsFileThatCannotBeConverted) {
         EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << "control character " << int(ch);
     EXPECT_NE(show.out.find("\nLIST_COLORS=Y,s,N,?,e,?,o\n"), std::string::npos) << show.out;
     EXPECT_EQ(show.out.find("\nLIST_COLORS=Y,s,N,\n"), std::string::npos) << show.out;
+    // Neither the queries nor --check promise a conversion the next start would refuse.
+    EXPECT_NE(show.err.find("cannot be converted as it stands: correct the entries named above in it, or delete"),
+              std::string::npos)
+        << show.err;
+    EXPECT_EQ(show.err.find("moved into WWIV.INI"), std::string::npos) << show.err;
+    const Result check = run(bbs_, "--check");
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("Correct them in "), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("Correct them with --set"), std::string::npos) << check.out;
 }
 
 }  // namespace
