@@ -15,6 +15,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    std::string outer_;  // the directory made for the test; path_ lies inside it
     std::string path_;
     std::string old_cwd_;
     bool entered_;
