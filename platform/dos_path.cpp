@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/os.h"
 
 namespace platform {
@@ -66,7 +67,7 @@ void set_inferred_mapping(char drive, const std::string& dos_dir, const std::str
         if (c == '\\') c = '/';
     while (!inferred.dos_dir.empty() && inferred.dos_dir.back() == '/') inferred.dos_dir.pop_back();
     if (!inferred.dos_dir.empty() && inferred.dos_dir[0] != '/') inferred.dos_dir.insert(inferred.dos_dir.begin(), '/');
-    inferred.host_dir = strip_trailing_slashes(host_dir);
+    inferred.host_dir = strip_trailing_slashes(generic_host_path(host_dir));
 }
 
 void clear_inferred_mapping() { inferred = Inferred{}; }
@@ -119,6 +120,7 @@ std::string host_path(std::string_view dos_name) {
             base = inferred.host_dir;
             rest = inside.empty() ? "/" : inside;
         }
+        if (base.empty()) base = native_drive_root(name[0]);
         if (base.empty()) return {};
         if (base == "/") base.clear();  // the components supply the root's slash
         // `base` is an absolute or relative host directory; components follow it.
@@ -163,16 +165,18 @@ std::string host_path(std::string_view dos_name) {
     return out;
 }
 
-std::string to_dos_path(const std::string& host_absolute) {
+std::string to_dos_path(const std::string& host_given) {
+    const std::string host_absolute = generic_host_path(host_given);
     std::string best_root;
     char best = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
         std::string root = drive_root(l);
-        if (root.empty() || root[0] != '/') continue;
+        if (root.empty() || !absolute_host_path(root)) continue;
         // The mapping as the system resolves it ("..", symbolic links), as the current
         // directory and the program's own path are given.
         char resolved[PATH_MAX];
         if (os().realpath(root.c_str(), resolved) != nullptr) root = resolved;
+        root = strip_trailing_slashes(generic_host_path(root));
         if (root == "/") root.clear();
         const bool covers = host_absolute.compare(0, root.size(), root) == 0 &&
                             (host_absolute.size() == root.size() || host_absolute[root.size()] == '/');
@@ -189,7 +193,7 @@ std::string to_dos_path(const std::string& host_absolute) {
             if (c == '/') c = '\\';
         return out;
     }
-    if (best == 0) return host_absolute;
+    if (best == 0) return host_given;
     std::string out;
     out += best;
     out += ':';

@@ -18,6 +18,7 @@
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ platform::FileHandle open_with(Opener o, const char* path) {
 }
 
 TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
+    SKIP_ON_WINDOWS("it forks the process that holds the file");
     platform::reset_os();  // real locks only
     const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::mode_r, Opener::mode_rplus, Opener::mode_wplus};
     const bool shared_lock[] = {false, true, true, false, false};
@@ -310,6 +312,7 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
 }
 
 TEST_F(SharedFile, LockReleasedByAnotherProcessMidBudget) {
+    SKIP_ON_WINDOWS("it forks the process that holds the file");
     platform::reset_os();
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);

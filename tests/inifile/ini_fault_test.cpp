@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "tests/inifile/ini_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -352,6 +353,7 @@ int in_child(const std::function<int()>& fn) {
 }
 
 TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
+    SKIP_ON_WINDOWS("each crash is a forked child");
     for (const SaveCase& c : kSaves) {
         if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
@@ -399,6 +401,7 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
 // A crash while an earlier crash is being rolled back: the journal stays until the old
 // text is whole again, so a later open finishes the job.
 TEST_F(Faults, CrashDuringTheRollBack) {
+    SKIP_ON_WINDOWS("each crash is a forked child");
     const SaveCase& c = kSaves[3];
     const std::string old_text = file_with_section(c, c.start_line);
     const std::string new_text = file_with_section(c, c.new_line);

@@ -1,41 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/temp_dir.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
+
+namespace fs = std::filesystem;
 
 TempDir::TempDir(bool enter) : entered_(enter) {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && *base ? base : "/tmp") + "/candlyte-test-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    std::error_code ec;
+    const fs::path root = base != nullptr && *base ? fs::path(base) : fs::temp_directory_path(ec);
+    if (ec) throw std::runtime_error("no temporary directory");
+    // A new name each try: creating the directory is what claims it.
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    for (int tries = 0; path_.empty(); ++tries) {
+        if (tries == 100) throw std::runtime_error("cannot create a temporary directory");
+        const std::string name = "candlyte-test-" + std::to_string(pick() % 100000000u);
+        if (fs::create_directory(root / name, ec)) path_ = (root / name).string();
+    }
     if (enter) {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf) != nullptr) old_cwd_ = buf;
-        if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+        old_cwd_ = fs::current_path(ec).string();
+        fs::current_path(path_, ec);
+        if (ec) throw std::runtime_error("chdir failed");
     }
 }
 
 TempDir::~TempDir() {
-    if (entered_ && !old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
-    }
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
-int run_in_child(void (*fn)(void*), void* arg) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        fn(arg);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return -WTERMSIG(status);
+    if (entered_ && !old_cwd_.empty()) fs::current_path(old_cwd_, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
 }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# `make check-windows`: cross-builds the program and its tests for Windows (warnings are
+# errors), runs the tests through ctest under wine, then the .exe end to end in tmux
+# (tools/windows-e2e.sh). The wine prefix is the build's own, made once; its server is
+# kept running for the whole check and stopped on every way out.
+# Usage: tools/check-windows.sh BUILD_DIR JOBS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/windows/check}
+jobs=${2:-2}
+export WINEPREFIX=$PWD/build/windows/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'exit 130' INT TERM HUP
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the wine prefix $WINEPREFIX ..."
+  mkdir -p "$WINEPREFIX"
+  tools/wine-run.sh wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+wineserver -p
+# One program first: the first start in a prefix sets it up, and tests started beside it
+# were seen to hang.
+tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCANDLYTE_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 120)
+tools/windows-e2e.sh "$build"
+echo "make check-windows: all tests passed under wine"
