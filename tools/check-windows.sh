@@ -26,6 +26,11 @@ wineserver -p
 # were seen to hang.
 tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true
 
+# The extra host files, named as the Windows programs see the build machine's files.
+if [ -n "${CANDLYTE_EXTRA_FIXTURES:-}" ] && [ "${CANDLYTE_EXTRA_FIXTURES:0:1}" = / ]; then
+  export CANDLYTE_EXTRA_FIXTURES="Z:$CANDLYTE_EXTRA_FIXTURES"
+fi
+
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCANDLYTE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"

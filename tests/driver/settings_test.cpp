@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -246,8 +247,8 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() +
-                         "/WWIV.INI).\n");
+    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" +
+                         shown_path(platform::current_dir_dos() + "/WWIV.INI") + ").\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 

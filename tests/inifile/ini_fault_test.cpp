@@ -455,6 +455,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
 
 // Journals that do not belong to the file are removed, never applied.
 TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
+    SKIP_ON_WINDOWS("the journals are made by forked children cut short");
     const SaveCase& c = kSaves[0];
     const std::string old_text = file_with_section(c, c.start_line);
     const std::string new_text = file_with_section(c, c.new_line);

@@ -12,6 +12,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_handle.h"
+#include "platform/robust_io.h"
 #include "tests/inifile/ini_support.h"
 
 namespace {
@@ -240,13 +242,17 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
     ini.set(longer.c_str());
     write_offsets.clear();
     largest_prefix_read = 0;
-    struct stat st;
-    ASSERT_EQ(stat("WWIV.INI", &st), 0);
-    ini_inode = st.st_ino;
+    {
+        // The file's identity as the system table gives it (Windows has no inode in stat()).
+        const platform::FileHandle f(platform::robust_open("WWIV.INI", O_RDONLY, 0));
+        struct stat st;
+        ASSERT_TRUE(f && platform::robust_fstat(f.get(), st));
+        ini_inode = st.st_ino;
+    }
     platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
         heap_peak = std::max(heap_peak, heap_in_use());
         struct stat fst;
-        if (fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
+        if (platform::real_os().fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
         return platform::real_os().pwrite(fd, b, n, at);
     };
     platform::os().pread = [](int fd, void* b, size_t n, off_t at) {

@@ -7,9 +7,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 // Opens on Windows never block on a file, never take a controlling terminal and are not
 // inherited by child processes.
@@ -50,5 +52,18 @@ inline int setenv(const char* name, const char* value, int overwrite) {
     return _putenv_s(name, value) == 0 ? 0 : -1;
 }
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+
+// ctime as POSIX has it: the day of the month padded with a space ("Jul  1"), where the
+// Windows runtime writes a zero.
+inline char* posix_ctime_r(const time_t* t, char* buf) {
+    static const char days[] = "SunMonTueWedThuFriSat", months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    struct tm tm;
+    if (localtime_s(&tm, t) != 0) return nullptr;
+    snprintf(buf, 26, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days + 3 * tm.tm_wday, months + 3 * tm.tm_mon, tm.tm_mday,
+              tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
+    return buf;
+}
+#undef ctime_r
+#define ctime_r posix_ctime_r
 }
 #endif
