@@ -22,15 +22,16 @@
 
 namespace {
 
-platform::Charset chosen_charset = platform::Charset::utf8;
-
-int editor_stage(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+// The screen phase on the terminal, in the character set chosen at start; the display holds
+// it from then on.
+int editor_stage(platform::Charset charset, SettingsSession& session, const HostConfig& config,
+                 const HostUserRecord& sysop) {
     std::string why;
     std::unique_ptr<platform::Display> display;
     if (!platform::terminal_available()) {
         why = "standard input and output must be a terminal";
     } else {
-        display = platform::open_terminal_display(chosen_charset, why);
+        display = platform::open_terminal_display(charset, why);
     }
     if (display == nullptr) {
         platform::console_printf("\nThe configuration editor needs a terminal: %s.\n", why.c_str());
@@ -48,42 +49,63 @@ int usage_error(const std::string& what) {
     return 2;
 }
 
+// A result that never reached standard output is a failure, whatever produced it.
+int with_result_written(int code) {
+    std::string why;
+    if (platform::console_results_written(why)) return code;
+    platform::set_console_messages_to_stderr(true);
+    platform::console_printf("\nThe result could not be written to standard output: %s.\n", why.c_str());
+    return 1;
+}
+
+int run_command(const Options& options, const std::string& program_path) {
+    switch (options.command) {
+    case Command::show: return run_show();
+    case Command::get: return run_get(options.get_keys);
+    case Command::set: return run_set(options.settings);
+    case Command::check: return run_check(program_path);
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
+    platform::guard_standard_streams();
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) return usage_error(error);
     if (options.command == Command::help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
+        platform::console_result("%s", usage_text().c_str());
+        return with_result_written(0);
     }
     if (options.command == Command::version) {
-        std::printf("candlyte-config %s\n", CANDLYTE_VERSION);
-        return 0;
+        platform::console_result("candlyte-config %s\n", CANDLYTE_VERSION);
+        return with_result_written(0);
     }
-    platform::Charset charset;
+    platform::Charset charset = platform::Charset::utf8;
     if (!options.charset.empty() && !platform::parse_charset(options.charset, charset))
         return usage_error("unknown character set '" + options.charset + "' (" + platform::kCharsetNames + ")");
-    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), chosen_charset, error))
+    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), charset, error))
         return usage_error(error);
 
     for (const auto& [letter, dir] : options.drives) platform::map_drive(letter, dir);
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
+        // A message, not a result: a script reading the output sees nothing of it.
+        platform::set_console_messages_to_stderr(true);
         platform::console_printf("\nCannot change to %s.\n", options.bbs_dir.c_str());
         return 1;
     }
 
     const std::string program_path = own_program_path(argc > 0 ? argv[0] : "");
-    switch (options.command) {
-    case Command::show: return run_show();
-    case Command::get: return run_get(options.get_key);
-    case Command::set: return run_set(options.settings);
-    case Command::check: return run_check(program_path);
-    default: break;
-    }
+    if (options.command != Command::editor) return with_result_written(run_command(options, program_path));
     StartupOptions startup;
     startup.install.assume_yes = options.yes;
-    return run_startup(argc, argv, program_path, editor_stage, startup);
+    startup.run_install = options.install;
+    return run_startup(program_path,
+                       [charset](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+                           return editor_stage(charset, session, config, sysop);
+                       },
+                       startup);
 }

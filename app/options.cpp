@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/options.h"
 
+#include <getopt.h>
 #include <strings.h>
 
 #include <cctype>
@@ -42,88 +43,174 @@ bool add_setting(Options& out, std::string_view arg, std::string& error) {
     return true;
 }
 
+// Values above any character, so that getopt's optopt tells a long option from a short one.
+enum Opt : int {
+    opt_help = 'h',
+    opt_version = 256,
+    opt_show,
+    opt_get,
+    opt_set,
+    opt_check,
+    opt_yes,
+    opt_bbsdir,
+    opt_drive,
+    opt_charset,
+};
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, opt_help},
+    {"version", no_argument, nullptr, opt_version},
+    {"show", no_argument, nullptr, opt_show},
+    {"get", required_argument, nullptr, opt_get},
+    {"set", required_argument, nullptr, opt_set},
+    {"check", no_argument, nullptr, opt_check},
+    {"yes", no_argument, nullptr, opt_yes},
+    {"bbsdir", required_argument, nullptr, opt_bbsdir},
+    {"drive", required_argument, nullptr, opt_drive},
+    {"charset", required_argument, nullptr, opt_charset},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string long_name(int val) {
+    for (const option* o = long_options; o->name != nullptr; ++o)
+        if (o->val == val) return std::string("--") + o->name;
+    return {};
+}
+
+// getopt_long is quiet (its messages would carry argv[0], a path) and says only '?' for
+// both an unknown and an ambiguous long option; this tells them apart, in its own words.
+std::string unknown_long_option(std::string_view arg) {
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(2, eq == std::string_view::npos ? arg.npos : eq - 2);
+    std::string candidates;
+    int matches = 0;
+    for (const option* o = long_options; o->name != nullptr; ++o) {
+        if (std::string_view(o->name).substr(0, name.size()) != name) continue;
+        ++matches;
+        candidates += " '--" + std::string(o->name) + "'";
+    }
+    if (matches > 1) return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
+    return "unrecognized option '--" + std::string(name) + "'";
+}
+
+// A word that is not an option: the DOS program's /INSTALL and /?, a further setting of a
+// --set command, or a word kept until the command is known (`early`).
+bool take_word(Options& out, const std::string& word, std::vector<std::string>& early, std::string& error) {
+    if (strcasecmp(word.c_str(), "/INSTALL") == 0)
+        out.install = true;
+    else if (word == "/?")
+        out.command = Command::help;
+    else if (out.command == Command::set)
+        return add_setting(out, word, error);
+    else
+        early.push_back(word);
+    return true;
+}
+
+bool take_option(Options& out, int c, const char* value, std::string& error) {
+    const std::string v = value != nullptr ? value : "";
+    switch (c) {
+    case opt_help: out.command = Command::help; return true;
+    case opt_version:
+        if (out.command != Command::help) out.command = Command::version;
+        return true;
+    case opt_show: return set_command(out, Command::show, "--show", error);
+    case opt_check: return set_command(out, Command::check, "--check", error);
+    case opt_get: {
+        if (!set_command(out, Command::get, "--get", error)) return false;
+        const std::string key = known_key(v);
+        if (key.empty()) {
+            error = "unknown setting '" + v + "'";
+            return false;
+        }
+        out.get_keys.push_back(key);
+        return true;
+    }
+    case opt_set:
+        return set_command(out, Command::set, "--set", error) && add_setting(out, v, error);
+    case opt_yes: out.yes = true; return true;
+    case opt_bbsdir:
+        if (v.empty()) {
+            error = "option '--bbsdir' needs a directory";
+            return false;
+        }
+        out.bbs_dir = v;
+        return true;
+    case opt_drive:
+        if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != '=') {
+            error = "--drive takes X=DIR (a drive letter and a directory), not '" + v + "'";
+            return false;
+        }
+        out.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
+        return true;
+    case opt_charset: out.charset = v; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error) {
     out = Options{};
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        const std::string_view arg = argv[i];
-        if (arg == "/?" || arg == "-h") {
-            out.command = Command::help;
+    error.clear();
+    // getopt_long reorders the pointers it is given; it works on a copy.
+    std::vector<std::string> copies{"candlyte-config"};
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr) copies.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (std::string& s : copies) args.push_back(s.data());
+    args.push_back(nullptr);
+
+    // The words before the command, which a --set takes as settings too.
+    std::vector<std::string> early;
+    // "-": words come back in their place (code 1); ":": a missing value is told apart.
+    optind = 0;  // glibc: start afresh, also when called again
+    opterr = 0;
+    const int n = static_cast<int>(args.size()) - 1;
+    for (;;) {
+        const int c = getopt_long(n, args.data(), "-:h", long_options, nullptr);
+        if (c == -1) break;
+        if (c == 1) {
+            if (!take_word(out, optarg, early, error)) return false;
             continue;
         }
-        if (arg.substr(0, 2) != "--") continue;  // nothing the DOS program looked at either
-
-        // --name=value or --name value
-        const size_t eq = arg.find('=');
-        const std::string name(arg.substr(0, eq));
-        const bool inline_value = eq != std::string_view::npos;
-        auto value = [&](std::string& v) {
-            if (inline_value) {
-                v = std::string(arg.substr(eq + 1));
-                return true;
-            }
-            if (i + 1 >= argc || argv[i + 1] == nullptr) {
-                error = "option '" + name + "' needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        auto no_value = [&] {
-            if (!inline_value) return true;
-            error = "option '" + name + "' takes no value";
-            return false;
-        };
-        std::string v;
-        if (name == "--help") {
-            if (!no_value()) return false;
-            out.command = Command::help;
-        } else if (name == "--version") {
-            if (!no_value()) return false;
-            if (out.command != Command::help) out.command = Command::version;
-        } else if (name == "--show" || name == "--check") {
-            if (!no_value() || !set_command(out, name == "--show" ? Command::show : Command::check, name, error))
-                return false;
-        } else if (name == "--get") {
-            if (!value(v) || !set_command(out, Command::get, name, error)) return false;
-            out.get_key = known_key(v);
-            if (out.get_key.empty()) {
-                error = "unknown setting '" + v + "'";
-                return false;
-            }
-        } else if (name == "--set") {
-            if (!value(v) || !set_command(out, Command::set, name, error) || !add_setting(out, v, error)) return false;
-            // Further KEY=VALUE arguments belong to it.
-            while (i + 1 < argc && argv[i + 1] != nullptr && std::strchr(argv[i + 1], '=') != nullptr &&
-                   std::strncmp(argv[i + 1], "--", 2) != 0 && argv[i + 1][0] != '/') {
-                if (!add_setting(out, argv[++i], error)) return false;
-            }
-        } else if (name == "--yes") {
-            if (!no_value()) return false;
-            out.yes = true;
-        } else if (name == "--bbsdir") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "option '--bbsdir' needs a directory";
-                return false;
-            }
-            out.bbs_dir = v;
-        } else if (name == "--drive") {
-            if (!value(v)) return false;
-            if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != '=') {
-                error = "--drive takes X=DIR (a drive letter and a directory), not '" + v + "'";
-                return false;
-            }
-            out.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
-        } else if (name == "--charset") {
-            if (!value(v)) return false;
-            out.charset = v;
-        } else {
-            error = "unrecognized option '" + name + "'";
+        if (c == ':') {
+            error = "option '" + long_name(optopt) + "' needs a value";
             return false;
         }
+        if (c == '?') {
+            const std::string arg = optind > 0 && optind <= n ? args[optind - 1] : "";
+            if (optopt == 0)
+                error = unknown_long_option(arg);
+            else if (optopt >= opt_version || arg.compare(0, 2, "--") == 0)
+                error = "option '" + long_name(optopt) + "' takes no value";
+            else
+                error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+            return false;
+        }
+        const Command before = out.command;
+        if (!take_option(out, c, optarg, error)) return false;
+        if (out.command == Command::set && before != Command::set) {
+            // The words before the first --set are settings too, in their place.
+            std::vector<std::pair<std::string, std::string>> given = std::move(out.settings);
+            out.settings.clear();
+            for (const std::string& w : early)
+                if (!add_setting(out, w, error)) return false;
+            early.clear();
+            out.settings.insert(out.settings.end(), given.begin(), given.end());
+        }
+    }
+    // After "--", only words.
+    for (int i = optind; i < n; ++i)
+        if (!take_word(out, args[i], early, error)) return false;
+
+    if (out.install && out.command != Command::editor && out.command != Command::help &&
+        out.command != Command::version) {
+        error = "/INSTALL cannot be given with " + long_name(out.command == Command::show    ? opt_show
+                                                             : out.command == Command::get ? opt_get
+                                                             : out.command == Command::set ? opt_set
+                                                                                           : opt_check);
+        return false;
     }
     return true;
 }
@@ -136,8 +223,8 @@ std::string usage_text() {
            "\n"
            "  /INSTALL             enter the lister as the BBS's logon event\n"
            "      --yes            answer Y to the questions of /INSTALL\n"
-           "      --show           print the thirteen settings as KEY=VALUE lines\n"
-           "      --get KEY        print the value of one setting\n"
+           "      --show           print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines\n"
+           "      --get KEY        print the value of one setting (may be given again)\n"
            "      --set KEY=VALUE  change settings (more KEY=VALUE may follow), all or nothing\n"
            "      --check          check the set-up; say what to do about each fault\n"
            "      --bbsdir DIR     run as if started in DIR\n"
@@ -146,12 +233,15 @@ std::string usage_text() {
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
-           "Keys (in any letter case): ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN\n"
-           "PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE SAVE_BLANK_LISTS SHOW_BLANK_LISTS\n"
-           "ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS\n"
+           "Long options may be shortened while they name one option alone; -- ends them.\n"
+           "/INSTALL cannot be given with --show, --get, --set or --check.\n"
+           "\n" +
+           // The width the key list has always been wrapped at.
+           key_list("Keys (in any letter case):", 82) +
            "\n"
            "Exit status: 0 done, or every check passed; 1 a file could not be read or written,\n"
-           "a setting is invalid, a check failed, or /INSTALL installed nothing; 2 a usage error.\n"
+           "a setting is invalid, a check failed, /INSTALL installed nothing, or the output\n"
+           "could not be written; 2 a usage error.\n"
            "\n"
            "Environment: CANDLYTE_DRIVE_X, CANDLYTE_CHARSET, ESCDELAY, NO_COLOR, TERM.\n"
            "See candlyte-config(1) for the files it reads and writes.\n";

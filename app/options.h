@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The command line: GNU-style long options beside the DOS program's own "/INSTALL".
+// The command line: GNU-style long options beside the DOS program's own "/INSTALL" and "/?".
 #pragma once
 
 #include <string>
@@ -11,26 +11,29 @@ enum class Command {
     help,     // --help, -h, /?
     version,  // --version
     show,     // --show
-    get,      // --get KEY
+    get,      // --get KEY (may be given again)
     set,      // --set KEY=VALUE ...
     check,    // --check
 };
 
 struct Options {
     Command command = Command::editor;
+    bool install = false;  // /INSTALL, in any position and letter case
     bool yes = false;      // --yes
-    std::string get_key;
+    std::vector<std::string> get_keys;                           // --get, in the order given
     std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
     std::string bbs_dir;                                       // --bbsdir
     std::vector<std::pair<char, std::string>> drives;           // --drive X=DIR
     std::string charset;                                       // --charset
 };
 
-// Reads the arguments after the program's name. On a usage error returns false with
-// `error` saying what is wrong (one line, without the program's name). Arguments that begin
-// with neither "--" nor "/" are ignored, as are "/" arguments other than /? (the DOS program
-// looked at nothing else; /INSTALL is the start-up's, which reads it from the arguments
-// itself); after --set, arguments of the form KEY=VALUE are further settings.
+// Reads the arguments after the program's name (argv is not changed). On a usage error
+// returns false with `error` saying what is wrong (one line, without the program's name).
+// Options are those of the usage page, in unambiguous abbreviations too, until a "--".
+// The other words: "/INSTALL" (compared whole, in any letter case) and "/?" are the DOS
+// program's; in a --set command every other word is a KEY=VALUE setting (one that is not is
+// an error, since --set is all or nothing); elsewhere they are ignored, as the DOS program
+// ignored them.
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
 
 // The usage page, as --help prints it.

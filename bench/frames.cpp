@@ -58,9 +58,8 @@ Capture capture_editor(const std::string& bbs_dir, const std::vector<ScriptKey>&
     }
     platform::clock().delay_ms = [](unsigned) {};  // the flash need not be watched here
     platform::set_display(&display);
-    const char* args[] = {"candlyte-config"};
     bool ran_out = false;
-    const int code = run_startup(1, args, own_program_path("candlyte-config"),
+    const int code = run_startup(own_program_path("candlyte-config"),
                                  [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                                      try {
                                          run_editor(session, config, sysop);

@@ -4,10 +4,21 @@
 set(CANDLYTE_PACKAGE candlyte-config)
 set(CANDLYTE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CANDLYTE_PACKAGE})
 
-# The man page, with the version filled in, compressed as Debian wants it (-n: no name or
-# time stamp in the header, so the bytes depend on the text alone).
+# The man page, with the version and the settings' keys filled in, compressed as Debian wants
+# it (-n: no name or time stamp in the header, so the bytes depend on the text alone).
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-configure_file(${PROJECT_SOURCE_DIR}/man/candlyte-config.1.in ${PROJECT_BINARY_DIR}/man/candlyte-config.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/candlyte-config.1.in ${PROJECT_BINARY_DIR}/man/candlyte-config.1.in @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/candlyte-config.1
+  COMMAND settings-keys man ${PROJECT_BINARY_DIR}/man/candlyte-config.1.in ${PROJECT_BINARY_DIR}/man/candlyte-config.1
+  DEPENDS settings-keys ${PROJECT_BINARY_DIR}/man/candlyte-config.1.in
+  COMMENT "Writing the settings' keys into the man page")
+# The bash completion, with the settings' keys filled in.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/completion/candlyte-config
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/completion
+  COMMAND settings-keys completion ${PROJECT_SOURCE_DIR}/tools/completion/candlyte-config
+          ${PROJECT_BINARY_DIR}/completion/candlyte-config
+  DEPENDS settings-keys ${PROJECT_SOURCE_DIR}/tools/completion/candlyte-config
+  COMMENT "Writing the settings' keys into the bash completion")
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz
   COMMAND ${GZIP_EXECUTABLE} -9nf -k ${PROJECT_BINARY_DIR}/man/candlyte-config.1
   DEPENDS ${PROJECT_BINARY_DIR}/man/candlyte-config.1
@@ -24,7 +35,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(candlyte-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz
-                                            ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+                                            ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                                            ${PROJECT_BINARY_DIR}/completion/candlyte-config)
 
 install(TARGETS candlyte-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (--strip, and the package) also drops the compiler's notes, as Debian's
@@ -37,11 +49,8 @@ install(CODE "
 install(FILES ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CANDLYTE_DOCDIR})
-# Bash completion, once there is one (checked again at every build).
-file(GLOB completion CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/completion/candlyte-config)
-if(completion)
-  install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
-endif()
+install(FILES ${PROJECT_BINARY_DIR}/completion/candlyte-config
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME ${CANDLYTE_PACKAGE})

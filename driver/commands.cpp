@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "driver/install.h"
 #include "driver/session.h"
 #include "driver/settings.h"
+#include "driver/settings_stage.h"
 #include "driver/startup.h"
 #include "inifile/ini_io.h"
 #include "platform/console.h"
@@ -30,17 +32,21 @@ struct Loaded {
     std::unique_ptr<HostConfig> config = std::make_unique<HostConfig>();
     std::unique_ptr<SettingsSession> session = std::make_unique<SettingsSession>();
     bool valid = false;
+    SettingFaults faults;  // what the stage found, in order
 };
 
 // Something of the settings could be read: the stage gives up only on a file that cannot be
 // read, or on invalid settings, whose values are still in the saved copy.
 bool readable(const Loaded& l) { return l.valid || l.session->ini.entry_count() > 0 || l.session->legacy; }
 
+void run_query_stage(Loaded& l) { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query, l.faults); }
+
 // CONFIG.DAT read for reading only, and the settings stage for a query. False when
 // CONFIG.DAT or WWIV.INI cannot be read at all (the message is printed).
 bool load_for_query(Loaded& l) {
     if (!open_host_config(O_RDONLY, *l.config)) return false;
-    l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query);
+    run_query_stage(l);
+    platform::console_printf("%s", fault_lines(l.faults).c_str());
     return readable(l);
 }
 
@@ -64,21 +70,15 @@ Shown shown_value(const Loaded& l, std::string_view key) {
     const std::string read = setting_text(s.saved, key);
     // What the section holds, for the values the program does not take as they are.
     const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
-    const bool list_path = key == "ASCII_PATH" || key == "ANSI_PATH";
-    if (list_path && !stored.empty() && stored[0] == '$') return {stored, gfiles_path(*l.config)};
-    if (is_flag_setting(key)) {
-        if (!s.legacy && !s.ini.is_true(key) && !s.ini.is_false(key)) return {stored, {}};
-        return {read, {}};
+    const SettingSpec* spec = find_setting(key);
+    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$') {
+        // A section yet to be made gets the directory itself, as the first start writes it.
+        if (!s.section_existed && !s.legacy && !has_fault(l.faults, key)) return {read, {}};
+        return {stored, gfiles_path(*l.config)};
     }
-    if (key == "HEADER_STYLE" && (s.saved.header_style < 1 || s.saved.header_style > 11)) return {stored, {}};
-    if (key == "LIST_COLORS") {
-        for (char c : s.saved.list_colors)
-            if (c < '0' || c > '9') return {stored, {}};
-        return {read, {}};
-    }
-    // A value the load refused (too long) is shown as it is stored.
-    if (read.empty() && !stored.empty()) return {stored, {}};
-    if (key == "TODAY_OPTS" && !l.valid) return {stored.empty() ? read : stored, {}};
+    // A value the load refused is shown as it is stored.
+    if (has_fault(l.faults, key)) return {stored, {}};
+    if (spec != nullptr && spec->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
     return {read, {}};
 }
 
@@ -94,7 +94,8 @@ int run_show() {
     ResultMode mode;
     Loaded l;
     if (!load_for_query(l)) return 1;
-    for (const char* key : settings_keys) {
+    for (const SettingSpec& spec : kSettings) {
+        const char* key = spec.key;
         const Shown v = shown_value(l, key);
         if (v.stands_for.empty())
             platform::console_result("%s=%s\n", key, v.value.c_str());
@@ -105,11 +106,11 @@ int run_show() {
     return l.valid ? 0 : 1;
 }
 
-int run_get(const std::string& key) {
+int run_get(const std::vector<std::string>& keys) {
     ResultMode mode;
     Loaded l;
     if (!load_for_query(l)) return 1;
-    platform::console_result("%s\n", shown_value(l, key).value.c_str());
+    for (const std::string& key : keys) platform::console_result("%s\n", shown_value(l, key).value.c_str());
     say_where_the_settings_are(*l.session);
     return l.valid ? 0 : 1;
 }
@@ -119,20 +120,47 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     // Every value is checked before anything is opened for writing: one invalid value and
     // nothing is written.
     ListerSettings trial{};
-    bool valid = true;
-    for (const auto& [key, value] : settings) valid = set_setting(trial, key, value) && valid;
-    if (!valid) return 1;
+    SettingFaults faults;
+    for (const auto& [key, value] : settings) {
+        const SettingFaults f = set_setting(trial, key, value);
+        faults.insert(faults.end(), f.begin(), f.end());
+    }
+    if (!faults.empty()) {
+        platform::console_printf("%s", fault_lines(faults).c_str());
+        return 1;
+    }
 
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
     if (!open_host_config(O_RDONLY, *config)) return 1;
     // Created and converted as at start-up.
-    if (!run_settings_stage(*session, *config)) {
-        end_session(*session);
-        return 1;
+    const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
+    // A stored value that fails is no reason to refuse the value that replaces it: --set
+    // is how such a value is corrected.
+    auto being_set = [&settings](const SettingFault& f) {
+        for (const auto& kv : settings)
+            if (kv.first == f.setting) return true;
+        return false;
+    };
+    const bool repair = !loaded && !session->legacy && !faults.empty() &&
+                        std::all_of(faults.begin(), faults.end(), being_set);
+    if (!repair) {
+        platform::console_printf("%s", fault_lines(faults).c_str());
+        if (!loaded) {
+            end_session(*session);
+            return 1;
+        }
+    } else {
+        session->reopen_state();
+        session->working = session->saved;
     }
     for (const auto& [key, value] : settings) set_setting(session->working, key, value);
-    if (settings_lines(session->working) == settings_lines(session->saved)) {
+    if (repair) {
+        // The saved copy holds no value for what failed, so these lines are written whatever
+        // it holds.
+        for (const auto& [key, value] : settings)
+            if (has_fault(faults, key)) session->ini.set(key_line(key, setting_text(session->working, key)));
+    } else if (settings_lines(session->working) == settings_lines(session->saved)) {
         // Already so: nothing is written, not even what loading resolved.
         session->discard();
         return 0;
@@ -163,16 +191,6 @@ std::string one_line(std::string s) {
     for (char& c : s)
         if (c == '\n') c = ' ';
     return s;
-}
-
-// The messages a step prints, taken for a report line.
-template <class F>
-std::string captured(F&& step) {
-    std::string out;
-    platform::set_console_capture(&out);
-    step();
-    platform::set_console_capture(nullptr);
-    return one_line(out);
 }
 
 void check_directory(Report& r, const char* key, const std::string& path) {
@@ -237,20 +255,27 @@ int run_check(const std::string& program_path) {
 
     Loaded l;
     *l.config = *config;
-    const std::string messages = captured([&] { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query); });
+    run_query_stage(l);
+    const std::string messages = one_line(fault_lines(l.faults));
     const SettingsSession& s = *l.session;
     const std::string ini = s.ini.path().empty() ? std::string(kSettingsFile) : s.ini.path();
     const bool ini_readable = readable(l);
     if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
     } else {
-        r.ok("WWIV.INI " + ini + inferred);
+        // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file
+        // not there yet, and it has no section to be missing.
+        const bool exists = platform::regular_file_exists(ini);
+        if (exists)
+            r.ok("WWIV.INI " + ini + inferred);
+        else
+            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
         if (s.legacy)
             r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
-        else if (!s.section_existed)
-            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
-        else
+        else if (s.section_existed)
             r.ok("[Candlyte] section");
+        else if (exists)
+            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         if (l.valid)
             r.ok("settings");
         else
@@ -259,20 +284,26 @@ int run_check(const std::string& program_path) {
 
     if (l.valid) {
         const std::string gfiles = gfiles_path(*config);
-        for (const auto& [key, value] : {std::pair<const char*, const char*>{"ASCII_PATH", s.saved.ascii_path},
-                                        {"ANSI_PATH", s.saved.ansi_path}}) {
-            const std::string path = std::strcmp(value, "$") == 0 ? gfiles : value;
-            if (path.empty())
-                r.fail(key, "empty; the lister needs a directory for its listing (--set " + std::string(key) + "=DIR)");
-            else
-                check_directory(r, key, path);
-        }
-        if (s.saved.today_path[0] != '\0') {
-            if (platform::can_enter_directory(s.saved.today_path))
-                r.ok(std::string("TODAY_PATH ") + s.saved.today_path);
-            else
-                r.fail(std::string("TODAY_PATH ") + s.saved.today_path,
-                       "the directory does not exist; create it or switch the TODAY entries off with --set TODAY_PATH=");
+        for (const SettingSpec& spec : kSettings) {
+            if (spec.kind != SettingKind::path) continue;
+            const std::string key = spec.key;
+            const std::string& value = s.saved.*spec.text;
+            const std::string path = spec.gfiles_default && value == "$" ? gfiles : value;
+            if (path.empty()) {
+                if (spec.gfiles_default)
+                    r.fail(key, "empty; the lister needs a directory for its listing (--set " + key + "=DIR)");
+            } else if (const std::optional<std::string> why = dos_path_fault(path)) {
+                std::string need = *why;
+                need.pop_back();  // its full stop
+                r.fail(key + " " + path, "the lister needs " + need + "; correct it with --set " + key + "=DIR");
+            } else if (spec.gfiles_default) {
+                check_directory(r, key.c_str(), path);
+            } else if (platform::can_enter_directory(path)) {
+                r.ok(key + " " + path);
+            } else {
+                r.fail(key + " " + path,
+                       "the directory does not exist; create it or switch the TODAY entries off with --set " + key + "=");
+            }
         }
         if (s.saved.header_style == 11) {
             if (!open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget))
@@ -285,11 +316,7 @@ int run_check(const std::string& program_path) {
     // The logon event: installed, and the one the BBS really runs.
     const LogonCommand cmd = find_logon_command(program_path, *config);
     if (cmd.command.empty()) {
-        std::string why = one_line(cmd.refusal);
-        const std::string nothing = " Nothing was installed.";
-        if (why.size() >= nothing.size() && why.compare(why.size() - nothing.size(), nothing.size(), nothing) == 0)
-            why.resize(why.size() - nothing.size());
-        r.fail("logon event", why);
+        r.fail("logon event", cmd.refusal);
     } else {
         const std::optional<std::string> in_ini = ini_logon_command(ini);
         const bool same_ini = in_ini && strcasecmp(in_ini->c_str(), cmd.command.c_str()) == 0;

@@ -9,14 +9,16 @@
 #include <utility>
 #include <vector>
 
-// The thirteen settings as KEY=VALUE lines, in the section's order, as the program reads
+// The settings as KEY=VALUE lines, in the section's order, as the program reads
 // them; a "$" path as stored, with the directory it stands for after it as a comment.
 // Never writes: a missing section or WWIV.INI shows the defaults and says so (exit 0); an
-// invalid setting is shown as stored with its message (exit 1).
+// invalid setting is shown as stored with its message (exit 1); a WWIV.INI that is there but
+// cannot be read is said so, with nothing shown (exit 1).
 int run_show();
 
-// The value of one setting alone (`key` as the section spells it), as --show gives it.
-int run_get(const std::string& key);
+// The values of the settings given alone, one line each in the order given (`keys` as the
+// section spells them), as --show gives them.
+int run_get(const std::vector<std::string>& keys);
 
 // Sets the settings given, validated as the editor and the settings stage validate them, all
 // or nothing, and saves them with the journalled save; a value already set writes nothing.

@@ -134,14 +134,14 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             return out;
         }
         const char drive = bbs_drive(config);
-        out.refusal = "\nThis directory (" + here + ") has no DOS path for the BBS to run " + kLister +
+        out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister +
                       " from. Map the drive it lies on, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
-                      here + " (it is then " + std::string(1, drive) + ":\\)." + kNothing;
+                      here + " (it is then " + std::string(1, drive) + ":\\).";
         return out;
     }
     const std::string program_dir = platform::has_drive_letter(beside) ? beside : host_dir_of(program_path);
-    out.refusal = std::string("\n") + kLister + " was found neither beside this program (" + program_dir +
-                  ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ")." + kNothing;
+    out.refusal = std::string(kLister) + " was found neither beside this program (" + program_dir +
+                  ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ").";
     return out;
 }
 
@@ -168,7 +168,7 @@ std::optional<int> install_logon_event(const std::string& program_path, HostConf
     };
     const std::string& command = found.command;
     if (command.empty()) {
-        platform::console_printf("%s%s", kHeading, found.refusal.c_str());
+        platform::console_printf("%s\n%s%s", kHeading, found.refusal.c_str(), kNothing);
         return end(1);
     }
     // CONFIG.DAT of such a BBS is another layout: it is never written.

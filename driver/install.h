@@ -17,10 +17,10 @@ std::string program_directory(const std::string& program_path);
 std::string own_program_path(const char* argv0);
 
 // The command that runs the lister at logon, in the DOS form the BBS sees, or why there is
-// none (a console line).
+// none.
 struct LogonCommand {
     std::string command;  // "<directory>\CANDLYTE.EXE L"; empty when refused
-    std::string refusal;
+    std::string refusal;  // one sentence; /INSTALL adds that nothing was installed
 };
 
 // The lister sits beside this program when the program's directory has a DOS form and holds

@@ -22,6 +22,9 @@ struct SettingsSession {
     std::string display_path;   // the settings file's path as the editor shows it
     bool legacy = false;          // the settings came from a CANDLYTE.CFG
     bool section_existed = true;  // false: a query found no section (the defaults were read)
+    // Values the section holds that failed their checks, when the editor was opened on them
+    // to correct them; the saved copy holds what could be read of them.
+    SettingFaults faults;
 
     // Stores the settings this run changed (where the working copy differs from the saved
     // one) and writes the section; the section is open again afterwards. Keys not changed

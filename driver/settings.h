@@ -1,91 +1,102 @@
 // SPDX-License-Identifier: Apache-2.0
-// The lister's thirteen settings, their key lines in the [Candlyte] section, loading,
-// validation with the console messages, and storing them back.
+// The rules of the settings, all read from the table in settings_table.h: their key lines
+// in the [Candlyte] section, loading them, validation, a sysop's value for one of them, and
+// storing them back. Nothing here prints: faults come back as data, and the settings stage,
+// the editor and the commands decide how to say them.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/host_records.h"
+#include "driver/settings_table.h"
 #include "inifile/ini_file.h"
 
-struct ListerSettings {
-    char ascii_path[100];
-    char ansi_path[100];
-    char today_path[100];
-    char today_opts[10];
-    char clear_screen_flag;
-    char pause_screen_flag;
-    char allow_abort_flag;
-    char show_only_once_flag;
-    char save_blank_lists_flag;
-    char show_blank_lists_flag;
-    char add_user_numbers_flag;
-    int16_t header_style;
-    char list_colors[7];  // seven digits, no terminator
-};
-
-// The file and section the settings live in.
+// The file and section the settings live in, and the old settings file.
 inline constexpr const char* kSettingsFile = "WWIV.INI";
 inline constexpr const char* kSettingsSection = "Candlyte";
+inline constexpr const char* kLegacyFile = "CANDLYTE.CFG";
 
-extern const char* const default_settings_lines[];
+// The default lines, in the section's order, ending in a null.
+extern const char* const* const default_settings_lines;
 
-// The thirteen keys, in the section's order.
-extern const char* const settings_keys[13];
-extern const char default_list_colors[7];
+// The seven colour digits of the default line ("3257121").
+std::string default_list_colors();
 
-struct SettingsSession;
+// One fault of one setting: `fault` is what its value must be ("a Yes or No."). A fault
+// with no setting is a whole message about the file itself (it could not be read).
+struct SettingFault {
+    std::string setting;
+    std::string fault;
+    const char* file = kSettingsFile;  // whose entry it is
+};
+using SettingFaults = std::vector<SettingFault>;
 
-// One of the seven yes/no settings.
+// The console line of a fault: "\nWWIV.INI entry for KEY must contain ...\n".
+std::string fault_line(const SettingFault& f);
+// The faults' console lines, one after another.
+std::string fault_lines(const SettingFaults& faults);
+bool has_fault(const SettingFaults& faults, std::string_view key);
+
+// The key left-aligned in 20 columns, "=", the value.
+std::string key_line(std::string_view key, std::string_view value);
+
 bool is_flag_setting(std::string_view key);
+
+// Small counts as words ("seven"), for texts that name a count.
+std::string count_word(size_t n);
+
+// The keys after `lead`, as many to a line as fit in `width` columns, each line ended.
+std::string key_list(std::string_view lead, size_t width);
+
+// The manual page's rows of the settings (tbl: the default line, then what the value is).
+std::string manual_key_rows();
 
 // The directory "$" stands for in the two list paths: CONFIG.DAT's GFILES text without its
 // trailing separator.
 std::string gfiles_path(const HostConfig& config);
 
-// The defaults as the editor's reset gives them: the default lines' values, with the two
-// list paths set to `list_path` in place of "$".
-ListerSettings default_settings(const char* list_path);
+// The defaults as the editor's reset gives them: the default lines' values, with the list
+// paths set to `list_path` in place of "$".
+ListerSettings default_settings(const std::string& list_path);
 
-// Error convention of the settings code: a check returns the number of faults it reported
-// on the console (0: valid); a stage returns true when the run can go on, and otherwise has
-// printed its messages and left the session as the failure demands.
+// Reads the keys into `saved`, with the "$" substitution written into the section (so the
+// lister reads the real directory); the faults found, in order (none: valid).
+SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
 
-enum class SettingsAccess {
-    edit,   // the section is created when missing, a CANDLYTE.CFG converted, saves possible
-    query,  // nothing is ever written: a missing section reads as the default lines, a
-            // CANDLYTE.CFG is read but left as it is
-};
+// The value checks, in their fixed order. `unreadable` names the yes/no settings whose
+// stored text was neither yes nor no (a bool cannot hold that).
+SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::string>& unreadable = {});
 
-// Opens the section (creating it with the default lines when missing), then converts a
-// CANDLYTE.CFG or loads the thirteen keys. On false the caller ends with exit code 1 (the
-// saved copy then holds what could be read).
-bool run_settings_stage(SettingsSession& session, const HostConfig& config,
-                        SettingsAccess access = SettingsAccess::edit);
+// What is wrong with a stored text of a path or options setting that no value check
+// covers: too long for a line, or holding a control character. Nothing when it can be kept.
+std::optional<std::string> text_fault(const SettingSpec& spec, std::string_view value);
 
-// Reads the thirteen keys into `saved`, with the "$" substitution; true when they are valid.
-bool load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
-int validate_settings(const ListerSettings& s);  // the number of faults reported
-void report_bad_entry(const char* key, const char* requirement);
-// The console line for a WWIV.INI that could not be opened as asked, with the reason.
-void report_settings_file_problem(const IniFile& ini);
+// Copies one setting's member from `from` into `to`.
+void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingSpec& spec);
+
+// The faults of a text value that would reach the section: a line break or another control
+// character would break the file (or plant lines in other sections).
+bool has_control_character(std::string_view value);
+
+// Why a path is no DOS path the lister can use (a Linux path, a blank, a ";"), with the DOS
+// form of the directory when it has one; nothing when it is one. "$" and empty pass.
+std::optional<std::string> dos_path_fault(std::string_view path);
+
+// Takes a sysop's value for one setting into `s`, validated as the editor and the settings
+// stage take them: paths in upper case, DOS paths only, and only to existing directories
+// (or "$" for the two list paths), TODAY options from the six letters, yes/no words, header
+// style 1 to 11, seven colour digits, the same length limits, and no control characters.
+// The faults (none: taken).
+SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_view value);
+
+// The value of one setting as store_settings writes it ("Yes", "3,2,5,7,1,2,1", ...).
+std::string setting_text(const ListerSettings& s, std::string_view key);
+// The key lines of `s`, in the order store_settings stores them.
+std::vector<std::string> settings_lines(const ListerSettings& s);
 void store_settings(IniFile& ini, const ListerSettings& s);
 // Stores only the key lines in which `now` differs from `before`: the keys this run changed.
 // The others keep, at the next save, whatever the file holds for them then.
 void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now);
-// Takes a sysop's value for one setting into `s`, validated as the editor and the settings
-// stage take them: paths in upper case and only to existing directories (or "$" for the two
-// list paths), TODAY options from the six letters, yes/no words, header style 1 to 11, seven
-// colour digits, and the same length limits. One console line per fault; true when valid.
-bool set_setting(ListerSettings& s, std::string_view key, std::string_view value);
-// The value of one setting as store_settings writes it ("Yes", "3,2,5,7,1,2,1", ...).
-std::string setting_text(const ListerSettings& s, std::string_view key);
-// The thirteen key lines of `s`, in the order store_settings stores them.
-std::vector<std::string> settings_lines(const ListerSettings& s);
-// Converts session.legacy_path into the section and deletes it; true when that is done.
-bool migrate_legacy_settings(SettingsSession& session);
-// Reads and validates an old settings file into `saved`; true when it is valid.
-bool read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only);

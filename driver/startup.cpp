@@ -2,13 +2,13 @@
 #include "driver/startup.h"
 
 #include <fcntl.h>
-#include <strings.h>
 
 #include <memory>
 
 #include "dosenv/shared_file.h"
 #include "driver/dos_form.h"
 #include "driver/install.h"
+#include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 
@@ -44,8 +44,7 @@ platform::FileHandle open_host_config(int access, HostConfig& config) {
     return fd;
 }
 
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
-                const StartupOptions& options) {
+int run_startup(const std::string& program_path, const EditorStage& editor, const StartupOptions& options) {
     // The host records and the session are large and live for the whole run.
     auto config = std::make_unique<HostConfig>();
     auto sysop = std::make_unique<HostUserRecord>();
@@ -54,7 +53,12 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
     platform::FileHandle config_fd = open_host_config(O_RDWR, *config);
     if (!config_fd) return 1;
 
-    if (!run_settings_stage(*session, *config)) {
+    SettingFaults faults;
+    const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
+    platform::console_printf("%s", fault_lines(faults).c_str());
+    // Invalid values in the section are for the editor to show and correct; /INSTALL
+    // installs nothing on them.
+    if (!loaded && (options.run_install || !keep_invalid_section_for_editing(*session, faults))) {
         end_session(*session);
         config_fd.reset();
         return 1;
@@ -62,10 +66,7 @@ int run_startup(int argc, const char* const* argv, const std::string& program_pa
 
     session->display_path = settings_display_path(session->ini);
 
-    bool install = false;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && strcasecmp(argv[i], "/INSTALL") == 0) install = true;
-    if (install) {
+    if (options.run_install) {
         if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
     }

@@ -22,10 +22,10 @@ using EditorStage =
 platform::FileHandle open_host_config(int access, HostConfig& config);
 
 struct StartupOptions {
+    bool run_install = false;  // /INSTALL was given
     InstallOptions install;
 };
 
 // Runs the whole sequence and returns the exit code. `program_path` is argument 0 as DOS
 // would give it (see own_program_path).
-int run_startup(int argc, const char* const* argv, const std::string& program_path, const EditorStage& editor,
-                const StartupOptions& options = {});
+int run_startup(const std::string& program_path, const EditorStage& editor, const StartupOptions& options = {});

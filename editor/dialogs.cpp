@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "editor/palette.h"
 #include "platform/find_file.h"
 #include "platform/key_decoder.h"
 #include "screen/keyboard.h"
@@ -14,55 +16,12 @@
 
 namespace {
 
-constexpr int kDialogAttr = 0x1E;
-constexpr int kDialogStyle = 5;
-constexpr int kTextAttr = 0x1F;
 constexpr int kEntryRow = 11;
 constexpr int kLongestPath = 40;
 
-struct PathDialog {
-    int window_x, window_width;
-    int prompt_x;
-    const char* prompt;
-    int entry_x;
-};
+// A path dialog's window: the prompt and the entry field, centred on the screen.
+int path_window_x(int prompt_width) { return (80 - (prompt_width + kLongestPath + 5)) / 2; }
 
-const PathDialog kPathDialogs[3] = {
-    {12, 56, 14, "ASCII path:", 26},
-    {12, 55, 14, "ANSI path:", 25},
-    {9, 62, 11, "Today files path:", 29},
-};
-
-char* path_field(int item, ListerSettings& s) {
-    switch (item) {
-    case 1: return s.ascii_path;
-    case 2: return s.ansi_path;
-    default: return s.today_path;
-    }
-}
-
-char* flag_field(int item, ListerSettings& s) {
-    switch (item) {
-    case 5: return &s.clear_screen_flag;
-    case 6: return &s.pause_screen_flag;
-    case 7: return &s.allow_abort_flag;
-    case 8: return &s.show_only_once_flag;
-    case 9: return &s.save_blank_lists_flag;
-    case 10: return &s.show_blank_lists_flag;
-    case 11: return &s.add_user_numbers_flag;
-    default: return nullptr;
-    }
-}
-
-struct Option {
-    const char* text;
-    char letter;
-};
-
-const Option kOptions[6] = {
-    {"( ) Birthdays", 'B'}, {"( ) Deaths", 'D'},    {"( ) Holidays", 'H'},
-    {"( ) Religious", 'I'}, {"( ) Reminders", 'R'}, {"( ) Events", 'S'},
-};
 constexpr int kFirstOptionRow = 8;
 constexpr int kOptionColumn = 33;
 constexpr int kMarkColumn = 34;
@@ -74,102 +33,113 @@ constexpr uint8_t kMark = 0xF9;
 int is_directory(const char* path) { return platform::can_enter_directory(path) ? 1 : 0; }
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
-    const PathDialog& d = kPathDialogs[item - 1];
-    SavedWindow* window = open_window(d.window_x, 10, d.window_width, 3, kDialogAttr, kDialogStyle);
-    put_text_at(d.prompt_x, kEntryRow, kTextAttr, d.prompt);
-    screen_flush();
-    input_line(ctx.line, kLongestPath, d.entry_x, kEntryRow, kTextAttr, 1);
+    VirtualScreen& screen = ctx.screen;
+    const SettingSpec& spec = item_setting(item);
+    const int prompt_width = static_cast<int>(std::strlen(spec.prompt));
+    const int window_x = path_window_x(prompt_width);
+    std::string& field = working.*spec.text;
+    bool invalid = false;
+    {
+        const Window window(screen, {window_x, 10, prompt_width + kLongestPath + 5, 3}, palette::kDialogFrame,
+                            palette::kDialogBox);
+        put_text_at(screen, window_x + 2, kEntryRow, palette::kDialogText, spec.prompt);
+        screen_flush(screen);
+        input_line(screen, ctx.line, kLongestPath, window_x + 2 + prompt_width + 1, kEntryRow, palette::kDialogText,
+                   true);
 
-    char* field = path_field(item, working);
-    if (ctx.line[0] == '\0') {
-        field[0] = '\0';
-        close_window(window);
-    } else if (is_directory(ctx.line)) {
-        std::snprintf(field, sizeof working.ascii_path, "%s", ctx.line);
-        close_window(window);
-    } else {
-        close_window(window);
-        show_message_window("Invalid directory!");
+        if (ctx.line[0] == '\0')
+            field.clear();
+        else if (is_directory(ctx.line))
+            field = ctx.line;
+        else
+            invalid = true;
     }
-    draw_item_line(item, working, ctx.highlight_attr);
+    if (invalid) show_message_window(screen, "Invalid directory!");
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
-void today_options_checklist(ListerSettings& working, EditorContext& ctx) {
-    SavedWindow* window = open_window(31, 7, 17, 8, kDialogAttr, kDialogStyle);
-    for (int i = 0; i < 6; ++i) put_text_at(kOptionColumn, kFirstOptionRow + i, kTextAttr, kOptions[i].text);
-    char* opts = working.today_opts;
-    const size_t capacity = sizeof working.today_opts - 1;
-    for (size_t k = 0; k < capacity && opts[k] != '\0'; ++k)
-        for (int i = 0; i < 6; ++i)
-            if (opts[k] == kOptions[i].letter) put_char_at(kMarkColumn, kFirstOptionRow + i, kTextAttr, kMark);
+void today_options_checklist(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
+    const SettingSpec& spec = item_setting(item);
+    const std::span<const SettingChoice> choices = spec.choices;
+    const int count = static_cast<int>(choices.size());
+    Window window(screen, {31, 7, 17, count + 2}, palette::kDialogFrame, palette::kDialogBox);
+    for (int i = 0; i < count; ++i)
+        put_text_at(screen, kOptionColumn, kFirstOptionRow + i, palette::kDialogText,
+                    (std::string("( ) ") + choices[static_cast<size_t>(i)].name).c_str());
+    std::string& opts = working.*spec.text;
+    const size_t capacity = spec.max_length;
+    for (char c : opts)
+        for (int i = 0; i < count; ++i)
+            if (c == choices[static_cast<size_t>(i)].letter)
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + i, palette::kDialogText, kMark);
 
     int current = 0;
-    fill_attr_at(kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
-    screen_flush();
+    fill_attr_at(screen, kOptionColumn, kFirstOptionRow, kOptionWidth, ctx.item_attr);
+    screen_flush(screen);
     for (;;) {
-        const uint8_t key = get_key(1);
-        if (key == 27) break;
-        if (key == 0) {
-            const uint8_t scan = get_key(0);
+        const uint8_t pressed = get_key(screen, true);
+        if (pressed == key::kEsc) break;
+        if (pressed == key::kExtended) {
+            const uint8_t scan = get_key(screen, false);
             if (scan == platform::scan::kUp || scan == platform::scan::kDown) {
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, kTextAttr);
-                current = scan == platform::scan::kUp ? (current == 0 ? 5 : current - 1) : (current == 5 ? 0 : current + 1);
-                fill_attr_at(kOptionColumn, kFirstOptionRow + current, kOptionWidth, 0x3F);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kDialogText);
+                const int last = count - 1;
+                current = scan == platform::scan::kUp ? (current == 0 ? last : current - 1) : (current == last ? 0 : current + 1);
+                fill_attr_at(screen, kOptionColumn, kFirstOptionRow + current, kOptionWidth, palette::kListText);
             }
-        } else if (key == 13 || key == 32) {
-            const char letter = kOptions[current].letter;
-            const size_t len = strnlen(opts, capacity);
-            if (std::memchr(opts, letter, len) != nullptr) {
-                size_t kept = 0;
-                for (size_t k = 0; k < len; ++k)
-                    if (opts[k] != letter) opts[kept++] = opts[k];
-                opts[kept] = '\0';
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, ' ');
-            } else if (len < capacity) {
-                opts[len] = letter;
-                opts[len + 1] = '\0';
-                put_char_at(kMarkColumn, kFirstOptionRow + current, 0x3F, kMark);
+        } else if (pressed == key::kEnter || pressed == key::kSpace) {
+            const char letter = choices[static_cast<size_t>(current)].letter;
+            if (opts.find(letter) != std::string::npos) {
+                std::erase(opts, letter);
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, ' ');
+            } else if (opts.size() < capacity) {
+                opts += letter;
+                put_char_at(screen, kMarkColumn, kFirstOptionRow + current, palette::kListText, kMark);
             } else {
                 // Only a loaded value that repeats letters can be full; it is left as it is.
-                speaker_beep();
+                speaker_beep(screen);
             }
         }
-        screen_flush();
+        screen_flush(screen);
     }
-    close_window(window);
-    draw_item_line(4, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
-void header_style_dialog(ListerSettings& working, EditorContext& ctx) {
-    SavedWindow* window = open_window(30, 10, 20, 3, kDialogAttr, kDialogStyle);
-    put_text_at(32, kEntryRow, kTextAttr, "Header style:");
-    screen_flush();
-    input_line(ctx.line, 2, 46, kEntryRow, kTextAttr, 1);
+void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx) {
+    VirtualScreen& screen = ctx.screen;
+    const SettingSpec& spec = item_setting(item);
+    Window window(screen, {30, 10, 20, 3}, palette::kDialogFrame, palette::kDialogBox);
+    put_text_at(screen, 32, kEntryRow, palette::kDialogText, spec.prompt);
+    screen_flush(screen);
+    const int digits = static_cast<int>(std::to_string(spec.high).size());
+    input_line(screen, ctx.line, digits, 46, kEntryRow, palette::kDialogText, true);
     if (ctx.line[0] != '\0') {
-        const long style = std::strtol(ctx.line, nullptr, 10);
-        if (style >= 1 && style <= 11)
-            working.header_style = static_cast<int16_t>(style);
+        const long n = std::strtol(ctx.line, nullptr, 10);
+        if (n >= spec.low && n <= spec.high)
+            working.*spec.number = static_cast<int16_t>(n);
         else
-            speaker_beep();
+            speaker_beep(screen);
     }
-    close_window(window);
-    draw_item_line(12, working, ctx.highlight_attr);
+    window.close();
+    draw_item_line(screen, item, working, ctx.highlight_attr);
 }
 
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx) {
-    char* flag = flag_field(item, working);
-    if (flag == nullptr) return;
-    *flag = *flag == 'Y' ? 'N' : 'Y';
-    draw_item_line(item, working, ctx.highlight_attr);
+    const SettingSpec& spec = item_setting(item);
+    if (spec.kind != SettingKind::yes_no) return;
+    working.*spec.flag = !(working.*spec.flag);
+    draw_item_line(ctx.screen, item, working, ctx.highlight_attr);
 }
 
 void run_item_action(int item, ListerSettings& working, EditorContext& ctx) {
-    if (item >= 1 && item <= 3)
-        path_dialog(item, working, ctx);
-    else if (item == 4)
-        today_options_checklist(working, ctx);
-    else if (item >= 5 && item <= 11)
-        toggle_yes_no(item, working, ctx);
-    else if (item == 12)
-        header_style_dialog(working, ctx);
+    if (item < 1 || item > kItemCount) return;
+    switch (item_setting(item).kind) {
+    case SettingKind::path: path_dialog(item, working, ctx); break;
+    case SettingKind::options: today_options_checklist(item, working, ctx); break;
+    case SettingKind::yes_no: toggle_yes_no(item, working, ctx); break;
+    case SettingKind::number: header_style_dialog(item, working, ctx); break;
+    case SettingKind::colours: break;  // the key loop opens the colour configurator
+    }
 }

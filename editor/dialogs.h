@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
-// The actions of items 1 to 12: the path dialogs, the TODAY options checklist, the header
-// style entry and the yes/no toggles. Each changes only the working copy and ends by
-// redrawing its own item line in the highlight attribute.
+// The actions of the items, chosen by their setting's kind: the path dialogs, the TODAY
+// options checklist, the header style entry and the yes/no toggles. Each changes only the
+// working copy and ends by redrawing its own item line in the highlight attribute.
 #pragma once
 
-#include "driver/settings.h"
+#include "driver/settings_table.h"
 #include "editor/items.h"
 
 // 1 when `path` names an existing directory, else 0. The current directory is put back.
 int is_directory(const char* path);
 
-// Runs the action of item 1 to 12.
+// Runs the action of an item (the colours item has its own configurator).
 void run_item_action(int item, ListerSettings& working, EditorContext& ctx);
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx);
-void today_options_checklist(ListerSettings& working, EditorContext& ctx);
-void header_style_dialog(ListerSettings& working, EditorContext& ctx);
+void today_options_checklist(int item, ListerSettings& working, EditorContext& ctx);
+void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx);
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx);

@@ -10,8 +10,6 @@
 
 namespace {
 
-char result[kHeaderLength + 1];
-
 // Styles 1 to 10, in code page 437.
 void copy_pattern(int style, char* out) {
     auto fill = [out](int from, int to, unsigned char c) { std::memset(out + from, c, static_cast<size_t>(to - from)); };
@@ -55,11 +53,12 @@ bool read_header_file(char* out) {
 
 }  // namespace
 
-const char* header_line(int16_t style) {
+std::string header_line(int16_t style) {
+    char line[kHeaderLength + 1] = {};
     if (style >= 1 && style <= 10) {
-        copy_pattern(style, result);
+        copy_pattern(style, line);
     } else if (style == 11) {
-        if (!read_header_file(result)) copy_pattern(1, result);
+        if (!read_header_file(line)) copy_pattern(1, line);
     }
-    return result;
+    return line;
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kHeaderLength = 25;
 
-// The line for `style`, in a buffer that the next call overwrites. Styles 1 to 11 give 25
-// characters; any other number leaves the buffer as the previous call left it.
-const char* header_line(int16_t style);
+// The line for `style`: 25 characters for styles 1 to 11, empty for any other number.
+std::string header_line(int16_t style);

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out;
     platform::set_console_capture(&out);
-    const char* argv[] = {"candlyte-config"};
-    const int code = run_startup(1, argv, "C:\\BBS\\CANDLYTE.EXE",
+    const int code = run_startup("C:\\BBS\\CANDLYTE.EXE",
                                  [](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                                      return session.finish() ? 0 : 1;
                                  });

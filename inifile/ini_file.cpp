@@ -173,8 +173,18 @@ IniOpen IniFile::load_found(platform::FileHandle file, IniDefaultLines defaults,
 IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
     if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
     if (!locate(file_name)) {
+        const int error = errno;
         const std::string cwd = platform::current_dir_dos();
         path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
+        // Something of that name that could not be opened (a directory, a FIFO, a dangling
+        // link, a file unreadable or held too long) is no missing file, as open() finds when
+        // its create is refused: the defaults would be shown for settings that exist.
+        const std::string host = platform::host_path(path_);
+        struct stat st;
+        if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
+            problem_ = {IniProblem::What::read, error};
+            return IniOpen::failed;
+        }
         add_defaults(defaults, false);
         return IniOpen::created;
     }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "platform/find_file.h"
+#include "platform/os.h"
 #include "platform/robust_io.h"
 
 namespace platform {
@@ -18,8 +22,12 @@ std::string* result_capture = nullptr;
 bool messages_to_stderr = false;
 const std::string* keys = nullptr;
 size_t key_pos = 0;
+bool stdout_closed = false;  // at start: nothing written to it can arrive
+int result_error = 0;        // errno of the first result that did not reach standard output
 
-void emit(std::string* sink, std::FILE* stream, const char* fmt, va_list ap) {
+// Returns false when the text did not reach the stream whole.
+bool emit(std::string* sink, std::FILE* stream, const char* fmt, va_list ap) {
+    bool written = true;
     va_list ap2;
     va_copy(ap2, ap);
     const int n = std::vsnprintf(nullptr, 0, fmt, ap);
@@ -29,11 +37,13 @@ void emit(std::string* sink, std::FILE* stream, const char* fmt, va_list ap) {
         if (sink != nullptr) {
             sink->append(buf.data(), static_cast<size_t>(n));
         } else {
-            std::fwrite(buf.data(), 1, static_cast<size_t>(n), stream);
-            std::fflush(stream);
+            errno = 0;
+            written = std::fwrite(buf.data(), 1, static_cast<size_t>(n), stream) == static_cast<size_t>(n);
+            written = std::fflush(stream) == 0 && written;
         }
     }
     va_end(ap2);
+    return written;
 }
 
 }  // namespace
@@ -48,8 +58,26 @@ void console_printf(const char* fmt, ...) {
 void console_result(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    emit(result_capture, stdout, fmt, ap);
+    if (!emit(result_capture, stdout, fmt, ap) && result_error == 0) result_error = errno != 0 ? errno : EIO;
     va_end(ap);
+}
+
+void guard_standard_streams() {
+    const int modes[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat st;
+        if (os().fstat(fd, &st) == 0 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) stdout_closed = true;
+        // The lowest free number is this one: those below it are open by now.
+        const int got = os().open("/dev/null", modes[fd] | O_NOCTTY, 0);
+        if (got >= 0 && got != fd) os().close(got);
+    }
+}
+
+bool console_results_written(std::string& why) {
+    if (result_error == 0) return true;
+    why = stdout_closed ? std::string("it is closed") : error_text(result_error);
+    return false;
 }
 
 void set_console_messages_to_stderr(bool on) { messages_to_stderr = on; }

@@ -16,6 +16,15 @@ void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void console_result(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void set_console_messages_to_stderr(bool on);
 
+// Gives each of standard input, output and error that the program was started without a
+// stand-in, before anything is opened: a closed output opened read-only from /dev/null,
+// so that every result written to it fails (and is reported) and no file the program
+// opens takes its number and receives the output.
+void guard_standard_streams();
+// Whether every result written so far reached standard output; otherwise `why` says what
+// went wrong ("no space left on device", "it is closed").
+bool console_results_written(std::string& why);
+
 // Reads one key without echo. On a terminal the line discipline is switched off for the
 // one read and put back exactly as it was; from a pipe or file the next byte is taken.
 // Returns -1 at end of input.

@@ -2,17 +2,15 @@
 #include "screen/keyboard.h"
 
 #include "dosenv/multitasker.h"
-#include "platform/display.h"
-#include "screen/virtual_screen.h"
 
-int key_waiting() { return platform::display()->key_waiting() ? 1 : 0; }
+bool key_waiting(VirtualScreen& s) { return s.display->key_waiting(); }
 
-uint8_t get_key(int wait) {
-    platform::Display* d = platform::display();
-    if (static_cast<uint8_t>(wait)) {
+uint8_t get_key(VirtualScreen& s, bool wait) {
+    platform::Display* d = s.display;
+    if (wait) {
         // A key already there is taken without giving the slice away. Between tests the
         // display blocks until input arrives, so idling costs no processor time.
-        while (!key_waiting()) {
+        while (!key_waiting(s)) {
             release_timeslice();
             d->wait_for_input();
         }
@@ -20,41 +18,38 @@ uint8_t get_key(int wait) {
     return d->read_key();
 }
 
-void input_line(char* buffer, int max_length, int x, int y, int attr, int upper) {
-    platform::Display* d = platform::display();
-    const auto limit = static_cast<int16_t>(max_length);
-    const auto row = static_cast<uint8_t>(y);
-    auto column = static_cast<uint16_t>(x);
-    const bool to_upper = static_cast<uint16_t>(upper) != 0;
+void input_line(VirtualScreen& s, char* buffer, int max_length, int x, int y, uint8_t attr, bool upper) {
+    platform::Display* d = s.display;
+    int column = x;
     int count = 0;
 
-    virtual_screen.draw_to_buffer = 0;
-    set_cursor(column, row);
+    s.draw_to_buffer = false;
+    set_cursor(s, column, y);
     for (;;) {
-        uint8_t key = d->read_key();
-        if (key == 13) break;
-        if (key == 0) {
+        uint8_t k = d->read_key();
+        if (k == key::kEnter) break;
+        if (k == key::kExtended) {
             d->read_key();  // the scan code of an extended key, dropped with it
-        } else if (key == 8) {
+        } else if (k == key::kBackspace) {
             if (count > 0) {
                 --count;
                 --column;
-                put_char_at(column, row, attr, 0x20);
-                set_cursor(column, row);
+                put_char_at(s, column, y, attr, ' ');
+                set_cursor(s, column, y);
             }
-        } else if (key >= 0x20) {
-            if (count < limit) {
-                if (to_upper && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-                buffer[count++] = static_cast<char>(key);
-                put_char_at(column, row, attr, key);
+        } else if (k >= 0x20) {
+            if (count < max_length) {
+                if (upper && k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
+                buffer[count++] = static_cast<char>(k);
+                put_char_at(s, column, y, attr, k);
                 ++column;
-                set_cursor(column, row);
+                set_cursor(s, column, y);
             }
         }
     }
     buffer[count] = '\0';
-    hide_cursor();
-    virtual_screen.draw_to_buffer = 1;
+    hide_cursor(s);
+    s.draw_to_buffer = true;
 }
 
-void speaker_beep() { platform::display()->beep(2000, 30); }
+void speaker_beep(VirtualScreen& s) { s.display->beep(2000, 30); }

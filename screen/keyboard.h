@@ -4,9 +4,24 @@
 
 #include <cstdint>
 
-int key_waiting();
-uint8_t get_key(int wait);
-void input_line(char* buffer, int max_length, int x, int y, int attr, int upper);
+#include "screen/virtual_screen.h"
+
+// Key codes as get_key returns them. An extended key comes as kExtended, then its scan
+// code (platform::scan in platform/key_decoder.h).
+namespace key {
+constexpr uint8_t kExtended = 0;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kSpace = 32;
+}  // namespace key
+
+bool key_waiting(VirtualScreen& s);
+// The next key code; with `wait`, waits for one, giving the time slice away meanwhile.
+uint8_t get_key(VirtualScreen& s, bool wait);
+// Edits up to `max_length` characters at (x, y) straight on the visible screen until Enter;
+// the text ends with a NUL in `buffer`. Extended keys are dropped.
+void input_line(VirtualScreen& s, char* buffer, int max_length, int x, int y, uint8_t attr, bool upper);
 
 // The speaker beep of the dialogs: 2000 Hz for 30 ms.
-void speaker_beep();
+void speaker_beep(VirtualScreen& s);

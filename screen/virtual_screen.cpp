@@ -6,195 +6,179 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/display.h"
 #include "screen/screen_heap.h"
-
-VirtualScreen virtual_screen{};
 
 namespace {
 
-// Bytes held by virtual_screen.buffer when it is our own block (0 when there is none, or
-// when the buffer had to fall back on video memory).
-std::size_t buffer_capacity = 0;
-
-uint16_t* target() { return virtual_screen.draw_to_buffer ? virtual_screen.buffer : virtual_screen.video; }
-
-// Cells written straight to video memory must reach the terminal as they are drawn.
-void present_if_direct() {
-    if (!virtual_screen.draw_to_buffer) platform::display()->present();
+// The one place a cell is stored: a run that goes past the screen's last cell stops there.
+void store(const VirtualScreen& s, Cell* cells, int index, Cell value) {
+    if (cells != nullptr && index >= 0 && index < s.cell_count()) cells[index] = value;
 }
 
-uint16_t cell(uint8_t attr, uint8_t ch) { return static_cast<uint16_t>(attr << 8 | ch); }
-
-uint8_t mapped(int attr) {
-    auto a = static_cast<uint8_t>(attr);
-    mono_attr(a);
-    return a;
+Cell* cell_at(const VirtualScreen& s, Cell* cells, int index) {
+    return cells != nullptr && index >= 0 && index < s.cell_count() ? &cells[index] : nullptr;
 }
 
-void fill_cells(uint16_t* cells, uint16_t index, int count, uint16_t value) {
-    for (int i = 0; i < count; ++i) cells[static_cast<uint16_t>(index + i)] = value;
+void fill_cells(const VirtualScreen& s, Cell* cells, int index, int count, Cell value) {
+    for (int i = 0; i < count; ++i) store(s, cells, index + i, value);
 }
 
-void copy_row(uint16_t* cells, int x, int from_row, int to_row, int width) {
-    std::memmove(&cells[cell_index(x, to_row)], &cells[cell_index(x, from_row)],
-                 static_cast<std::size_t>(width) * sizeof(uint16_t));
+void copy_row(const VirtualScreen& s, Cell* cells, int x, int from_row, int to_row, int width) {
+    for (int i = 0; i < width; ++i) {
+        const Cell* from = cell_at(s, cells, cell_index(s, x + i, from_row));
+        if (from != nullptr) store(s, cells, cell_index(s, x + i, to_row), *from);
+    }
 }
 
 }  // namespace
 
-uint16_t cell_index(int x, int y) {
-    const auto column = static_cast<int8_t>(x);
-    const auto row = static_cast<uint8_t>(y);
-    const auto columns = static_cast<uint8_t>(virtual_screen.last_col + 1);
-    return static_cast<uint16_t>(column + static_cast<uint16_t>(row * columns));
+VirtualScreen::~VirtualScreen() {
+    if (buffer_capacity) screen_heap().release(buffer);
 }
 
-void mono_attr(uint8_t& attr) {
-    if (!virtual_screen.mono) return;
-    if (static_cast<int8_t>(attr) > 0x2F)
-        attr = 0x70;
-    else if (attr & 0x08)
-        attr = 0x0F;
-    else
-        attr = 0x07;
+void present_if_direct(VirtualScreen& s) {
+    if (!s.draw_to_buffer) s.display->present();
 }
 
-void screen_init() {
-    platform::Display* d = platform::display();
-    const platform::BiosVideo bios = d->bios();
-    VirtualScreen& s = virtual_screen;
+int cell_index(const VirtualScreen& s, int x, int y) { return x + y * s.columns(); }
 
-    s.video = d->video_memory();
-    s.mono = (bios.mode == 7 || bios.mode == 2) ? 1 : 0;
+uint8_t mono_attr(const VirtualScreen& s, uint8_t attr) {
+    if (!s.mono) return attr;
+    // Light backgrounds read as reverse video; blinking and dark ones keep only the
+    // brightness of their foreground.
+    if (attr >= 0x30 && attr < 0x80) return 0x70;
+    return (attr & 0x08) ? 0x0F : 0x07;
+}
+
+void screen_init(VirtualScreen& s) {
+    const platform::BiosVideo bios = s.display->bios();
+
+    s.video = s.display->video_memory();
+    s.mono = bios.mode == 7 || bios.mode == 2;
+    // The BIOS keeps the column count in a word, of which the adapter sets the low byte.
     s.last_col = static_cast<uint8_t>(static_cast<uint8_t>(bios.columns) - 1);
     if (s.last_row == 0) s.last_row = bios.rows_minus_1;
     if (s.last_row < 24) s.last_row = 24;
-    s.size_bytes = static_cast<uint16_t>((s.last_col + 1) * (s.last_row + 1) * 2);
+    s.size_bytes = s.columns() * (s.last_row + 1) * 2;
 
-    // One block for the life of the program; a second init reuses it when it is big enough.
-    if (buffer_capacity < s.size_bytes) {
-        if (buffer_capacity) screen_heap().release(s.buffer);
-        buffer_capacity = 0;
-        s.buffer = static_cast<uint16_t*>(screen_heap().allocate(s.size_bytes));
+    // One block for the life of the screen; a second init reuses it when it is big enough.
+    const auto needed = static_cast<std::size_t>(s.size_bytes);
+    if (s.buffer_capacity < needed) {
+        if (s.buffer_capacity) screen_heap().release(s.buffer);
+        s.buffer_capacity = 0;
+        s.buffer = static_cast<Cell*>(screen_heap().allocate(needed));
         if (s.buffer)
-            buffer_capacity = s.size_bytes;
+            s.buffer_capacity = needed;
         else
             s.buffer = s.video;  // no off-screen copy: draw on the screen itself, still safely
     }
-    s.draw_to_buffer = 0;
+    s.draw_to_buffer = false;
 }
 
-void screen_reset_for_tests() {
-    if (buffer_capacity) screen_heap().release(virtual_screen.buffer);
-    buffer_capacity = 0;
-    virtual_screen = VirtualScreen{};
+void screen_flush(VirtualScreen& s) {
+    if (s.buffer != s.video) std::memcpy(s.video, s.buffer, static_cast<std::size_t>(s.size_bytes));
+    s.display->present();
 }
 
-void screen_flush() {
-    if (virtual_screen.buffer != virtual_screen.video)
-        std::memcpy(virtual_screen.video, virtual_screen.buffer, virtual_screen.size_bytes);
-    platform::display()->present();
+void screen_snapshot(VirtualScreen& s) {
+    if (s.buffer != s.video) std::memcpy(s.buffer, s.video, static_cast<std::size_t>(s.size_bytes));
 }
 
-void screen_snapshot() {
-    if (virtual_screen.buffer != virtual_screen.video)
-        std::memcpy(virtual_screen.buffer, virtual_screen.video, virtual_screen.size_bytes);
+void put_char_at(VirtualScreen& s, int x, int y, uint8_t attr, uint8_t ch) {
+    store(s, s.target(), cell_index(s, x, y), make_cell(mono_attr(s, attr), ch));
+    present_if_direct(s);
 }
 
-void put_char_at(int x, int y, int attr, int ch) {
-    target()[cell_index(x, y)] = cell(mapped(attr), static_cast<uint8_t>(ch));
-    present_if_direct();
+void put_text_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* text) {
+    const uint8_t a = mono_attr(s, attr);
+    Cell* cells = s.target();
+    int index = cell_index(s, x, y);
+    for (const char* p = text; *p; ++p, ++index) store(s, cells, index, make_cell(a, static_cast<uint8_t>(*p)));
+    present_if_direct(s);
 }
 
-void put_text_at(int x, int y, int attr, const char* text) {
-    const uint8_t a = mapped(attr);
-    uint16_t* cells = target();
-    uint16_t index = cell_index(x, y);
-    for (const char* p = text; *p; ++p, ++index) cells[index] = cell(a, static_cast<uint8_t>(*p));
-    present_if_direct();
-}
-
-void print_at(int x, int y, int attr, const char* fmt, ...) {
+void print_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* fmt, ...) {
     // The callers' texts fit in 99 characters; a longer one is cut there, not overrun.
     char text[100];
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    put_text_at(x, y, attr, text);
+    put_text_at(s, x, y, attr, text);
 }
 
-void fill_attr_at(int x, int y, int count, int attr) {
-    const uint8_t a = mapped(attr);
-    auto* bytes = reinterpret_cast<uint8_t*>(target());
-    const uint16_t first = cell_index(x, y);
-    for (int i = static_cast<uint8_t>(count) - 1; i >= 0; --i)
-        bytes[2 * static_cast<std::size_t>(static_cast<uint16_t>(first + i)) + 1] = a;
-    present_if_direct();
+void fill_attr_at(VirtualScreen& s, int x, int y, int count, uint8_t attr) {
+    const uint8_t a = mono_attr(s, attr);
+    Cell* cells = s.target();
+    const int first = cell_index(s, x, y);
+    for (int i = 0; i < count; ++i)
+        if (Cell* c = cell_at(s, cells, first + i)) *c = with_attr(*c, a);
+    present_if_direct(s);
 }
 
-void set_background_at(int x, int y, int count, int attr) {
-    const uint8_t background = mapped(attr) & 0xF0;
-    auto* bytes = reinterpret_cast<uint8_t*>(target());
-    const uint16_t first = cell_index(x, y);
-    for (int i = static_cast<uint8_t>(count) - 1; i >= 0; --i) {
-        uint8_t& a = bytes[2 * static_cast<std::size_t>(static_cast<uint16_t>(first + i)) + 1];
-        a = static_cast<uint8_t>((a & 0x0F) | background);
-    }
-    present_if_direct();
+void set_background_at(VirtualScreen& s, int x, int y, int count, uint8_t attr) {
+    const uint8_t background = mono_attr(s, attr) & 0xF0;
+    Cell* cells = s.target();
+    const int first = cell_index(s, x, y);
+    for (int i = 0; i < count; ++i)
+        if (Cell* c = cell_at(s, cells, first + i))
+            *c = with_attr(*c, static_cast<uint8_t>((cell_attr(*c) & 0x0F) | background));
+    present_if_direct(s);
 }
 
-void clear_screen(int attr) {
-    fill_cells(target(), 0, virtual_screen.size_bytes / 2, cell(mapped(attr), 0));
-    present_if_direct();
+void clear_screen(VirtualScreen& s, uint8_t attr) {
+    fill_cells(s, s.target(), 0, s.cell_count(), make_cell(mono_attr(s, attr), 0));
+    present_if_direct(s);
 }
 
-void scroll_region_up(int x, int y, int width, int height, int attr, int lines) {
-    const uint16_t blank = cell(mapped(attr), 0);
-    uint16_t* cells = target();
-    const int top = static_cast<uint8_t>(y);
-    const int n = static_cast<uint8_t>(lines);
-    const int w = static_cast<uint8_t>(width);
-    const int bottom = top + static_cast<uint8_t>(height) - 1;
-    for (int r = top + n; r <= bottom; ++r) copy_row(cells, x, r, r - n, w);
+void scroll_region_up(VirtualScreen& s, Rect area, uint8_t attr, int lines) {
+    const Cell blank = make_cell(mono_attr(s, attr), 0);
+    Cell* cells = s.target();
+    const int top = area.y;
+    const int bottom = area.bottom();
+    const int n = std::max(lines, 0);
+    const int w = std::max(area.width, 0);
+    for (int r = top + n; r <= bottom; ++r) copy_row(s, cells, area.x, r, r - n, w);
     // Every freed row is blanked, also those no row moved out of when lines > height / 2.
-    for (int r = std::max(top, bottom - n + 1); r <= bottom; ++r) fill_cells(cells, cell_index(x, r), w, blank);
-    present_if_direct();
+    if (n > 0)
+        for (int r = std::max(top, bottom - n + 1); r <= bottom; ++r)
+            fill_cells(s, cells, cell_index(s, area.x, r), w, blank);
+    present_if_direct(s);
 }
 
-void scroll_region_down(int x, int y, int width, int height, int attr, int lines) {
-    const uint16_t blank = cell(mapped(attr), 0);
-    uint16_t* cells = target();
-    const int top = static_cast<uint8_t>(y);
-    const int n = static_cast<uint8_t>(lines);
-    const int w = static_cast<uint8_t>(width);
-    const int bottom = top + static_cast<uint8_t>(height) - 1;
-    for (int r = bottom - n; r >= top; --r) copy_row(cells, x, r, r + n, w);
-    for (int r = top; r < std::min(top + n, bottom + 1); ++r) fill_cells(cells, cell_index(x, r), w, blank);
-    present_if_direct();
+void scroll_region_down(VirtualScreen& s, Rect area, uint8_t attr, int lines) {
+    const Cell blank = make_cell(mono_attr(s, attr), 0);
+    Cell* cells = s.target();
+    const int top = area.y;
+    const int bottom = area.bottom();
+    const int n = std::max(lines, 0);
+    const int w = std::max(area.width, 0);
+    for (int r = bottom - n; r >= top; --r) copy_row(s, cells, area.x, r, r + n, w);
+    for (int r = top; r < std::min(top + n, bottom + 1); ++r) fill_cells(s, cells, cell_index(s, area.x, r), w, blank);
+    present_if_direct(s);
 }
 
-void set_cursor(int column, int row) {
-    platform::display()->set_cursor(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-    present_if_direct();
+void set_cursor(VirtualScreen& s, int column, int row) {
+    s.display->set_cursor(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+    present_if_direct(s);
 }
 
-void hide_cursor() {
-    platform::Display* d = platform::display();
-    d->set_cursor(d->active_page(), static_cast<uint8_t>(virtual_screen.last_row + 1), 0);
-    present_if_direct();
+void hide_cursor(VirtualScreen& s) {
+    // Parked on the row below the screen, as the BIOS hides it.
+    s.display->set_cursor(s.display->active_page(), static_cast<uint8_t>(s.last_row + 1), 0);
+    present_if_direct(s);
 }
 
-void draw_backdrop() {
+void draw_backdrop(VirtualScreen& s) {
     // The cells put_char_at would write, row by row, shown once at the end.
-    uint16_t* cells = target();
-    fill_cells(cells, 0, virtual_screen.size_bytes / 2, cell(mapped(0x07), 0));
-    const uint16_t shade = cell(mapped(0x07), 0xB0);
-    for (int r = 0; r < virtual_screen.last_row; ++r)
-        for (int c = 0; c <= virtual_screen.last_col; ++c) cells[cell_index(c, r)] = shade;
-    present_if_direct();
+    Cell* cells = s.target();
+    fill_cells(s, cells, 0, s.cell_count(), make_cell(mono_attr(s, 0x07), 0));
+    const Cell shade = make_cell(mono_attr(s, 0x07), 0xB0);
+    for (int r = 0; r < s.last_row; ++r)
+        for (int c = 0; c <= s.last_col; ++c) store(s, cells, cell_index(s, c, r), shade);
+    present_if_direct(s);
 }
 
-int centre_x(int w) { return (virtual_screen.last_col - static_cast<int8_t>(w)) >> 1; }
-int centre_y(int h) { return (virtual_screen.last_row - static_cast<int8_t>(h)) >> 1; }
+// Halves round towards minus infinity, so a window wider than the screen starts before it.
+int centre_x(const VirtualScreen& s, int width) { return (s.last_col - width) >> 1; }
+int centre_y(const VirtualScreen& s, int height) { return (s.last_row - height) >> 1; }

@@ -1,45 +1,81 @@
 // SPDX-License-Identifier: Apache-2.0
-// The one shared text screen: an off-screen copy of the cells, the visible cells of the
-// display, and the writers that draw into whichever is the current target.
+// A text screen: an off-screen copy of the cells, the visible cells of its display, and the
+// writers that draw into whichever is the current target.
 //
-// Coordinates, counts, attributes and characters are 8-bit values as on the PC; the
-// parameters are ints for the callers' convenience and are cut to 8 bits here.
+// A cell is a code page 437 character in its low byte and a PC text attribute in its high
+// byte. Coordinates are plain ints; a cell outside the screen is never written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
-struct VirtualScreen {
-    uint16_t* buffer;        // off-screen cells, size_bytes bytes
-    uint16_t* video;         // the display's visible cells
-    uint8_t mono;            // 1 in video modes 7 and 2
-    uint8_t last_col;        // columns - 1
-    uint8_t last_row;        // rows - 1; loaded by screen_init only while still 0
-    uint8_t draw_to_buffer;  // drawing target: 1 the buffer, 0 the visible screen
-    uint16_t size_bytes;     // columns * rows * 2
+#include "platform/display.h"
+
+// A position and size on the screen, in cells.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int right() const { return x + width - 1; }
+    int bottom() const { return y + height - 1; }
+    bool operator==(const Rect&) const = default;
 };
 
-extern VirtualScreen virtual_screen;
+// As a window's x or y: centred on the screen in that direction.
+inline constexpr int kCentred = std::numeric_limits<int>::min();
 
-void screen_init();
-void screen_flush();
-void screen_snapshot();
-void put_char_at(int x, int y, int attr, int ch);
-void put_text_at(int x, int y, int attr, const char* text);
-void print_at(int x, int y, int attr, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-void fill_attr_at(int x, int y, int count, int attr);
-void set_background_at(int x, int y, int count, int attr);
-void clear_screen(int attr);
-void scroll_region_up(int x, int y, int width, int height, int attr, int lines);
-void scroll_region_down(int x, int y, int width, int height, int attr, int lines);
-void set_cursor(int column, int row);
-void hide_cursor();
-void draw_backdrop();
-int centre_x(int w);
-int centre_y(int h);
+using Cell = uint16_t;
+
+constexpr Cell make_cell(uint8_t attr, uint8_t ch) { return static_cast<Cell>(attr << 8 | ch); }
+constexpr uint8_t cell_char(Cell c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t cell_attr(Cell c) { return static_cast<uint8_t>(c >> 8); }
+constexpr Cell with_attr(Cell c, uint8_t attr) { return make_cell(attr, cell_char(c)); }
+
+// One screen on one display. It owns its off-screen buffer; whoever runs a screen phase
+// makes one and hands it to what draws.
+struct VirtualScreen {
+    explicit VirtualScreen(platform::Display& d) : display(&d) {}
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    platform::Display* display;
+    Cell* buffer = nullptr;       // off-screen cells, size_bytes bytes
+    Cell* video = nullptr;        // the display's visible cells
+    bool mono = false;            // video modes 7 and 2
+    int last_col = 0;             // columns - 1
+    int last_row = 0;             // rows - 1; loaded by screen_init only while still 0
+    bool draw_to_buffer = false;  // drawing target: the buffer, or the visible screen
+    int size_bytes = 0;           // columns * rows * 2
+
+    int columns() const { return last_col + 1; }
+    int cell_count() const { return size_bytes / 2; }
+    Cell* target() const { return draw_to_buffer ? buffer : video; }
+
+    // Bytes held by `buffer` when it is our own block (0 when there is none, or when the
+    // buffer had to fall back on video memory).
+    std::size_t buffer_capacity = 0;
+};
+
+void screen_init(VirtualScreen& s);
+void screen_flush(VirtualScreen& s);
+void screen_snapshot(VirtualScreen& s);
+void put_char_at(VirtualScreen& s, int x, int y, uint8_t attr, uint8_t ch);
+void put_text_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* text);
+void print_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
+void fill_attr_at(VirtualScreen& s, int x, int y, int count, uint8_t attr);
+void set_background_at(VirtualScreen& s, int x, int y, int count, uint8_t attr);
+void clear_screen(VirtualScreen& s, uint8_t attr);
+void scroll_region_up(VirtualScreen& s, Rect area, uint8_t attr, int lines);
+void scroll_region_down(VirtualScreen& s, Rect area, uint8_t attr, int lines);
+void set_cursor(VirtualScreen& s, int column, int row);
+void hide_cursor(VirtualScreen& s);
+void draw_backdrop(VirtualScreen& s);
+int centre_x(const VirtualScreen& s, int width);
+int centre_y(const VirtualScreen& s, int height);
+
+// Cells written straight to video memory reach the terminal as they are drawn.
+void present_if_direct(VirtualScreen& s);
 
 // Internal, visible for tests.
-uint16_t cell_index(int x, int y);
-void mono_attr(uint8_t& attr);
-
-// Test support: forget the screen so screen_init starts afresh (last_row back to 0).
-void screen_reset_for_tests();
+int cell_index(const VirtualScreen& s, int x, int y);
+uint8_t mono_attr(const VirtualScreen& s, uint8_t attr);

@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
-#include "platform/display.h"
 #include "screen/screen_heap.h"
-#include "screen/virtual_screen.h"
 
 namespace {
 
@@ -21,26 +18,42 @@ constexpr FrameChars kMixed = {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3};
 
 constexpr uint8_t kShadowAttr = 0x08;
 
-uint16_t* target() { return virtual_screen.draw_to_buffer ? virtual_screen.buffer : virtual_screen.video; }
+const FrameChars& frame_chars(Frame f) {
+    switch (f) {
+    case Frame::double_line: return kDouble;
+    case Frame::mixed: return kMixed;
+    default: return kSingle;
+    }
+}
+
+// The cell at (x, y) when it lies on the screen.
+template <typename C>
+C* on_screen(const VirtualScreen& s, C* cells, int x, int y) {
+    if (cells == nullptr || x < 0 || x > s.last_col || y < 0 || y > s.last_row) return nullptr;
+    return &cells[cell_index(s, x, y)];
+}
+
+// The part of `area` that lies on the screen.
+Rect clipped(const VirtualScreen& s, Rect area) {
+    const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+    const int x1 = std::min(area.right(), s.last_col), y1 = std::min(area.bottom(), s.last_row);
+    return {x0, y0, std::max(0, x1 - x0 + 1), std::max(0, y1 - y0 + 1)};
+}
 
 }  // namespace
 
-void draw_box(int x_arg, int y_arg, int width, int height, int attr_arg, int style_arg) {
-    auto attr = static_cast<uint8_t>(attr_arg);
-    mono_attr(attr);
-    const auto style = static_cast<uint8_t>(style_arg);
-    const FrameChars& f = (style & 0x01) ? kSingle : (style & 0x02) ? kDouble : kMixed;
-    const bool framed = (style & 0x0B) != 0;
+void draw_box(VirtualScreen& s, Rect box, uint8_t attr_arg, BoxStyle style) {
+    const uint8_t attr = mono_attr(s, attr_arg);
+    const FrameChars& f = frame_chars(style.frame);
+    const bool framed = style.frame != Frame::none;
 
-    const int x = static_cast<int8_t>(x_arg);
-    const int y = static_cast<uint8_t>(y_arg);
-    const int right = x + static_cast<uint8_t>(width) - 1;
-    const int bottom = y + static_cast<uint8_t>(height) - 1;
-    const bool shadow = (style & 0x04) != 0;
-    const int last_c = std::min(right + (shadow ? 2 : 0), static_cast<int>(virtual_screen.last_col));
-    const int last_r = std::min(bottom + (shadow ? 1 : 0), static_cast<int>(virtual_screen.last_row));
+    const int x = box.x, y = box.y;
+    const int right = box.right();
+    const int bottom = box.bottom();
+    const int last_c = std::min(right + (style.shadow ? 2 : 0), s.last_col);
+    const int last_r = std::min(bottom + (style.shadow ? 1 : 0), s.last_row);
 
-    uint16_t* cells = target();
+    Cell* cells = s.target();
     int r = y;
     do {
         int c = x;
@@ -54,68 +67,76 @@ void draw_box(int x_arg, int y_arg, int width, int height, int attr_arg, int sty
                 if (c == x && r == bottom) ch = f.bottom_left;
                 if (c == right && r == bottom) ch = f.bottom_right;
             }
-            uint16_t& cell = cells[cell_index(c, r)];
+            Cell* cell = on_screen(s, cells, c, r);
+            if (cell == nullptr) continue;
             if (c <= right && r <= bottom)
-                cell = static_cast<uint16_t>(attr << 8 | ch);
+                *cell = make_cell(attr, ch);
             else if (c > x + 1 && r != y)
-                cell = static_cast<uint16_t>((cell & 0x00FF) | kShadowAttr << 8);
+                *cell = with_attr(*cell, kShadowAttr);
         } while (++c <= last_c);
     } while (++r <= last_r);
 
-    if (!virtual_screen.draw_to_buffer) platform::display()->present();
+    present_if_direct(s);
 }
 
-void save_region(int x, int y, int width, int height, uint16_t* destination) {
-    const uint16_t* cells = target();
-    const int w = static_cast<uint8_t>(width);
-    const int top = static_cast<uint8_t>(y);
-    for (int r = top; r < top + static_cast<uint8_t>(height); ++r, destination += w)
-        std::memcpy(destination, &cells[cell_index(x, r)], static_cast<std::size_t>(w) * 2);
+void save_region(const VirtualScreen& s, Rect area, Cell* destination) {
+    const Cell* cells = s.target();
+    for (int r = area.y; r <= area.bottom(); ++r)
+        for (int c = area.x; c <= area.right(); ++c, ++destination) {
+            const Cell* cell = on_screen(s, cells, c, r);
+            *destination = cell != nullptr ? *cell : 0;
+        }
 }
 
-void restore_region(int x, int y, int width, int height, const uint16_t* source) {
-    uint16_t* cells = target();
-    const int w = static_cast<uint8_t>(width);
-    const int top = static_cast<uint8_t>(y);
-    for (int r = top; r < top + static_cast<uint8_t>(height); ++r, source += w)
-        std::memcpy(&cells[cell_index(x, r)], source, static_cast<std::size_t>(w) * 2);
-    if (!virtual_screen.draw_to_buffer) platform::display()->present();
+void restore_region(VirtualScreen& s, Rect area, const Cell* source) {
+    Cell* cells = s.target();
+    for (int r = area.y; r <= area.bottom(); ++r)
+        for (int c = area.x; c <= area.right(); ++c, ++source)
+            if (Cell* cell = on_screen(s, cells, c, r)) *cell = *source;
+    present_if_direct(s);
 }
 
-SavedWindow* open_window(int x, int y, int width, int height, int attr, int style) {
+Window::Window(VirtualScreen& s, Rect box, uint8_t attr, BoxStyle style) : screen_(&s) {
     // A centred window as wide or tall as the screen starts at its edge, not before it.
-    if (x == 255) x = std::max(0, centre_x(width));
-    if (y == 255) y = std::max(0, centre_y(height));
+    if (box.x == kCentred) box.x = std::max(0, centre_x(s, box.width));
+    if (box.y == kCentred) box.y = std::max(0, centre_y(s, box.height));
+    box_ = box;
 
-    const bool shadow = (style & 0x04) != 0;
-    int saved_w = static_cast<uint8_t>(width) + (shadow ? 2 : 0);
-    int saved_h = static_cast<uint8_t>(height) + (shadow ? 1 : 0);
     // draw_box clips its shadow at the right and bottom edges; the saved area stops there
     // too, so a window at an edge never saves or restores cells beyond the screen.
-    const auto col = static_cast<uint8_t>(x);
-    const auto row = static_cast<uint8_t>(y);
-    saved_w = std::clamp(saved_w, 0, std::max(0, virtual_screen.last_col + 1 - col));
-    saved_h = std::clamp(saved_h, 0, std::max(0, virtual_screen.last_row + 1 - row));
-
-    auto* window = static_cast<SavedWindow*>(
-        screen_heap().allocate(static_cast<std::size_t>(saved_w) * static_cast<std::size_t>(saved_h) * 2 + 8));
-    if (window) {
-        window->x = col;
-        window->y = row;
-        window->width = static_cast<uint8_t>(saved_w);
-        window->height = static_cast<uint8_t>(saved_h);
-        platform::display()->get_cursor(0, &window->cursor_row, &window->cursor_col);
-        save_region(col, row, saved_w, saved_h, window->cells());
+    saved_ = clipped(s, {box.x, box.y, box.width + (style.shadow ? 2 : 0), box.height + (style.shadow ? 1 : 0)});
+    cells_ = static_cast<Cell*>(
+        screen_heap().allocate(static_cast<std::size_t>(saved_.width) * static_cast<std::size_t>(saved_.height) *
+                               sizeof(Cell)));
+    if (cells_ != nullptr) {
+        s.display->get_cursor(0, &cursor_row_, &cursor_col_);
+        save_region(s, saved_, cells_);
     }
-    // Without a block the box is still drawn, so the dialog stays readable; nothing will
-    // be restored when it closes.
-    draw_box(col, row, width, height, attr, style);
-    return window;
+    draw_box(s, box, attr, style);
 }
 
-void close_window(SavedWindow* window) {
-    if (!window) return;
-    restore_region(window->x, window->y, window->width, window->height, window->cells());
-    set_cursor(window->cursor_col, window->cursor_row);
-    screen_heap().release(window);
+Window& Window::operator=(Window&& other) noexcept {
+    if (this != &other) {
+        close();
+        take(other);
+    }
+    return *this;
+}
+
+void Window::take(Window& other) noexcept {
+    screen_ = other.screen_;
+    box_ = other.box_;
+    saved_ = other.saved_;
+    cursor_col_ = other.cursor_col_;
+    cursor_row_ = other.cursor_row_;
+    cells_ = other.cells_;
+    other.cells_ = nullptr;
+}
+
+void Window::close() {
+    if (cells_ == nullptr) return;
+    restore_region(*screen_, saved_, cells_);
+    set_cursor(*screen_, cursor_col_, cursor_row_);
+    screen_heap().release(cells_);
+    cells_ = nullptr;
 }

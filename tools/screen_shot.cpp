@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
     }
     platform::clock().delay_ms = [](unsigned) {};  // the flash need not be watched
     platform::set_display(&display);
-    const char* args[] = {"candlyte-config"};
     bool ran_out = false;
-    const int code = run_startup(1, args, own_program_path(argv[0]),
+    const int code = run_startup(own_program_path(argv[0]),
                                  [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                                      try {
                                          run_editor(session, config, sysop);

@@ -100,8 +100,8 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     EXPECT_EQ(r.out, cannot);
     EXPECT_EQ(r.code, 0);
     ASSERT_TRUE(r.editor_called);
-    EXPECT_STREQ(r.saved.ascii_path, "C:\\ASC");
-    EXPECT_EQ(r.saved.clear_screen_flag, 'N');
+    EXPECT_EQ(r.saved.ascii_path, "C:\\ASC");
+    EXPECT_FALSE(r.saved.clear_screen);
     EXPECT_EQ(r.saved.header_style, 4);
 
     RunOptions changed;

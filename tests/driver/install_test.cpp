@@ -62,7 +62,7 @@ protected:
     }
     StageRun install(const std::string& program, const std::string& keys = "", bool yes = false) {
         RunOptions o;
-        o.args = {"candlyte-config", "/install"};
+        o.install = true;
         o.program_path = program;
         o.keys = keys;
         o.assume_yes = yes;

@@ -12,6 +12,7 @@
 
 #include "driver/session.h"
 #include "driver/settings.h"
+#include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
@@ -79,11 +80,11 @@ TEST_P(LegacyTest, OnePerLineAndCommaFormsConvertAndTheFileGoes) {
             EXPECT_EQ(r.code, 0);
             EXPECT_EQ(r.out, "");
             ASSERT_TRUE(r.editor_called);
-            EXPECT_STREQ(r.saved.ascii_path, "C:\\BBS\\ASCII");
-            EXPECT_STREQ(r.saved.today_path, "C:\\TODAY");
+            EXPECT_EQ(r.saved.ascii_path, "C:\\BBS\\ASCII");
+            EXPECT_EQ(r.saved.today_path, "C:\\TODAY");
             EXPECT_EQ(r.saved.header_style, 1);
-            EXPECT_EQ(r.saved.show_only_once_flag, 'N');
-            EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+            EXPECT_FALSE(r.saved.show_only_once);
+            EXPECT_EQ(r.saved, r.working);
             EXPECT_EQ(section_lines(), kConverted);
             EXPECT_FALSE(legacy_exists(legacy_file()));
             // The host's text before the section is kept.
@@ -148,7 +149,7 @@ TEST_P(LegacyTest, ShortPathIsTakenWholeAndSixtyCharactersFit) {
     const StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::string(r.saved.ascii_path), p60);
+    EXPECT_EQ(r.saved.ascii_path, p60);
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + p60);
 }
 
@@ -156,7 +157,7 @@ TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
     ASSERT_TRUE(write_file(legacy_file(), text("$\n$\n$\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_STREQ(r.saved.ascii_path, "$");
+    EXPECT_EQ(r.saved.ascii_path, "$");
     std::vector<std::string> lines = section_lines();
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "ASCII_PATH          =$");
@@ -165,9 +166,9 @@ TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
 
     r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(std::string(r.saved.ascii_path), gfiles_path());
-    EXPECT_EQ(std::string(r.saved.ansi_path), gfiles_path());
-    EXPECT_STREQ(r.saved.today_path, "$");
+    EXPECT_EQ(r.saved.ascii_path, gfiles_path());
+    EXPECT_EQ(r.saved.ansi_path, gfiles_path());
+    EXPECT_EQ(r.saved.today_path, "$");
     lines = section_lines();
     EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
     EXPECT_EQ(lines[2], "TODAY_PATH          =$");
@@ -228,7 +229,9 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     };
     std::string out;
     platform::set_console_capture(&out);
-    const bool ok = migrate_legacy_settings(session);
+    SettingFaults faults;
+    const bool ok = migrate_legacy_settings(session, faults);
+    EXPECT_TRUE(faults.empty());
     const bool saved = end_session(session);
     platform::set_console_capture(nullptr);
     platform::reset_os();

@@ -14,16 +14,18 @@ StageRun run_program(const RunOptions& o) {
     StageRun r;
     platform::set_console_capture(&r.out);
     platform::set_console_keys(&o.keys);
-    r.code = run_startup(static_cast<int>(o.args.size()), o.args.data(), o.program_path,
+    r.code = run_startup(o.program_path,
                          [&](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                              r.editor_called = true;
                              r.saved = session.saved;
                              r.working = session.working;
+                             r.faults = session.faults;
                              if (o.in_editor) o.in_editor(session.ini, session.working);
                              return session.finish() ? 0 : 1;
                          },
                          [&] {
                              StartupOptions so;
+                             so.run_install = o.install;
                              so.install.assume_yes = o.assume_yes;
                              return so;
                          }());

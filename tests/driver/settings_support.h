@@ -20,10 +20,11 @@ struct StageRun {
     bool editor_called = false;
     ListerSettings saved{};
     ListerSettings working{};
+    SettingFaults faults;  // the invalid values the editor was opened on
 };
 
 struct RunOptions {
-    std::vector<const char*> args{"candlyte-config"};
+    bool install = false;  // /INSTALL given
     std::string program_path = "C:\\BBS\\CANDLYTE.EXE";
     std::string keys;  // for the installation question; empty: end of input
     bool assume_yes = false;  // /INSTALL answers Y without keys

@@ -4,20 +4,33 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "driver/commands.h"
+#include "driver/legacy_cfg.h"
 #include "driver/session.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/env_var.h"
 #include "tests/support/skip.h"
 
 namespace {
+
+// A directory name as the tree spells it, in the upper case --set gives paths.
+std::string dos_mode_upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 std::string bad(const char* key, const char* requirement) {
     return std::string("\nWWIV.INI entry for ") + key + " must contain " + requirement + "\n";
@@ -28,13 +41,23 @@ const char* const kToday = "a letter from B,D,H,I,R,S.";
 const char* const kStyle = "a number between 1 and 11.";
 const char* const kPath60 = "a path of at most 60 characters.";
 
-std::string colors_of(const ListerSettings& s) { return std::string(s.list_colors, sizeof s.list_colors); }
+std::string colors_of(const ListerSettings& s) { return s.list_colors; }
 std::string flags_of(const ListerSettings& s) {
-    return {s.clear_screen_flag,     s.pause_screen_flag,     s.allow_abort_flag,     s.show_only_once_flag,
-            s.save_blank_lists_flag, s.show_blank_lists_flag, s.add_user_numbers_flag};
+    std::string out;
+    for (bool f : {s.clear_screen, s.pause_screen, s.allow_abort, s.show_only_once, s.save_blank_lists,
+                   s.show_blank_lists, s.add_user_numbers})
+        out += f ? 'Y' : 'N';
+    return out;
 }
 
 using SettingsStageTest = BbsTest;
+
+// A run with /INSTALL: invalid settings end it before anything is installed or written.
+RunOptions install_run() {
+    RunOptions o;
+    o.install = true;
+    return o;
+}
 
 TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack) {
     for (const bool ini_exists : {true, false}) {
@@ -46,14 +69,14 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "");
         ASSERT_TRUE(r.editor_called);
-        EXPECT_EQ(std::string(r.saved.ascii_path), gfiles_path());
-        EXPECT_EQ(std::string(r.saved.ansi_path), gfiles_path());
-        EXPECT_EQ(std::string(r.saved.today_path), "");
-        EXPECT_EQ(std::string(r.saved.today_opts), "");
+        EXPECT_EQ(r.saved.ascii_path, gfiles_path());
+        EXPECT_EQ(r.saved.ansi_path, gfiles_path());
+        EXPECT_EQ(r.saved.today_path, "");
+        EXPECT_EQ(r.saved.today_opts, "");
         EXPECT_EQ(flags_of(r.saved), "YYYNNNN");
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
-        EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+        EXPECT_EQ(r.saved, r.working);
         // A file the program creates gets the name it asked for.
         EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"),
                   with_lines(default_lines(),
@@ -96,11 +119,11 @@ TEST_P(SettingsStageTest, SectionValues) {
         {"a repeated Today option",
          {"TODAY_OPTS          =BBD"},
          "",
-         [](const ListerSettings& s) { EXPECT_STREQ(s.today_opts, "BBD"); }},
+         [](const ListerSettings& s) { EXPECT_EQ(s.today_opts, "BBD"); }},
         {"nine Today options fill the field",
          {"TODAY_OPTS          =BDHIRSBDH"},
          "",
-         [](const ListerSettings& s) { EXPECT_STREQ(s.today_opts, "BDHIRSBDH"); }},
+         [](const ListerSettings& s) { EXPECT_EQ(s.today_opts, "BDHIRSBDH"); }},
         {"ten Today options are refused, not cut",
          {"TODAY_OPTS          =BDHIRSBDHI"},
          bad("TODAY_OPTS", "at most 9 letters from B,D,H,I,R,S."),
@@ -131,16 +154,16 @@ TEST_P(SettingsStageTest, SectionValues) {
          {"ASCII_PATH          =$\\WHATEVER\\X", "ANSI_PATH           =D:\\ANSI", "TODAY_PATH          =$"},
          "",
          [&](const ListerSettings& s) {
-             EXPECT_EQ(std::string(s.ascii_path), gfiles_path());
-             EXPECT_STREQ(s.ansi_path, "D:\\ANSI");
-             EXPECT_STREQ(s.today_path, "$");
+             EXPECT_EQ(s.ascii_path, gfiles_path());
+             EXPECT_EQ(s.ansi_path, "D:\\ANSI");
+             EXPECT_EQ(s.today_path, "$");
          }},
         {"a path of 60 characters",
          {"ASCII_PATH          =" + p60, "TODAY_PATH          =" + p60},
          "",
          [&](const ListerSettings& s) {
-             EXPECT_EQ(std::string(s.ascii_path), p60);
-             EXPECT_EQ(std::string(s.today_path), p60);
+             EXPECT_EQ(s.ascii_path, p60);
+             EXPECT_EQ(s.today_path, p60);
          }},
         {"paths of 61 and 150 characters are refused, not cut",
          {"ANSI_PATH           =" + p61, "TODAY_PATH          =" + std::string(150, 'z')},
@@ -166,11 +189,19 @@ TEST_P(SettingsStageTest, SectionValues) {
             EXPECT_EQ(r.code, 0);
             ASSERT_TRUE(r.editor_called);
             if (c.check) c.check(r.saved);
-            EXPECT_EQ(std::memcmp(&r.saved, &r.working, sizeof r.saved), 0);
+            EXPECT_EQ(r.saved, r.working);
         } else {
-            EXPECT_EQ(r.code, 1);
-            EXPECT_FALSE(r.editor_called);
-            // Not written back: the "$" substitution of this run is not kept either.
+            // The editor opens on the invalid values, to correct them.
+            EXPECT_EQ(r.code, 0);
+            EXPECT_TRUE(r.editor_called);
+            EXPECT_EQ(fault_lines(r.faults), c.out);
+            // /INSTALL installs nothing on them, and writes nothing: the "$" substitution
+            // of this run is not kept either.
+            write_section(with_lines(default_lines(), c.overrides));
+            const StageRun install = run_program(install_run());
+            EXPECT_EQ(install.code, 1);
+            EXPECT_FALSE(install.editor_called);
+            EXPECT_EQ(install.out, c.out);
             EXPECT_EQ(read(ini_file()), before);
         }
     }
@@ -183,13 +214,13 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     write_section(default_lines());
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(std::string(r.saved.ascii_path), fits);
+    EXPECT_EQ(r.saved.ascii_path, fits);
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + fits);
 
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
     const std::string before = read(ini_file());
-    r = run_program();
+    r = run_program(install_run());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, bad("ASCII_PATH",
                          "a path of at most 60 characters. The GFILES directory of CONFIG.DAT that \"$\" stands "
@@ -201,7 +232,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     write_section(default_lines());
     r = run_program();
     EXPECT_EQ(r.code, 0);
-    EXPECT_STREQ(r.saved.ascii_path, "");
+    EXPECT_EQ(r.saved.ascii_path, "");
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =");
 }
 
@@ -255,6 +286,204 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
 INSTANTIATE_TEST_SUITE_P(BothFlavours, SettingsStageTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
                          flavour_name);
 
+// A command of the command line run here, with what it printed.
+struct CommandRun {
+    int code = -1;
+    std::string out;  // results
+    std::string err;  // messages
+};
+
+template <class F>
+CommandRun command(F&& run) {
+    CommandRun r;
+    platform::set_console_capture(&r.err);
+    platform::set_result_capture(&r.out);
+    r.code = run();
+    platform::set_result_capture(nullptr);
+    platform::set_console_capture(nullptr);
+    return r;
+}
+
+using SetCommandTest = BbsTest;
+
+// A value with a line break would add lines of its own to the file, a [WWIV] section with a
+// logon command among them; every control character is refused, nothing is written.
+TEST_P(SetCommandTest, ValuesWithControlCharactersAreRefusedAndNothingIsWritten) {
+    write_section(default_lines());
+    ASSERT_EQ(mkdir((gfiles_path() + "/X\n[WWIV]\nLOGON_CMD=EVIL.EXE").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((gfiles_path() + "/T\tB").c_str(), 0755), 0);
+    const std::string before = read(ini_file());
+    const std::string path = bad("TODAY_PATH", "a path without line breaks or other control characters.");
+    const struct {
+        const char* key;
+        std::string value;
+        std::string err;
+    } cases[] = {
+        {"TODAY_PATH", "GFILES\\X\n[WWIV]\nLOGON_CMD=EVIL.EXE", path},
+        {"TODAY_PATH", "GFILES\\T\tB", path},
+        {"CLEAR_SCREEN", "Yes\n[WWIV]", bad("CLEAR_SCREEN", kYesNo)},
+        {"HEADER_STYLE", "3\r", bad("HEADER_STYLE", kStyle)},
+        {"LIST_COLORS", "1\n2,3,4,5,6,7", bad("LIST_COLORS", "seven numbers between 0 and 9, as 3,2,5,7,1,2,1.")},
+        {"TODAY_OPTS", "B\x1b", bad("TODAY_OPTS", kToday)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const CommandRun r = command([&] { return run_set({{c.key, c.value}}); });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read(ini_file()), before);
+    }
+}
+
+// An old settings file or a section holding such a path is refused where it is read.
+TEST_P(SetCommandTest, StoredPathsWithControlCharactersAreRefused) {
+    write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\x1b[2J"}));
+    StageRun r = run_program(install_run());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, bad("TODAY_PATH", "a path without line breaks or other control characters."));
+
+    ListerSettings saved;
+    ASSERT_TRUE(write_file("OLD.CFG", "C:\\A\x01Z C:\\B C:\\C\n3 2 5 7 1 2 1\nY Y Y N N N\n"));
+    const SettingFaults faults = read_legacy_settings("OLD.CFG", saved, true);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(fault_line(faults[0]),
+              "\nCANDLYTE.CFG entry for ASCII_PATH must contain a path without line breaks or other control "
+              "characters.\n");
+}
+
+// --set corrects a stored value that is invalid or missing; another invalid value that it
+// does not set still refuses it.
+TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
+    const struct {
+        const char* name;
+        std::vector<std::string> stored;
+        std::vector<std::pair<std::string, std::string>> set;
+        int code;
+        std::vector<std::string> expected;  // overrides of the default lines; empty: unchanged
+    } cases[] = {
+        {"invalid yes/no set to the value a bool reads it as",
+         {"CLEAR_SCREEN        =Maybe"},
+         {{"CLEAR_SCREEN", "No"}},
+         0,
+         {"CLEAR_SCREEN        =No"}},
+        {"missing header style",
+         {"HEADER_STYLE"},
+         {{"HEADER_STYLE", "4"}},
+         0,
+         {"HEADER_STYLE        =4"}},
+        {"two invalid values, both set",
+         {"PAUSE_SCREEN        =?", "LIST_COLORS         =1,A,3,4,5,6,7"},
+         {{"PAUSE_SCREEN", "yes"}, {"LIST_COLORS", "7654321"}},
+         0,
+         {"PAUSE_SCREEN        =Yes", "LIST_COLORS         =7,6,5,4,3,2,1"}},
+        {"another invalid value is not set", {"ALLOW_ABORT         =?", "HEADER_STYLE        =0"}, {{"HEADER_STYLE", "2"}}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_section(with_lines(default_lines(), c.stored));
+        const std::string before = read(ini_file());
+        const CommandRun r = command([&] { return run_set(c.set); });
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.err, bad("ALLOW_ABORT", kYesNo) + bad("HEADER_STYLE", kStyle));
+            EXPECT_EQ(read(ini_file()), before);
+            continue;
+        }
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> lines = with_lines(default_lines(), c.stored);
+        lines = with_lines(lines, {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()});
+        std::vector<std::string> got = section_lines();
+        std::sort(got.begin(), got.end());
+        std::vector<std::string> want = with_lines(lines, c.expected);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(command([] { return run_show(); }).code, 0);
+    }
+}
+
+// The lister is a DOS program: a path must be one it can use. The message gives the DOS
+// form where the directory has one; --check flags such a path already stored.
+TEST_P(SetCommandTest, PathsMustBeDosPaths) {
+    write_section(default_lines());
+    const std::string here = platform::current_dir_host();
+    ASSERT_EQ(mkdir((gfiles_path() + "/SUB").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir("MY DIR", 0755), 0);
+    ASSERT_EQ(mkdir("A;B", 0755), 0);
+    const std::string dos = "a DOS path, relative or on a mapped drive, without blanks or \";\"";
+    const std::string before = read(ini_file());
+    {
+        EnvVar unmapped("CANDLYTE_DRIVE_C", nullptr);
+        const struct {
+            std::string value;
+            std::string err;
+        } cases[] = {
+            {here + "/" + gfiles_path(), bad("ASCII_PATH", (dos + " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).").c_str())},
+            {gfiles_path() + "/SUB", bad("ASCII_PATH", (dos + " (here " + (dos_mode_upper(gfiles_path()) + "\\SUB") + ").").c_str())},
+            {"MY DIR", bad("ASCII_PATH", (dos + ".").c_str())},
+            {"A;B", bad("ASCII_PATH", (dos + ".").c_str())},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.value);
+            const CommandRun r = command([&] { return run_set({{"ASCII_PATH", c.value}}); });
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(read(ini_file()), before);
+        }
+    }
+    EnvVar mapped("CANDLYTE_DRIVE_C", here.c_str());
+    const CommandRun linux_path = command([&] { return run_set({{"ANSI_PATH", here + "/" + gfiles_path()}}); });
+    EXPECT_EQ(linux_path.code, 1);
+    EXPECT_EQ(linux_path.err, bad("ANSI_PATH", (dos + " (here C:\\" + dos_mode_upper(gfiles_path()) + ").").c_str()));
+    EXPECT_EQ(command([] { return run_set({{"ANSI_PATH", "C:\\GFILES\\SUB"}}); }).code, 0);
+
+    // Stored by hand, or by an older version: --check says what to do.
+    write_section(with_lines(default_lines(), {"ASCII_PATH          =/SRV/BBS/GFILES"}));
+    const CommandRun check = command([] { return run_check("C:\\CANDLYTE.EXE"); });
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("FAIL ASCII_PATH /SRV/BBS/GFILES: the lister needs " + dos +
+                             " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X); correct it "
+                             "with --set ASCII_PATH=DIR\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("ok   ANSI_PATH " + gfiles_path() + "\n"), std::string::npos) << check.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, SetCommandTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         flavour_name);
+
+// Faults come back as records, in the fixed order of the checks, for every caller to say.
+TEST(ValidateSettings, FaultsAreRecordsInTheirFixedOrder) {
+    ListerSettings s = default_settings("GFILES");
+    EXPECT_TRUE(validate_settings(s).empty());
+    s.list_colors = "12x4567";
+    s.today_opts = "BQ";
+    s.header_style = 12;
+    const SettingFaults faults = validate_settings(s, {"SHOW_ONLY_ONCE", "CLEAR_SCREEN"});
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const SettingFault& f : faults) got.emplace_back(f.setting, f.fault);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"LIST_COLORS", kColour},
+                                                                     {"TODAY_OPTS", kToday},
+                                                                     {"CLEAR_SCREEN", kYesNo},
+                                                                     {"SHOW_ONLY_ONCE", kYesNo},
+                                                                     {"HEADER_STYLE", kStyle}}));
+}
+
+// The lists made at build time name every key of the table, in its order.
+TEST(SettingsTable, TheBuiltManualPageAndCompletionNameEveryKey) {
+    std::string man, completion;
+    ASSERT_TRUE(read_file(CANDLYTE_BINARY_DIR "/man/candlyte-config.1", man));
+    ASSERT_TRUE(read_file(CANDLYTE_BINARY_DIR "/completion/candlyte-config", completion));
+    std::string keys;
+    size_t man_at = 0;
+    for (const SettingSpec& spec : kSettings) {
+        keys += (keys.empty() ? "" : " ") + std::string(spec.key);
+        man_at = man.find("\n" + std::string(spec.key) + "=" + spec.default_value, man_at);
+        EXPECT_NE(man_at, std::string::npos) << spec.key;
+    }
+    EXPECT_NE(completion.find("keys=\"" + keys + "\""), std::string::npos);
+    EXPECT_EQ(completion.find("@SETTINGS_KEYS@"), std::string::npos);
+}
+
 TEST(StoreSettings, LinesInOrderWithYesNoWordsAndNothingCut) {
     TempDir dir;
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nX=1\n"));
@@ -262,18 +491,12 @@ TEST(StoreSettings, LinesInOrderWithYesNoWordsAndNothingCut) {
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
     ListerSettings s{};
     const std::string long_path(99, 'L');
-    std::memcpy(s.ascii_path, long_path.c_str(), long_path.size() + 1);
-    std::strcpy(s.ansi_path, "C:\\ANSI");
-    std::strcpy(s.today_opts, "BDHIRS");
-    s.clear_screen_flag = 'y';
-    s.pause_screen_flag = 'Y';
-    s.allow_abort_flag = ' ';
-    s.show_only_once_flag = 'N';
-    s.save_blank_lists_flag = 'n';
-    s.show_blank_lists_flag = 'x';
-    s.add_user_numbers_flag = 'Y';
+    s.ascii_path = long_path;
+    s.ansi_path = "C:\\ANSI";
+    s.today_opts = "BDHIRS";
+    s.clear_screen = s.pause_screen = s.add_user_numbers = true;
     s.header_style = 11;
-    std::memcpy(s.list_colors, "0123459", 7);
+    s.list_colors = "0123459";
     store_settings(ini, s);
     const std::vector<std::string> expected = {
         "ASCII_PATH          =" + long_path,
@@ -300,18 +523,14 @@ TEST(StoreSettings, DefaultValuesStoreAsTheDefaultLines) {
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nX=1\n"));
     IniFile ini;
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", nullptr), IniOpen::created);
-    ListerSettings s{};
-    std::strcpy(s.ascii_path, "$");
-    std::strcpy(s.ansi_path, "$");
-    s.clear_screen_flag = s.pause_screen_flag = s.allow_abort_flag = 'Y';
-    s.show_only_once_flag = s.save_blank_lists_flag = s.show_blank_lists_flag = s.add_user_numbers_flag = 'N';
-    s.header_style = 1;
-    std::memcpy(s.list_colors, default_list_colors, 7);
+    const ListerSettings s = default_settings("$");
     store_settings(ini, s);
     const std::vector<std::string> lines = default_lines();
     ASSERT_EQ(lines.size(), 13u);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::string(ini.entry(static_cast<int>(i))), lines[i]);
-    EXPECT_EQ(std::string(default_list_colors, 7), "3257121");
+    EXPECT_EQ(default_list_colors(), "3257121");
+    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
+    EXPECT_EQ(lines[12], "LIST_COLORS         =3,2,5,7,1,2,1");
     ini.close();
 }
 

@@ -40,10 +40,10 @@ struct RunResult {
     Seen seen;
 };
 
-RunResult run(std::vector<const char*> args = {"candlyte-config"}) {
+RunResult run() {
     RunResult r;
     platform::set_console_capture(&r.out);
-    r.code = run_startup(static_cast<int>(args.size()), args.data(), "C:\\BBS\\CANDLYTE.EXE",
+    r.code = run_startup("C:\\BBS\\CANDLYTE.EXE",
                          [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                              r.seen.called = true;
                              r.seen.display_path = session.display_path;

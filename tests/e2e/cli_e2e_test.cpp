@@ -7,6 +7,8 @@ TEST(CliOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a 
 // The command line, as scripts use it: the real program on both kinds of tree, with its
 // standard output, standard error and exit code, and the files' bytes and time stamps.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,12 +37,14 @@ std::string slurp(const std::string& path) {
     return s;
 }
 
-// The program run in `dir` with `args` (a shell word list), standard input empty.
-Result run(const std::string& dir, const std::string& args, const std::string& env = "env -u CANDLYTE_DRIVE_C") {
+// The program run in `dir` with `args` (a shell word list), standard input empty; standard
+// output to a file unless `to` redirects it elsewhere (">/dev/full", ">&-").
+Result run(const std::string& dir, const std::string& args, const std::string& env = "env -u CANDLYTE_DRIVE_C",
+           const std::string& to = "") {
     TempDir scratch(false);
     const std::string out = scratch / "out", err = scratch / "err";
     const std::string cmd = "cd '" + dir + "' && " + env + " '" CANDLYTE_BINARY_DIR "/candlyte-config' " + args +
-                            " < /dev/null > '" + out + "' 2> '" + err + "'";
+                            " < /dev/null " + (to.empty() ? "> '" + out + "'" : to) + " 2> '" + err + "'";
     Result r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -77,7 +81,8 @@ protected:
 };
 
 std::string defaults(const std::string& gfiles) {
-    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
+    // What the first start writes: the GFILES directory itself, not "$".
+    return "ASCII_PATH=" + gfiles + "\nANSI_PATH=" + gfiles +
            "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
            "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
 }
@@ -107,7 +112,13 @@ TEST_P(Cli, EveryCommand) {
          },
          false},
         {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
-        {"--get=ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
+        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, gfiles() + "\n"); }, false},
+        {"--get header_style --get clear_screen --g=ASCII_PATH", 0,
+         [&](const Result& r) {
+             EXPECT_EQ(r.out, "1\nYes\n" + gfiles() + "\n");
+             EXPECT_EQ(r.err, missing);
+         },
+         false},
         {"--bogus", 2,
          [&](const Result& r) {
              EXPECT_EQ(r.out, "");
@@ -122,6 +133,29 @@ TEST_P(Cli, EveryCommand) {
          false},
         {"--drive Q", 2, [](const Result& r) { EXPECT_NE(r.err.find("--drive takes X=DIR"), std::string::npos); }, false},
         {"--show --get X", 2, [](const Result& r) { EXPECT_NE(r.err.find("only one of"), std::string::npos); }, false},
+        // All or nothing: a word that is no setting, or /INSTALL beside it, and nothing is done.
+        {"--set HEADER_STYLE=4 CLEAR_SCREEN No", 2,
+         [&](const Result& r) {
+             EXPECT_EQ(r.err, "candlyte-config: --set takes KEY=VALUE, not 'CLEAR_SCREEN'" + try_help);
+         },
+         false},
+        {"--set HEADER_STYLE=4 -- --show", 2,
+         [&](const Result& r) { EXPECT_EQ(r.err, "candlyte-config: --set takes KEY=VALUE, not '--show'" + try_help); },
+         false},
+        {"/install --set HEADER_STYLE=4", 2,
+         [&](const Result& r) { EXPECT_EQ(r.err, "candlyte-config: /INSTALL cannot be given with --set" + try_help); },
+         false},
+        {"--yes --check /INSTALL", 2,
+         [&](const Result& r) {
+             EXPECT_EQ(r.out, "");
+             EXPECT_EQ(r.err, "candlyte-config: /INSTALL cannot be given with --check" + try_help);
+         },
+         false},
+        {"--s", 2,
+         [&](const Result& r) {
+             EXPECT_EQ(r.err, "candlyte-config: option '--s' is ambiguous; possibilities: '--show' '--set'" + try_help);
+         },
+         false},
         {"--charset ebcdic", 2, [](const Result& r) { EXPECT_NE(r.err.find("unknown character set"), std::string::npos); },
          false},
         // All or nothing: one invalid value and nothing is written.
@@ -197,7 +231,111 @@ TEST_P(Cli, BbsDirAndDrive) {
     const Result check = run(tmp_.path(), "--bbsdir '" + bbs_ + "' --drive D=" + tmp_.path() + " --check");
     EXPECT_EQ(check.code, 0) << check.out;
     EXPECT_NE(check.out.find("ok   logon event D:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << check.out;
-    EXPECT_EQ(run(tmp_.path(), "--bbsdir '" + tmp_.path() + "/nowhere' --show").code, 1);
+    const Result nowhere = run(tmp_.path(), "--bbsdir '" + tmp_.path() + "/nowhere' --show");
+    EXPECT_EQ(nowhere.code, 1);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_EQ(nowhere.err, "\nCannot change to " + tmp_.path() + "/nowhere.\n");
+}
+
+// A WWIV.INI that is there but cannot be opened is no missing one: the queries say what is
+// wrong and fail, as a --set does, rather than show the defaults.
+TEST_P(Cli, AWwivIniThatCannotBeReadFailsEveryQuery) {
+    const std::string dos_ini = bbs_ + "/WWIV.INI";  // the name the program asks for
+    struct Shape {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Shape shapes[] = {
+        {"directory", [&] { ASSERT_EQ(mkdir(ini().c_str(), 0755), 0); }, "it is a directory"},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(ini().c_str(), 0644), 0); }, "it is not a regular file"},
+        {"dangling link", [&] { ASSERT_EQ(symlink("gone.ini", ini().c_str()), 0); },
+         "it is a symbolic link to a missing file"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ASSERT_EQ(std::remove(ini().c_str()), 0);
+        shape.make();
+        const std::string message = "\nWWIV.INI cannot be read: " + std::string(shape.why) + " (" + dos_ini + ").\n";
+        for (const char* args : {"--show", "--get HEADER_STYLE"}) {
+            SCOPED_TRACE(args);
+            const Result r = run(bbs_, args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, message);
+        }
+        const Result check = run(bbs_, "--check");
+        EXPECT_EQ(check.code, 1);
+        EXPECT_NE(check.out.find("FAIL WWIV.INI: " + message.substr(1, message.size() - 2) + "\n"), std::string::npos)
+            << check.out;
+        EXPECT_EQ(check.out.find("ok   WWIV.INI"), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("[Candlyte] section"), std::string::npos) << check.out;
+    }
+}
+
+// Held by another program for longer than the retries last.
+TEST_P(Cli, AWwivIniHeldPastTheRetriesIsSaidSo) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(ini().c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(3);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(4);
+        if (read(release[0], &c, 1) < 0) _exit(5);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const Result r = run(bbs_, "--get HEADER_STYLE");
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nWWIV.INI cannot be read: another program is using it (" + bbs_ + "/WWIV.INI).\n");
+}
+
+// --check says so when there is no WWIV.INI at all, rather than "ok".
+TEST_P(Cli, CheckWithoutWwivIni) {
+    ASSERT_EQ(std::remove(ini().c_str()), 0);
+    const Result r = run(bbs_, "--check");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("ok   WWIV.INI"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FAIL WWIV.INI " + bbs_ + "/WWIV.INI: does not exist; run candlyte-config once to create it "
+                         "with the [Candlyte] section\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ok   settings\n"), std::string::npos) << r.out;
+    struct stat st;
+    EXPECT_NE(stat(ini().c_str(), &st), 0) << "--check created it";
+}
+
+// A result that does not reach standard output is a failure, said on standard error; with
+// standard output closed, nothing meant for it lands in a file the program opens.
+TEST_P(Cli, AResultThatCannotBeWrittenIsReported) {
+    const std::string config = bbs_ + (dos() ? "/CONFIG.DAT" : "/config.dat");
+    for (const char* to : {">/dev/full", ">&-"}) {
+        const std::string why = std::string(to) == ">&-" ? "it is closed" : "no space left on device";
+        for (const char* args : {"--show", "--get HEADER_STYLE", "--check", "--help", "--version"}) {
+            SCOPED_TRACE(std::string(args) + " " + to);
+            const Result r = run(bbs_, args, "env -u CANDLYTE_DRIVE_C", to);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find("\nThe result could not be written to standard output: " + why + ".\n"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    // /INSTALL prints its dialogue on standard output while CONFIG.DAT is open for writing.
+    ASSERT_TRUE(write_file(bbs_ + "/CANDLYTE.EXE", "MZ"));
+    run(bbs_, "--yes /INSTALL", "env CANDLYTE_DRIVE_C=" + bbs_, ">&-");
+    EXPECT_EQ(slurp(config).find("Installation"), std::string::npos);
+    EXPECT_EQ(slurp(ini()).find("Installation"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, Cli, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
@@ -285,12 +423,21 @@ TEST(CliCompletion, OptionsAndKeys) {
         {"candlyte-config --set CLEAR", 2, "CLEAR_SCREEN="},
         {"candlyte-config --set A=1 LIST", 3, "LIST_COLORS="},
         {"candlyte-config --charset c", 2, "cp437"},
+        // Bash hands "KEY=VALUE" over as three words, and "--get=" as two.
+        {"candlyte-config --set A = 1 LIST", 5, "LIST_COLORS="},
+        {"candlyte-config --set HEADER_STYLE = 2 CLEAR_SCREEN = No --sh", 8, "--show"},
+        {"candlyte-config --get = he", 3, "HEADER_STYLE"},
+        {"candlyte-config --get =", 2,
+         "ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE "
+         "SAVE_BLANK_LISTS SHOW_BLANK_LISTS ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS"},
+        {"candlyte-config --set = clear", 3, "CLEAR_SCREEN="},
+        {"candlyte-config --set A = 1 B =", 6, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         TempDir scratch(false);
         const std::string out = scratch / "out";
-        const std::string cmd = "bash -c 'source " CANDLYTE_SOURCE_DIR "/tools/completion/candlyte-config; "
+        const std::string cmd = "bash -c 'source " CANDLYTE_BINARY_DIR "/completion/candlyte-config; "
                                 "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
                                 "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

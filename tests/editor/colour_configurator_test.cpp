@@ -24,7 +24,7 @@ void leave(Harness& h) {
 }
 
 void set_today(Harness& h, bool today) {
-    if (today) h.preset([](ListerSettings& s) { std::strcpy(s.today_path, "C:\\TODAY"); });
+    if (today) h.preset([](ListerSettings& s) { s.today_path = "C:\\TODAY"; });
 }
 
 struct Element {
@@ -92,7 +92,7 @@ TEST(ColourConfigurator, EachDigitSelectsItsColour) {
     for (int d = 0; d < 10; ++d) {
         Harness h;
         set_today(h, true);
-        h.preset([d](ListerSettings& s) { std::memset(s.list_colors, '0' + d, 7); });
+        h.preset([d](ListerSettings& s) { s.list_colors = std::string(7, static_cast<char>('0' + d)); });
         const size_t first = enter_configurator(h);
         h.display.key('q');
         leave(h);
@@ -128,7 +128,7 @@ TEST(ColourConfigurator, KeysChangeMoveAndResetTheDigits) {
     for (const Case& c : cases) {
         Harness h;
         set_today(h, c.today);
-        h.preset([&](ListerSettings& s) { std::memcpy(s.list_colors, c.loaded, 7); });
+        h.preset([&](ListerSettings& s) { s.list_colors.assign(c.loaded, 7); });
         enter_configurator(h);
         for (const auto& k : c.keys) {
             if (k.size() == 2)
@@ -140,7 +140,7 @@ TEST(ColourConfigurator, KeysChangeMoveAndResetTheDigits) {
         h.display.ext(kF10);
         if (std::memcmp(c.loaded, c.digits, 7) != 0) h.display.key('n');
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(std::string(h.session.working.list_colors, 7), c.digits) << c.loaded << " " << c.keys.size();
+        EXPECT_EQ(h.session.working.list_colors, c.digits) << c.loaded << " " << c.keys.size();
         EXPECT_EQ(h.clock.delays.size(), 30 * c.flashes);
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "F10 asked only when the digits changed";
     }
@@ -249,7 +249,7 @@ TEST(ColourConfigurator, NameFieldWithAndWithoutUserNumbers) {
         o.demo.birth_year = 9;
         Harness h(o);
         set_today(h, true);
-        if (c.numbers) h.preset([](ListerSettings& s) { s.add_user_numbers_flag = 'Y'; });
+        if (c.numbers) h.preset([](ListerSettings& s) { s.add_user_numbers = true; });
         const size_t first = enter_configurator(h);
         h.display.key('q');
         leave(h);

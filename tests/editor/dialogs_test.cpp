@@ -195,7 +195,7 @@ TEST(PathDialog, TheFortyFirstCharacterIsIgnored) {
 TEST(PathDialog, AnythingButADirectoryIsRefusedWithAMessage) {
     for (const std::string typed : {"CONFIG.DAT", "NOWHERE", "C:\\BBS\\CONFIG.DAT\\X"}) {
         Harness h;
-        h.preset([](ListerSettings& s) { std::strcpy(s.ascii_path, "C:\\OLD"); });
+        h.preset([](ListerSettings& s) { s.ascii_path = "C:\\OLD"; });
         const std::string here = cwd();
         open_item(h, 1);
         h.display.type(typed + "\r");
@@ -233,7 +233,7 @@ ChecklistRun run_checklist(const char* loaded, const std::vector<std::vector<uin
     HarnessOptions o;
     o.video_mode = mode;
     Harness h(o);
-    h.preset([&](ListerSettings& s) { std::strcpy(s.today_opts, loaded); });
+    h.preset([&](ListerSettings& s) { s.today_opts = loaded; });
     for (int i = 1; i < 4; ++i) h.display.ext(kDown);
     const size_t enter = h.display.queued;
     h.display.key(13);
@@ -407,13 +407,13 @@ TEST(YesNoToggles, EachFlagFlipsOnItsOwnLine) {
     }
 }
 
-TEST(YesNoToggles, AnythingButYBecomesY) {
+TEST(YesNoToggles, NoBecomesYes) {
     Harness h;
-    h.preset([](ListerSettings& s) { s.pause_screen_flag = 'x'; });
+    h.preset([](ListerSettings& s) { s.pause_screen = false; });
     open_item(h, 6);
     leave(h);
     EXPECT_TRUE(h.run());
-    EXPECT_EQ(h.session.working.pause_screen_flag, 'Y');
+    EXPECT_TRUE(h.session.working.pause_screen);
     EXPECT_EQ(h.display.shots.at(0).text(19, 10, 42), item_text("Pause Screen", "No"));
 }
 

@@ -11,12 +11,12 @@
 #include <stdexcept>
 
 #include "dosenv/shared_file.h"
+#include "driver/settings_stage.h"
 #include "editor/editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/os.h"
-#include "screen/virtual_screen.h"
 
 namespace editor_test {
 namespace {
@@ -155,7 +155,6 @@ Harness::~Harness() {
     platform::set_display(nullptr);
     platform::reset_clock();
     platform::reset_os();
-    screen_reset_for_tests();
     current = nullptr;
     unsetenv("CANDLYTE_DRIVE_C");
     if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
@@ -164,7 +163,6 @@ Harness::~Harness() {
 
 bool Harness::run(const std::string& display_path) {
     platform::set_display(&display);
-    screen_reset_for_tests();
     session.display_path = display_path;
     return run_editor(session, config, sysop);
 }

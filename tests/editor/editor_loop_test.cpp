@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/settings_stage.h"
+#include "editor/items.h"
 #include "platform/os.h"
 #include "tests/editor/editor_harness.h"
 
@@ -110,13 +112,13 @@ TEST(EditorScreen, StartScreenColourAndMonochrome) {
 TEST(EditorScreen, LinesShowTheWorkingValuesCutToTheirFields) {
     Harness h;
     h.preset([](ListerSettings& s) {
-        std::strcpy(s.ascii_path, "C:\\BBS\\LISTINGS\\ASCII\\DAILY\\OUT");  // 31 characters
-        std::strcpy(s.ansi_path, "C:\\BBS\\LISTINGS\\ANSI\\DAILY\\OUT2");   // 31
-        std::strcpy(s.today_path, "C:\\TODAY");
-        std::strcpy(s.today_opts, "BDHIRS");
-        s.clear_screen_flag = 'N';
-        s.show_only_once_flag = 'Y';
-        s.add_user_numbers_flag = 'Y';
+        s.ascii_path = "C:\\BBS\\LISTINGS\\ASCII\\DAILY\\OUT";  // 31 characters
+        s.ansi_path = "C:\\BBS\\LISTINGS\\ANSI\\DAILY\\OUT2";   // 31
+        s.today_path = "C:\\TODAY";
+        s.today_opts = "BDHIRS";
+        s.clear_screen = false;
+        s.show_only_once = true;
+        s.add_user_numbers = true;
         s.header_style = 11;
     });
     h.display.ext(kF10);
@@ -299,6 +301,34 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
     }
 }
 
+// Opened on a section holding invalid values: the first of them is the current item and its
+// message is shown; F1 writes the values as shown, the invalid one included, unchanged or not.
+TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
+    Harness h;
+    std::vector<std::string> invalid = h.section_before();
+    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
+    ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
+    h.session.finish();
+    SettingFaults faults;
+    ASSERT_FALSE(run_settings_stage(h.session, h.config, SettingsAccess::edit, faults));
+    ASSERT_TRUE(keep_invalid_section_for_editing(h.session, faults));
+    h.display.key(' ');  // dismisses the message
+    h.display.ext(kF1);
+    h.display.ext(kF10);
+    EXPECT_TRUE(h.run());
+    const Shot& first = h.display.shots.at(0);
+    EXPECT_EQ(first.text(11, 11, 57), "WWIV.INI entry for CLEAR_SCREEN must contain a Yes or No.");
+    const Shot& after = h.display.shots.at(1);
+    EXPECT_TRUE(after.attrs_are(kItemColumn, item_row(5), kItemWidth, 0x5F)) << "Clear Screen is the current item";
+    EXPECT_EQ(after.text(19, item_row(5), 42), "Clear Screen" + std::string(28, ' ') + "No");
+    EXPECT_EQ(after.row(23).substr(0, 65), kHelp[4]);
+    std::vector<std::string> corrected = with_line(invalid, 4, "CLEAR_SCREEN        =No");
+    corrected = with_line(corrected, 7, "SHOW_ONLY_ONCE      =No");
+    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(corrected));
+    EXPECT_EQ(h.display.shots.size(), h.display.queued) << "nothing left to ask after F1";
+}
+
 // Two editors on one file: another one saves while this one is open. Keys this run did not
 // change keep what the other wrote; a key both changed gets this run's value, and the editor
 // says that the file had been changed since it was read.
@@ -423,18 +453,18 @@ TEST(EditorReset, F5AfterEditsOfDefaultsLeavesNoChanges) {
 TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     Harness h;
     h.preset([](ListerSettings& s) {
-        std::strcpy(s.ascii_path, "C:\\OUT");
-        std::strcpy(s.today_path, "C:\\TODAY");
-        std::strcpy(s.today_opts, "BD");
-        s.clear_screen_flag = 'N';
-        s.pause_screen_flag = 'N';
-        s.allow_abort_flag = 'N';
-        s.show_only_once_flag = 'Y';
-        s.save_blank_lists_flag = 'Y';
-        s.show_blank_lists_flag = 'Y';
-        s.add_user_numbers_flag = 'Y';
+        s.ascii_path = "C:\\OUT";
+        s.today_path = "C:\\TODAY";
+        s.today_opts = "BD";
+        s.clear_screen = false;
+        s.pause_screen = false;
+        s.allow_abort = false;
+        s.show_only_once = true;
+        s.save_blank_lists = true;
+        s.show_blank_lists = true;
+        s.add_user_numbers = true;
         s.header_style = 7;
-        std::memcpy(s.list_colors, "9999999", 7);
+        s.list_colors = "9999999";
     });
     h.display.ext(kUp);
     h.display.ext(kUp);  // item 12

@@ -46,9 +46,9 @@ TEST(HeaderLine, TheTenPatterns) {
     for (int16_t style = 1; style <= 10; ++style) EXPECT_EQ(header_line(style), expected[style - 1]) << style;
 }
 
-TEST(HeaderLine, OtherNumbersLeaveTheLastLine) {
+TEST(HeaderLine, OtherNumbersGiveNoLineWhateverCameBefore) {
     header_line(2);
-    for (int16_t style : {0, 12, -1, 300}) EXPECT_EQ(header_line(style), std::string("-=-=-=-=-=-=-=-=-=-=-=-=-"));
+    for (int16_t style : {0, 12, -1, 300}) EXPECT_EQ(header_line(style), "") << style;
 }
 
 TEST(HeaderLine, StyleElevenTakesTheFirstLineOfHeaderTxt) {

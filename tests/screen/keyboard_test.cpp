@@ -60,14 +60,13 @@ TEST_F(KeyboardTest, InputLineEditsInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CursorAtRead k;
-        platform::set_display(&k);
-        screen_reset_for_tests();
+        use_screen_on(k);
         start_in_buffer();
         std::memset(line, 'q', sizeof line);
-        screen_flush();
+        screen_flush(s());
         const uint16_t buffered = buf(10, 11);
         k.push_keys(c.keys);
-        input_line(line, c.max_length, 10, 11, 0x1F, c.upper);
+        input_line(s(), line, c.max_length, 10, 11, 0x1F, c.upper);
 
         EXPECT_EQ(std::string(line), c.text);
         EXPECT_EQ(k.row_text(11).substr(10, 6), c.screen);
@@ -77,13 +76,12 @@ TEST_F(KeyboardTest, InputLineEditsInPlace) {
         EXPECT_EQ(buf(10, 11), buffered) << "the echo is not in the buffer";
         EXPECT_EQ(k.cursor_row, 25) << "hidden below the last row";
         EXPECT_EQ(k.cursor_col, 0);
-        EXPECT_EQ(virtual_screen.draw_to_buffer, 1);
+        EXPECT_EQ(s().draw_to_buffer, 1);
     }
-    platform::set_display(&d());
 }
 
 TEST_F(KeyboardTest, InputLineShowsEachKeyAndMovesTheCursorAsItGoes) {
-    screen_flush();
+    screen_flush(s());
     struct Seen {
         uint8_t row, col;
         uint16_t first, second;
@@ -97,10 +95,10 @@ TEST_F(KeyboardTest, InputLineShowsEachKeyAndMovesTheCursorAsItGoes) {
             seen.push_back({cursor_row, cursor_col, video_memory()[11 * 80 + 10], video_memory()[11 * 80 + 11]});
         }
     } rec;
-    platform::set_display(&rec);
-    screen_init();
+    use_screen_on(rec);
+    screen_init(s());
     rec.push_keys({'a', 'b', 8, 13});
-    input_line(line, 10, 10, 11, 0x1F, 0);
+    input_line(s(), line, 10, 10, 11, 0x1F, 0);
 
     ASSERT_FALSE(rec.seen.empty());
     // The last frame before each key is read shows that key's echo and the cursor after it.
@@ -115,18 +113,17 @@ TEST_F(KeyboardTest, InputLineShowsEachKeyAndMovesTheCursorAsItGoes) {
     EXPECT_TRUE(shown(11, 0x1F00 | 'a', 0x1F20)) << "backspace blanks the cell in the attribute";
     EXPECT_EQ(rec.seen.back().row, 25) << "the hidden cursor reaches the terminal";
     EXPECT_STREQ(line, "a");
-    platform::set_display(&d());
 }
 
 TEST_F(KeyboardTest, GetKeyDeliversExtendedKeysAsZeroThenTheScanCode) {
     d().push_extended(0x3B);  // F1
     d().push_text("y");
-    EXPECT_EQ(key_waiting(), 1);
-    EXPECT_EQ(get_key(1), 0);
-    EXPECT_EQ(get_key(0), 0x3B);
-    EXPECT_EQ(key_waiting(), 1) << "testing does not take the key";
-    EXPECT_EQ(get_key(1), 'y');
-    EXPECT_EQ(key_waiting(), 0);
+    EXPECT_EQ(key_waiting(s()), 1);
+    EXPECT_EQ(get_key(s(), 1), 0);
+    EXPECT_EQ(get_key(s(), 0), 0x3B);
+    EXPECT_EQ(key_waiting(s()), 1) << "testing does not take the key";
+    EXPECT_EQ(get_key(s(), 1), 'y');
+    EXPECT_EQ(key_waiting(s()), 0);
 }
 
 // Logs every keyboard test, time-slice release, wait and read, and lets a key arrive on
@@ -154,13 +151,11 @@ std::vector<std::string> ArrivingKey::log;
 
 TEST_F(KeyboardTest, GetKeyTestsFirstThenReleasesTheSliceWhileWaiting) {
     struct Restore {
-        platform::MemoryDisplay& display;
         ~Restore() {
-            platform::set_display(&display);
             multitasker_flags = 0;
             reset_multitasker_interrupts();
         }
-    } restore{d()};
+    } restore;
     multitasker_flags = kWindows;
     multitasker_interrupts().int2f = [](uint16_t ax) -> uint16_t {
         if (ax == 0x1680) ArrivingKey::log.push_back("release");
@@ -185,15 +180,15 @@ TEST_F(KeyboardTest, GetKeyTestsFirstThenReleasesTheSliceWhileWaiting) {
         ArrivingKey k;
         k.arrive_on_wait = c.arrive_on_wait;
         if (c.key_ready) k.push_keys({'k'});
-        platform::set_display(&k);
+        VirtualScreen on_k(k);
         ArrivingKey::log.clear();
-        EXPECT_EQ(get_key(c.wait), 'k') << c.name;
+        EXPECT_EQ(get_key(on_k, c.wait), 'k') << c.name;
         EXPECT_EQ(ArrivingKey::log, c.expected) << c.name;
     }
 }
 
 TEST_F(KeyboardTest, SpeakerBeep) {
-    speaker_beep();
+    speaker_beep(s());
     ASSERT_EQ(d().beeps.size(), 1u);
     EXPECT_EQ(d().beeps[0].hz, 2000u);
     EXPECT_EQ(d().beeps[0].ms, 30u);

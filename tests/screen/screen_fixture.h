@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Shared set-up for the screen tests: an in-memory display installed as the display, the
-// screen forgotten before and after each test, and readable views of cells.
+// Shared set-up for the screen tests: an in-memory display and a fresh screen on it for
+// each test, and readable views of cells.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,45 +63,50 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { use_display(3, 80, 24); }
     void TearDown() override {
-        screen_reset_for_tests();
+        screen_.reset();
         reset_screen_heap();
-        platform::set_display(nullptr);
     }
 
-    // Replaces the display and forgets the screen; screen_init is up to the test.
+    // Replaces the display and the screen on it; screen_init is up to the test.
     platform::MemoryDisplay& use_display(uint8_t mode, uint16_t columns, uint8_t rows_minus_1) {
-        screen_reset_for_tests();
+        screen_.reset();
         display_ = std::make_unique<platform::MemoryDisplay>(mode, columns, rows_minus_1);
-        platform::set_display(display_.get());
+        screen_ = std::make_unique<VirtualScreen>(*display_);
         return *display_;
     }
+    // A fresh screen on another display, which must outlive the test or the next call.
+    void use_screen_on(platform::Display& other) {
+        screen_.reset();
+        screen_ = std::make_unique<VirtualScreen>(other);
+    }
     platform::MemoryDisplay& d() { return *display_; }
+    VirtualScreen& s() { return *screen_; }
+    const VirtualScreen& s() const { return *screen_; }
 
     // The editor's start: the buffer is a copy of the screen and the target.
     void start_in_buffer() {
-        screen_init();
-        screen_snapshot();
-        virtual_screen.draw_to_buffer = 1;
+        screen_init(s());
+        screen_snapshot(s());
+        s().draw_to_buffer = true;
     }
 
-    int columns() const { return virtual_screen.last_col + 1; }
-    int cell_count() const { return virtual_screen.size_bytes / 2; }
-    uint16_t buf(int x, int y) const { return virtual_screen.buffer[y * columns() + x]; }
-    uint16_t vid(int x, int y) const { return virtual_screen.video[y * columns() + x]; }
-    std::vector<uint16_t> buffer_cells() const {
-        return {virtual_screen.buffer, virtual_screen.buffer + cell_count()};
-    }
+    int columns() const { return s().last_col + 1; }
+    int cell_count() const { return s().size_bytes / 2; }
+    uint16_t buf(int x, int y) const { return s().buffer[y * columns() + x]; }
+    uint16_t vid(int x, int y) const { return s().video[y * columns() + x]; }
+    std::vector<uint16_t> buffer_cells() const { return {s().buffer, s().buffer + cell_count()}; }
     // Every cell of the buffer different, so a misplaced copy shows.
     void fill_buffer_with_pattern() {
         for (int i = 0; i < cell_count(); ++i)
-            virtual_screen.buffer[i] = static_cast<uint16_t>(((i * 7) & 0x7F) << 8 | (0x21 + i % 90));
+            s().buffer[i] = static_cast<uint16_t>(((i * 7) & 0x7F) << 8 | (0x21 + i % 90));
     }
     std::vector<std::string> buffer_region(int x0, int y0, int x1, int y1) const {
-        return region(virtual_screen.buffer, columns(), x0, y0, x1, y1);
+        return region(s().buffer, columns(), x0, y0, x1, y1);
     }
 
 private:
     std::unique_ptr<platform::MemoryDisplay> display_;
+    std::unique_ptr<VirtualScreen> screen_;
 };
 
 }  // namespace screen_test

@@ -34,53 +34,53 @@ TEST_F(ScreenTest, InitTakesModeAndSizeFromTheBios) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " columns " + std::to_string(c.columns) + " rows-1 " +
                      std::to_string(c.bios_rows_minus_1));
         platform::MemoryDisplay& md = use_display(c.mode, c.columns, c.bios_rows_minus_1);
-        virtual_screen.draw_to_buffer = 1;
-        screen_init();
-        EXPECT_EQ(virtual_screen.mono, c.mono);
-        EXPECT_EQ(virtual_screen.last_col, c.last_col);
-        EXPECT_EQ(virtual_screen.last_row, c.last_row);
-        EXPECT_EQ(virtual_screen.size_bytes, c.size_bytes);
-        EXPECT_EQ(virtual_screen.video, md.video_memory());
-        EXPECT_NE(virtual_screen.buffer, nullptr);
-        EXPECT_NE(virtual_screen.buffer, virtual_screen.video);
-        EXPECT_EQ(virtual_screen.draw_to_buffer, 0);
+        s().draw_to_buffer = true;
+        screen_init(s());
+        EXPECT_EQ(s().mono, c.mono);
+        EXPECT_EQ(s().last_col, c.last_col);
+        EXPECT_EQ(s().last_row, c.last_row);
+        EXPECT_EQ(s().size_bytes, c.size_bytes);
+        EXPECT_EQ(s().video, md.video_memory());
+        EXPECT_NE(s().buffer, nullptr);
+        EXPECT_NE(s().buffer, s().video);
+        EXPECT_FALSE(s().draw_to_buffer);
     }
 }
 
 TEST_F(ScreenTest, RowCountIsFetchedOnlyWhileUnknownAndTheBufferGrowsWithTheScreen) {
     use_display(3, 40, 42);
-    screen_init();
-    ASSERT_EQ(virtual_screen.last_row, 42);
+    screen_init(s());
+    ASSERT_EQ(s().last_row, 42);
 
     // A second init on a wider screen that reports 25 rows keeps the 43 rows it knew and
     // must still have room for every cell.
     platform::MemoryDisplay wide(3, 80, 42);
-    platform::set_display(&wide);
-    screen_init();
-    EXPECT_EQ(virtual_screen.last_row, 42);
-    EXPECT_EQ(virtual_screen.size_bytes, 80 * 43 * 2);
-    virtual_screen.draw_to_buffer = 1;
-    clear_screen(0x1F);
-    screen_flush();
+    s().display = &wide;
+    screen_init(s());
+    EXPECT_EQ(s().last_row, 42);
+    EXPECT_EQ(s().size_bytes, 80 * 43 * 2);
+    s().draw_to_buffer = true;
+    clear_screen(s(), 0x1F);
+    screen_flush(s());
     EXPECT_EQ(wide.attr_at(79, 42), 0x1F);
     EXPECT_EQ(wide.char_at(79, 42), 0);
-    screen_reset_for_tests();
 }
 
-TEST_F(ScreenTest, CellIndexIsLinearWithEightBitCoordinates) {
-    screen_init();
+TEST_F(ScreenTest, CellIndexIsLinearAndNeverCutsACoordinate) {
+    screen_init(s());
     struct Case {
         int x, y;
-        uint16_t index;
+        int index;
     };
     const Case cases[] = {{0, 0, 0}, {79, 0, 79}, {0, 1, 80}, {5, 24, 1925}, {79, 24, 1999},
-                          {3, 256 + 2, 163},   // the row is cut to 8 bits
-                          {-1, 2, 159}};       // the column is a signed byte
-    for (const Case& c : cases) EXPECT_EQ(cell_index(c.x, c.y), c.index) << c.x << "," << c.y;
+                          {3, 256 + 2, 20643},  // no row wraps round to the top
+                          {200, 0, 200},        // nor a column to the left
+                          {-1, 2, 159}};
+    for (const Case& c : cases) EXPECT_EQ(cell_index(s(), c.x, c.y), c.index) << c.x << "," << c.y;
 
     use_display(3, 40, 24);
-    screen_init();
-    EXPECT_EQ(cell_index(3, 2), 83);
+    screen_init(s());
+    EXPECT_EQ(cell_index(s(), 3, 2), 83);
 }
 
 TEST_F(ScreenTest, MonochromeMappingOfAttributes) {
@@ -90,18 +90,14 @@ TEST_F(ScreenTest, MonochromeMappingOfAttributes) {
         {0x80, 0x07}, {0x00, 0x07},
     };
     use_display(7, 80, 24);
-    screen_init();
+    screen_init(s());
     for (auto [in, out] : cases) {
-        uint8_t a = in;
-        mono_attr(a);
-        EXPECT_EQ(a, out) << std::hex << int(in);
+        EXPECT_EQ(mono_attr(s(), in), out) << std::hex << int(in);
     }
     use_display(3, 80, 24);
-    screen_init();
+    screen_init(s());
     for (auto [in, out] : cases) {
-        uint8_t a = in;
-        mono_attr(a);
-        EXPECT_EQ(a, in) << "colour passes unchanged: " << std::hex << int(in);
+        EXPECT_EQ(mono_attr(s(), in), in) << "colour passes unchanged: " << std::hex << int(in);
     }
 }
 
@@ -112,13 +108,13 @@ TEST_F(ScreenTest, EveryWriterMapsItsAttributeOnMonochrome) {
         int x, y;  // a cell the writer colours
     };
     const Case cases[] = {
-        {"put_char_at", [] { put_char_at(3, 2, 0x4F, 'a'); }, 3, 2},
-        {"put_text_at", [] { put_text_at(3, 2, 0x4F, "ab"); }, 4, 2},
-        {"print_at", [] { print_at(3, 2, 0x4F, "%d", 42); }, 4, 2},
-        {"fill_attr_at", [] { fill_attr_at(3, 2, 2, 0x4F); }, 4, 2},
-        {"clear_screen", [] { clear_screen(0x4F); }, 79, 24},
-        {"scroll_region_up", [] { scroll_region_up(0, 0, 10, 5, 0x4F, 1); }, 9, 4},
-        {"scroll_region_down", [] { scroll_region_down(0, 0, 10, 5, 0x4F, 1); }, 9, 0},
+        {"put_char_at", [this] { put_char_at(s(), 3, 2, 0x4F, 'a'); }, 3, 2},
+        {"put_text_at", [this] { put_text_at(s(), 3, 2, 0x4F, "ab"); }, 4, 2},
+        {"print_at", [this] { print_at(s(), 3, 2, 0x4F, "%d", 42); }, 4, 2},
+        {"fill_attr_at", [this] { fill_attr_at(s(), 3, 2, 2, 0x4F); }, 4, 2},
+        {"clear_screen", [this] { clear_screen(s(), 0x4F); }, 79, 24},
+        {"scroll_region_up", [this] { scroll_region_up(s(), {0, 0, 10, 5}, 0x4F, 1); }, 9, 4},
+        {"scroll_region_down", [this] { scroll_region_down(s(), {0, 0, 10, 5}, 0x4F, 1); }, 9, 0},
     };
     for (const Case& c : cases) {
         use_display(7, 80, 24);
@@ -131,24 +127,37 @@ TEST_F(ScreenTest, EveryWriterMapsItsAttributeOnMonochrome) {
 TEST_F(ScreenTest, TextRunsContinueOnTheNextRow) {
     start_in_buffer();
     const uint16_t before = buf(5, 4);
-    put_text_at(75, 3, 0x1E, "0123456789");
+    put_text_at(s(), 75, 3, 0x1E, "0123456789");
     EXPECT_EQ(buffer_region(75, 3, 79, 3)[0], "01234|1E1E1E1E1E");
     EXPECT_EQ(buffer_region(0, 4, 4, 4)[0], "56789|1E1E1E1E1E");
     EXPECT_EQ(buf(5, 4), before);
     EXPECT_EQ(buf(74, 3), 0x0720);
 
     const std::vector<uint16_t> all = buffer_cells();
-    put_text_at(10, 10, 0x1E, "");
+    put_text_at(s(), 10, 10, 0x1E, "");
     EXPECT_EQ(buffer_cells(), all) << "an empty text writes nothing";
+}
+
+TEST_F(ScreenTest, WritesOffTheScreenAreDropped) {
+    screen_init(s());  // straight to video, whose block has a spare row after the screen
+    put_text_at(s(), 78, 24, 0x1E, "abcd");
+    put_char_at(s(), -1, 0, 0x1E, 'x');
+    put_char_at(s(), 0, 300, 0x1E, 'x');
+    fill_attr_at(s(), 79, 24, 50, 0x4F);
+    set_background_at(s(), -5, 0, 5, 0x4F);
+    EXPECT_EQ(vid(78, 24), 0x1E00 | 'a');
+    EXPECT_EQ(vid(79, 24), 0x4F00 | 'b');
+    for (int x = 0; x < 80; ++x) EXPECT_EQ(d().video_memory()[80 * 25 + x], 0x0720) << x;
+    EXPECT_EQ(vid(0, 0), 0x0720);
 }
 
 TEST_F(ScreenTest, PrintAtFormatsAndStopsAtNinetyNineCharacters) {
     start_in_buffer();
-    print_at(2, 1, 0x1F, "%-5s|%03d", "ab", 7);
+    print_at(s(), 2, 1, 0x1F, "%-5s|%03d", "ab", 7);
     EXPECT_EQ(buffer_region(2, 1, 10, 1)[0], "ab   |007|1F1F1F1F1F1F1F1F1F");
     EXPECT_EQ(buf(11, 1), 0x0720);
 
-    print_at(0, 5, 0x1F, "%s", std::string(150, 'x').c_str());
+    print_at(s(), 0, 5, 0x1F, "%s", std::string(150, 'x').c_str());
     EXPECT_EQ(buf(79, 5), 0x1F00 | 'x');
     EXPECT_EQ(buf(18, 6), 0x1F00 | 'x') << "cell 99 of the run";
     EXPECT_EQ(buf(19, 6), 0x0720) << "the 100th character is not written";
@@ -156,14 +165,14 @@ TEST_F(ScreenTest, PrintAtFormatsAndStopsAtNinetyNineCharacters) {
 
 TEST_F(ScreenTest, AttributeRunsKeepCharactersAndStopAtCount) {
     start_in_buffer();
-    put_text_at(78, 2, 0x07, "abc");
-    fill_attr_at(78, 2, 3, 0x4E);
+    put_text_at(s(), 78, 2, 0x07, "abc");
+    fill_attr_at(s(), 78, 2, 3, 0x4E);
     EXPECT_EQ(buf(78, 2), 0x4E00 | 'a');
     EXPECT_EQ(buf(0, 3), 0x4E00 | 'c');
     EXPECT_EQ(buf(1, 3), 0x0720);
     EXPECT_EQ(buf(77, 2), 0x0720);
 
-    fill_attr_at(0, 10, 255, 0x30);
+    fill_attr_at(s(), 0, 10, 255, 0x30);
     EXPECT_EQ(buf(79, 12) >> 8, 0x30);
     EXPECT_EQ(buf(14, 13) >> 8, 0x30) << "cell 254 of the run";
     EXPECT_EQ(buf(15, 13) >> 8, 0x07);
@@ -178,9 +187,9 @@ TEST_F(ScreenTest, SetBackgroundReplacesOnlyTheHighNibble) {
         use_display(c.mode, 80, 24);
         start_in_buffer();
         // Stored as they are: a monochrome put_text_at would map the old attribute.
-        virtual_screen.buffer[cell_index(10, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'x');
-        virtual_screen.buffer[cell_index(11, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'y');
-        set_background_at(10, 4, 1, c.arg);
+        s().buffer[cell_index(s(), 10, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'x');
+        s().buffer[cell_index(s(), 11, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'y');
+        set_background_at(s(), 10, 4, 1, c.arg);
         EXPECT_EQ(buf(10, 4), (c.result << 8) | 'x') << "mode " << int(c.mode) << " arg " << std::hex << int(c.arg);
         EXPECT_EQ(buf(11, 4), (c.old_attr << 8) | 'y');
     }
@@ -188,8 +197,8 @@ TEST_F(ScreenTest, SetBackgroundReplacesOnlyTheHighNibble) {
 
 TEST_F(ScreenTest, ClearScreenCoversExactlyTheScreen) {
     platform::MemoryDisplay& md = use_display(3, 80, 42);
-    screen_init();  // draws straight to video
-    clear_screen(0x1F);
+    screen_init(s());  // draws straight to video
+    clear_screen(s(), 0x1F);
     for (int y = 0; y <= 42; ++y)
         for (int x = 0; x < 80; ++x) ASSERT_EQ(md.video_memory()[y * 80 + x], 0x1F00) << x << "," << y;
     EXPECT_EQ(md.video_memory()[80 * 43], 0x0720) << "the cell after the screen";
@@ -197,7 +206,7 @@ TEST_F(ScreenTest, ClearScreenCoversExactlyTheScreen) {
 
 TEST_F(ScreenTest, BackdropIsShadeAboveAnEmptyLastRow) {
     start_in_buffer();
-    draw_backdrop();
+    draw_backdrop(s());
     for (int y = 0; y <= 24; ++y)
         for (int x = 0; x < 80; ++x)
             ASSERT_EQ(buf(x, y), y < 24 ? 0x07B0 : 0x0700) << x << "," << y;
@@ -225,11 +234,11 @@ TEST_F(ScreenTest, ScrollsMoveRowsAndBlankWhatTheyFree) {
         use_display(3, 80, 24);
         start_in_buffer();
         for (int y = 0; y < 25; ++y)
-            for (int x = 0; x < 80; ++x) put_char_at(x, y, 0x17, 'A' + y);
+            for (int x = 0; x < 80; ++x) put_char_at(s(), x, y, 0x17, 'A' + y);
         if (c.up)
-            scroll_region_up(c.x, 0, c.width, 10, 0x30, c.lines);
+            scroll_region_up(s(), {c.x, 0, c.width, 10}, 0x30, c.lines);
         else
-            scroll_region_down(c.x, 0, c.width, 10, 0x30, c.lines);
+            scroll_region_down(s(), {c.x, 0, c.width, 10}, 0x30, c.lines);
         for (int y = 0; y <= 10; ++y) {
             const uint16_t want = c.rows[y] == '_' ? 0x3000 : static_cast<uint16_t>(0x1700 | c.rows[y]);
             EXPECT_EQ(buf(0, y), want) << "row " << y;
@@ -240,8 +249,8 @@ TEST_F(ScreenTest, ScrollsMoveRowsAndBlankWhatTheyFree) {
 
 TEST_F(ScreenTest, ScrollInsideARectangleLeavesItsSurroundings) {
     start_in_buffer();
-    for (int y = 0; y < 6; ++y) put_text_at(0, y, 0x07, std::string(12, static_cast<char>('a' + y)).c_str());
-    scroll_region_up(3, 1, 5, 4, 0x1F, 1);
+    for (int y = 0; y < 6; ++y) put_text_at(s(), 0, y, 0x07, std::string(12, static_cast<char>('a' + y)).c_str());
+    scroll_region_up(s(), {3, 1, 5, 4}, 0x1F, 1);
     EXPECT_EQ(buffer_region(0, 0, 11, 5),
               (std::vector<std::string>{
                   "aaaaaaaaaaaa|070707070707070707070707",
@@ -251,7 +260,7 @@ TEST_F(ScreenTest, ScrollInsideARectangleLeavesItsSurroundings) {
                   "eee     eeee|0707071F1F1F1F1F07070707",
                   "ffffffffffff|070707070707070707070707",
               }));
-    scroll_region_down(3, 1, 5, 4, 0x1F, 2);
+    scroll_region_down(s(), {3, 1, 5, 4}, 0x1F, 2);
     EXPECT_EQ(buffer_region(0, 0, 11, 5),
               (std::vector<std::string>{
                   "aaaaaaaaaaaa|070707070707070707070707",
@@ -266,14 +275,14 @@ TEST_F(ScreenTest, ScrollInsideARectangleLeavesItsSurroundings) {
 TEST_F(ScreenTest, BufferDrawingStaysOffScreenUntilFlushed) {
     start_in_buffer();
     const int presents = d().presents;
-    put_text_at(0, 0, 0x1F, "hello");
-    draw_backdrop();
-    put_char_at(5, 5, 0x4E, 'Z');
-    set_cursor(3, 4);
+    put_text_at(s(), 0, 0, 0x1F, "hello");
+    draw_backdrop(s());
+    put_char_at(s(), 5, 5, 0x4E, 'Z');
+    set_cursor(s(), 3, 4);
     EXPECT_EQ(d().presents, presents) << "nothing shown while drawing into the buffer";
     EXPECT_EQ(d().row_text(5), std::string(80, ' '));
 
-    screen_flush();
+    screen_flush(s());
     EXPECT_EQ(d().presents, presents + 1);
     EXPECT_EQ(d().char_at(5, 5), 'Z');
     EXPECT_EQ(d().attr_at(5, 5), 0x4E);
@@ -282,59 +291,59 @@ TEST_F(ScreenTest, BufferDrawingStaysOffScreenUntilFlushed) {
 }
 
 TEST_F(ScreenTest, DirectDrawingShowsEachWriteAndSnapshotCopiesTheScreen) {
-    screen_init();  // the target is the visible screen
+    screen_init(s());  // the target is the visible screen
     d().record_frames = true;
-    put_char_at(1, 1, 0x1F, 'A');
-    put_text_at(2, 1, 0x1F, "BC");
+    put_char_at(s(), 1, 1, 0x1F, 'A');
+    put_text_at(s(), 2, 1, 0x1F, "BC");
     ASSERT_EQ(d().frames.size(), 2u);
     EXPECT_EQ(d().frames[0][81], 0x1F00 | 'A');
     EXPECT_EQ(d().frames[0][82], 0x0720) << "the first frame shows only the first write";
     EXPECT_EQ(d().frames[1][82], 0x1F00 | 'B');
 
-    screen_snapshot();
+    screen_snapshot(s());
     EXPECT_EQ(buf(1, 1), 0x1F00 | 'A');
     EXPECT_EQ(buf(3, 1), 0x1F00 | 'C');
     EXPECT_EQ(buf(79, 24), 0x0720);
 }
 
 TEST_F(ScreenTest, CursorPlacementAndHiding) {
-    screen_init();
+    screen_init(s());
     int presents = d().presents;
-    set_cursor(12, 7);
+    set_cursor(s(), 12, 7);
     EXPECT_EQ(d().cursor_col, 12);
     EXPECT_EQ(d().cursor_row, 7);
     EXPECT_EQ(d().presents, presents + 1) << "shown at once when drawing straight to video";
-    hide_cursor();
+    hide_cursor(s());
     EXPECT_EQ(d().cursor_col, 0);
     EXPECT_EQ(d().cursor_row, 25);
 
     use_display(3, 80, 42);
-    screen_init();
-    virtual_screen.draw_to_buffer = 1;
+    screen_init(s());
+    s().draw_to_buffer = true;
     presents = d().presents;
-    hide_cursor();
+    hide_cursor(s());
     EXPECT_EQ(d().cursor_row, 43);
     EXPECT_EQ(d().presents, presents) << "the next flush shows it";
 }
 
 TEST_F(ScreenTest, CentringRoundsTowardsMinusInfinity) {
-    screen_init();
-    EXPECT_EQ(centre_x(46), 16);
-    EXPECT_EQ(centre_x(0), 39);
-    EXPECT_EQ(centre_x(80), -1);
-    EXPECT_EQ(centre_x(-2), 40);  // a signed byte
-    EXPECT_EQ(centre_y(15), 4);
-    EXPECT_EQ(centre_y(1), 11);
-    EXPECT_EQ(centre_y(25), -1);
+    screen_init(s());
+    EXPECT_EQ(centre_x(s(), 46), 16);
+    EXPECT_EQ(centre_x(s(), 0), 39);
+    EXPECT_EQ(centre_x(s(), 80), -1);
+    EXPECT_EQ(centre_x(s(), -2), 40);  // a signed byte
+    EXPECT_EQ(centre_y(s(), 15), 4);
+    EXPECT_EQ(centre_y(s(), 1), 11);
+    EXPECT_EQ(centre_y(s(), 25), -1);
 }
 
 TEST_F(ScreenTest, WithoutMemoryForTheBufferDrawingGoesToTheScreen) {
     screen_heap().allocate = [](std::size_t) -> void* { return nullptr; };
     start_in_buffer();
-    ASSERT_EQ(virtual_screen.buffer, virtual_screen.video);
-    draw_backdrop();
-    put_text_at(0, 24, 0x1F, "still works");
-    screen_flush();
+    ASSERT_EQ(s().buffer, s().video);
+    draw_backdrop(s());
+    put_text_at(s(), 0, 24, 0x1F, "still works");
+    screen_flush(s());
     EXPECT_EQ(d().row_text(24).substr(0, 11), "still works");
     EXPECT_EQ(d().char_at(0, 0), 0xB0);
 }

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "driver/legacy_cfg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dosenv/shared_file.h"
+
+namespace {
+
+// Reads the old file the way its scan format "%s%*c%s%*c%s%*c%c%*c..." did: a word skips white
+// space and runs to the next white space, which is left for the separator; every other field
+// is the very next character. The first field the input cannot supply ends the scan.
+class LegacyScanner {
+public:
+    explicit LegacyScanner(DosTextReader& in) : in_(in) {}
+
+    // Keeps at most `keep` characters of the word.
+    bool word(std::string& out, size_t keep) {
+        int c;
+        do c = next();
+        while (c != EOF && is_space(c));
+        if (c == EOF) return fail();
+        out.clear();
+        while (c != EOF && !is_space(c)) {
+            if (out.size() < keep) out += static_cast<char>(c);
+            c = next();
+        }
+        if (c != EOF) pushed_ = c;
+        return true;
+    }
+
+    bool character(char& out) {
+        const int c = next();
+        if (c == EOF) return fail();
+        out = static_cast<char>(c);
+        return true;
+    }
+
+    bool skip() {
+        char ignored;
+        return character(ignored);
+    }
+
+private:
+    static bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    int next() {
+        if (ended_) return EOF;
+        if (pushed_ != EOF) {
+            const int c = pushed_;
+            pushed_ = EOF;
+            return c;
+        }
+        return in_.get();
+    }
+    bool fail() {
+        ended_ = true;
+        return false;
+    }
+
+    DosTextReader& in_;
+    int pushed_ = EOF;
+    bool ended_ = false;
+};
+
+// What the scan took for one field of the old file.
+struct LegacyField {
+    const SettingSpec* spec;
+    std::string text;  // a word, the colour characters, or the one yes/no character
+};
+
+}  // namespace
+
+SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only) {
+    platform::FileHandle file = open_shared(legacy_path.c_str(), read_only ? "rt" : "r+t", kStreamBudget);
+    if (!file) {
+        // Its contents are needed, and so is write access to delete it afterwards; it stays
+        // for the next run.
+        return {{"", "Could not open " + legacy_path + " to " + (read_only ? "read" : "convert") + " it."}};
+    }
+    std::vector<LegacyField> fields;
+    for (const SettingSpec& spec : kSettings)
+        if (spec.legacy_field > 0) fields.push_back({&spec, {}});
+    std::sort(fields.begin(), fields.end(),
+              [](const LegacyField& a, const LegacyField& b) { return a.spec->legacy_field < b.spec->legacy_field; });
+
+    // Blank characters for whatever a short file does not supply: they fail the checks.
+    DosTextReader text(file);
+    LegacyScanner scan(text);
+    bool more = true;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        LegacyField& field = fields[i];
+        const SettingSpec& spec = *field.spec;
+        const bool last = i + 1 == fields.size();
+        switch (spec.kind) {
+        case SettingKind::path:
+        case SettingKind::options:
+            more = more && scan.word(field.text, spec.max_length + 1) && scan.skip();
+            break;
+        case SettingKind::colours:
+            field.text.assign(spec.count, ' ');
+            for (char& c : field.text) more = more && scan.character(c) && scan.skip();
+            break;
+        case SettingKind::yes_no:
+        case SettingKind::number:
+            field.text.assign(1, ' ');
+            more = more && scan.character(field.text[0]) && (last || scan.skip());
+            break;
+        }
+    }
+    file.reset();
+
+    // What the old file has no field for takes its default.
+    saved = default_settings("");
+    SettingFaults faults;
+    std::vector<std::string> unreadable;
+    for (const LegacyField& field : fields) {
+        const SettingSpec& spec = *field.spec;
+        switch (spec.kind) {
+        case SettingKind::path:
+        case SettingKind::options:
+            // A word is kept one character past the limit, so a longer one is seen whole.
+            if (const std::optional<std::string> why = text_fault(spec, field.text))
+                faults.push_back({spec.key, *why, kLegacyFile});
+            else
+                saved.*spec.text = field.text;
+            break;
+        case SettingKind::colours: saved.*spec.text = field.text; break;
+        case SettingKind::yes_no:
+            // Exactly Y or N, as the old program wrote them.
+            saved.*spec.flag = field.text[0] == 'Y';
+            if (field.text[0] != 'Y' && field.text[0] != 'N') unreadable.emplace_back(spec.key);
+            break;
+        case SettingKind::number: break;
+        }
+    }
+    const SettingFaults checks = validate_settings(saved, unreadable);
+    faults.insert(faults.end(), checks.begin(), checks.end());
+    return faults;
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "driver/settings_stage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "driver/legacy_cfg.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/find_file.h"
+#include "platform/os.h"
+
+SettingFault settings_file_problem(const IniFile& ini) {
+    const IniProblem& p = ini.problem();
+    IniProblem::What what = p.what;
+    // Something is there after all, and it is what could not be read.
+    if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
+    const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
+    const std::string path = ini.path().empty() ? std::string(kSettingsFile) : ini.path();
+    const std::string why = platform::describe_open_failure(path, what != IniProblem::What::read, p.error);
+    return {"", std::string(kSettingsFile) + " cannot be " + verb + ": " + why + " (" + path + ")."};
+}
+
+bool migrate_legacy_settings(SettingsSession& session, SettingFaults& faults) {
+    const std::string& legacy_path = session.legacy_path;
+    ListerSettings& saved = session.saved;
+    faults = read_legacy_settings(legacy_path, saved, false);
+    if (!faults.empty()) return false;
+
+    // The converted lines reach WWIV.INI before the old file goes: when the save fails the
+    // file stays, so the settings are not lost and the next run converts it again. The
+    // section holds then only what the file holds: nothing is left to write at the end.
+    session.working = saved;
+    if (!session.save_all()) {
+        session.discard(/*write_failed=*/true);
+        return false;
+    }
+    const std::string host = platform::host_path(legacy_path);
+    if (!host.empty()) platform::os().unlink(host.c_str());
+    return true;
+}
+
+bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access,
+                        SettingFaults& faults) {
+    faults.clear();
+    session.faults.clear();
+    const bool query = access == SettingsAccess::query;
+    session.reopen_state();
+    session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
+    // A file that cannot be used is said so, once, rather than blamed on every setting the
+    // empty section would lack. One that can be read but not written is still loaded, so the
+    // sysop can look; every save then reports that it failed.
+    const IniOpen opened = query ? session.ini.open_read_only(kSettingsFile, kSettingsSection, default_settings_lines)
+                                 : session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    if (opened == IniOpen::failed) {
+        faults.push_back(settings_file_problem(session.ini));
+        session.discard();
+        return false;
+    }
+    session.section_existed = !query || opened == IniOpen::found;
+    if (!query && session.ini.problem().what == IniProblem::What::write)
+        faults.push_back(settings_file_problem(session.ini));
+    session.legacy = platform::regular_file_exists(session.legacy_path);
+    if (session.legacy) {
+        // A failed conversion leaves the section as it was; what it already had pending
+        // is written when the session ends.
+        SettingFaults legacy_faults;
+        const bool converted = query ? (legacy_faults = read_legacy_settings(session.legacy_path, session.saved, true)).empty()
+                                     : migrate_legacy_settings(session, legacy_faults);
+        faults.insert(faults.end(), legacy_faults.begin(), legacy_faults.end());
+        if (!converted) return false;
+    } else {
+        const SettingFaults load_faults = load_settings(session.ini, config, session.saved);
+        faults.insert(faults.end(), load_faults.begin(), load_faults.end());
+        if (!load_faults.empty()) {
+            // The "$" substitution made while loading is not written back.
+            session.discard();
+            return false;
+        }
+    }
+    session.working = session.saved;
+    return true;
+}
+
+bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults) {
+    const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
+        return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
+    });
+    if (!values_only || session.legacy || session.write_failed()) return false;
+    session.reopen_state();
+    session.working = session.saved;
+    session.faults = faults;
+    return true;
+}
+
+bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access) {
+    SettingFaults faults;
+    const bool ok = run_settings_stage(session, config, access, faults);
+    for (const SettingFault& f : faults) platform::console_printf("%s", fault_line(f).c_str());
+    return ok;
+}

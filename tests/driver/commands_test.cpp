@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Apache-2.0
+// The command line's queries on a WWIV.INI this user may not read: said so, never taken for
+// a missing file (the end-to-end tests run as a user who may read everything).
+#include "driver/commands.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/os.h"
+#include "tests/driver/settings_support.h"
+
+namespace {
+
+int no_read_open(const char* path, int flags, mode_t mode) {
+    if (strcasestr(path, "wwiv.ini") != nullptr) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::real_os().open(path, flags, mode);
+}
+
+using CommandsTest = BbsTest;
+
+TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
+    const std::string line =
+        "\nWWIV.INI cannot be read: permission denied (" + platform::current_dir_dos() + "/WWIV.INI).\n";
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        std::string result;
+    } cases[] = {
+        {"--show", [] { return run_show(); }, ""},
+        {"--get", [] { return run_get({"HEADER_STYLE", "CLEAR_SCREEN"}); }, ""},
+        {"--check", [] { return run_check("C:\\BBS\\CANDLYTE.EXE"); }, "FAIL WWIV.INI: " + line.substr(1, line.size() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        platform::os().open = no_read_open;
+        const int code = c.run();
+        platform::reset_os();
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        EXPECT_EQ(code, 1);
+        if (c.result.empty()) {
+            EXPECT_EQ(result, "");
+            EXPECT_EQ(messages, line);
+        } else {
+            EXPECT_NE(result.find(c.result + "\n"), std::string::npos) << result;
+            EXPECT_EQ(result.find("[Candlyte] section"), std::string::npos) << result;
+        }
+        EXPECT_EQ(read(ini_file()), host_ini_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTrees, CommandsTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
+                         flavour_name);
+
+}  // namespace
