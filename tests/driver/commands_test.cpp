@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ using CommandsTest = BbsTest;
 
 TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
     const std::string line =
-        "\nWWIV.INI cannot be read: permission denied (" + platform::current_dir_dos() + "/WWIV.INI).\n";
+        "\nWWIV.INI cannot be read: permission denied (" + shown_path(platform::current_dir_dos() + "/WWIV.INI") +
+        ").\n";
     const struct {
         const char* name;
         std::function<int()> run;
