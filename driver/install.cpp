@@ -13,6 +13,7 @@
 #include "inifile/ini_key.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/find_file.h"
 #include "platform/robust_io.h"
 #include "platform/self_path.h"
@@ -122,7 +123,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     const std::string beside =
         program_directory(platform::has_drive_letter(program_path) ? program_path : platform::to_dos_path(program_path));
     if (platform::has_drive_letter(beside) && platform::regular_file_exists(beside + "\\" + kLister)) {
-        out.command = beside + "\\" + kLister + " L";
+        out.command = platform::short_dos_path(beside + "\\" + kLister) + " L";
         return out;
     }
     const std::string here = platform::current_dir_dos();
@@ -130,7 +131,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
         if (platform::has_drive_letter(here)) {
             std::string dir = here;
             if (dir.back() == '\\') dir.pop_back();  // a root directory
-            out.command = dir + "\\" + kLister + " L";
+            out.command = platform::short_dos_path(dir + "\\" + kLister) + " L";
             return out;
         }
         const char drive = bbs_drive(config);

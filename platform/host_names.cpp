@@ -11,4 +11,6 @@ std::string generic_host_path(std::string path) { return path; }
 
 bool absolute_host_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+std::string short_dos_path(const std::string& dos_path) { return dos_path; }
+
 }  // namespace platform

@@ -22,4 +22,9 @@ std::string generic_host_path(std::string path);
 // "C:/..." or a network path on Windows.
 bool absolute_host_path(const std::string& path);
 
+// The DOS path a DOS program can be started by, for an existing file: on Windows its short
+// (8.3) form, unless a drive mapping names the drive, which then stands for another tree;
+// elsewhere, or when the system keeps no short name, the path as given.
+std::string short_dos_path(const std::string& dos_path);
+
 }  // namespace platform

@@ -74,4 +74,16 @@ done
 [ "$(cat "$work/exit" 2>/dev/null)" = "0" ] || fail "the editor's exit code: $(cat "$work/exit" 2>/dev/null)"
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F10 WWIV.INI changed"
 passed=$((passed + 4))
+# /INSTALL on a tree whose directory has a long name with a blank: the logon event names the
+# lister by its short (8.3) path, which the DOS lister can be started by.
+"$run" "$build/make-demo-bbs.exe" "$work/Long BBS Folder" >/dev/null || fail "make-demo-bbs.exe"
+cd "$work/Long BBS Folder"
+"$run" "$exe" /INSTALL --yes </dev/null >/dev/null 2>&1 || fail "/INSTALL exit code"
+event=$(grep -ao '[A-Z]:[^ ]*CANDLYTE\.EXE L' CONFIG.DAT | head -1)
+[ -n "$event" ] || fail "no logon event in CONFIG.DAT"
+IFS='\' read -r -a parts <<<"${event% L}"
+for part in "${parts[@]:1}"; do
+  [[ $part =~ ^[^.\ ]{1,8}(\.[^.\ ]{1,3})?$ ]] || fail "the logon event $event has a component that is not 8.3: $part"
+done
+passed=$((passed + 1))
 echo "windows-e2e: $passed passed, 0 failed"
