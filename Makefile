@@ -87,7 +87,7 @@ install:
 	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # `make package`: the Debian package and a .tar.gz of the same files, built as Debian builds
-# packages (its hardening flags, no build type of CMake's own).
+# packages (its hardening flags, no build type of CMake's own), and the Windows .zip.
 package:
 	@tools/ensure-packages.sh package
 	@cmake -S . -B $(PKG) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCANDLYTE_WERROR=OFF \
@@ -98,6 +98,8 @@ package:
 	@cmake --build $(PKG) -j $(JOBS) --target candlyte-config candlyte-docs
 	@cd $(PKG) && cpack >/dev/null
 	@ls -1 $(PKG)/*.deb $(PKG)/*.tar.gz
+	@tools/ensure-packages.sh windows
+	@tools/package-windows.sh build/windows/package $(PKG) $(JOBS) $(PKG)/man/candlyte-config.1
 
 # `make windows`: candlyte-config.exe, cross-built with MinGW-w64 (see README.md, Windows).
 windows:
