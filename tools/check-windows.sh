@@ -21,7 +21,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   tools/wine-run.sh wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
-wineserver -p
+# A server that stays for the whole check (one is already running when a check runs again).
+wineserver -p >/dev/null 2>&1 || true
 # One program first: the first start in a prefix sets it up, and tests started beside it
 # were seen to hang.
 tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true
@@ -34,6 +35,8 @@ fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCANDLYTE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 120)
+# A test is tried once more when it fails: a wine process was seen, rarely, to end before
+# its first line while many start at once. A test that fails twice fails the check.
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 120 --repeat until-pass:2)
 tools/windows-e2e.sh "$build"
 echo "make check-windows: all tests passed under wine"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -14,8 +16,9 @@ TempDir::TempDir(bool enter) : entered_(enter) {
     const fs::path root = base != nullptr && *base ? fs::path(base) : fs::temp_directory_path(ec);
     if (ec) throw std::runtime_error("no temporary directory");
     // A new name each try: creating the directory is what claims it.
+    // The clock too: some runtimes' random_device gives every process the same numbers.
     std::random_device seed;
-    std::mt19937_64 pick(seed());
+    std::mt19937_64 pick(seed() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int tries = 0; path_.empty(); ++tries) {
         if (tries == 100) throw std::runtime_error("cannot create a temporary directory");
         const std::string name = "candlyte-test-" + std::to_string(pick() % 100000000u);
