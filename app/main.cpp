@@ -90,7 +90,18 @@ int main(int argc, char** argv) {
     if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), charset, error))
         return usage_error(error);
 
-    for (const auto& [letter, dir] : options.drives) platform::map_drive(letter, dir);
+    // A relative directory is taken from where the program was started, once, before
+    // --bbsdir moves elsewhere: file names and the DOS form /INSTALL writes then agree.
+    for (const auto& [letter, dir] : options.drives) {
+        std::string root = dir;
+        if (root.empty() || root[0] != '/') {
+            const std::string here = platform::current_dir_host();
+            if (here.empty()) return usage_error("--drive " + std::string(1, letter) + "=" + dir +
+                                                 ": the current directory cannot be told, so give an absolute directory");
+            root = here + (here.back() == '/' ? "" : "/") + root;
+        }
+        platform::map_drive(letter, root);
+    }
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
         // A message, not a result: a script reading the output sees nothing of it.
         platform::set_console_messages_to_stderr(true);

@@ -2,9 +2,10 @@
 // Row 5: one setting changed from a script, `candlyte-config --set`, as a whole process.
 //
 // Each host file gets a demo BBS of its own with the file as its WWIV.INI (the [Candlyte]
-// section last), and two copies of the file for the yardsticks: `crudini --set`, the tool a
-// sysop would reach for, and the copy floor with its flush (bench-ini-save copy-sync), the
-// least a save that rewrites the file from the section on and keeps it safe on disk can do.
+// section last), and copies of the file for the yardsticks: `crudini --set`, the tool a
+// sysop would reach for; the rename floor (bench-ini-save rename-sync), the least a save that
+// replaces the whole file by a new one and keeps it safe on disk can do; and, for comparison,
+// the copy floor with its flush, what a rewrite in place from the section on needs.
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ void cli_set_rows(const Config& c, Table& t) {
         repeat(1, {{tool, "copy-sync", copy_file, std::to_string(section_at)}});
         const Timing mine = repeat(reps, {set("1"), set("10")});
         const Timing floor = repeat(reps, {{tool, "copy-sync", copy_file, std::to_string(section_at)}});
+        repeat(1, {{tool, "rename-sync", copy_file}});
+        const Timing rename_floor = repeat(reps, {{tool, "rename-sync", copy_file}});
         Timing cru;
         if (crudini.empty())
             cru.failure = "crudini is not installed";
@@ -67,8 +70,8 @@ void cli_set_rows(const Config& c, Table& t) {
                                         {crudini, "--set", cru_file, "Candlyte", "HEADER_STYLE", "10"}});
         const std::string what = fmt("--set of one key as a process: %s + [Candlyte] at end (%s)", host_name,
                                      size_text(static_cast<double>(text.size())).c_str());
-        if (!mine.failure.empty() || !floor.failure.empty()) {
-            t.add({"5", what, "fails: " + mine.failure + floor.failure, "", "", "", ""});
+        if (!mine.failure.empty() || !floor.failure.empty() || !rename_floor.failure.empty()) {
+            t.add({"5", what, "fails: " + mine.failure + floor.failure + rename_floor.failure, "", "", "", ""});
             continue;
         }
         // The file afterwards: the text it started with, the last value set in place.
@@ -76,16 +79,19 @@ void cli_set_rows(const Config& c, Table& t) {
         const std::string key = "HEADER_STYLE        =";
         expected.replace(expected.find(key, section_at - 11) + key.size(), 1, reps % 2 == 1 ? "1" : "10");
         const bool intact = read_text(ours, now) && now == expected;
-        const double o = mine.median_s(), f = floor.median_s();
-        const bool met = o <= 1.3 * f;
-        t.add({"5", what, ms(o) + (intact ? "" : " — FILE NOT AS EXPECTED"), "copy floor + fdatasync, as a process",
-               ms(f), ratio(o, f), met ? "met: within 1.3×" : "missed: 1.3× is the target"});
+        const double o = mine.median_s(), f = rename_floor.median_s(), cf = floor.median_s();
+        const bool met = o <= 1.1 * f;
+        t.add({"5", what, ms(o) + (intact ? "" : " — FILE NOT AS EXPECTED"),
+               "rename floor: the file written whole beside it, fsync, rename, fsync the directory, as a process", ms(f),
+               ratio(o, f), met ? "met: within 1.1×" : "missed: 1.1× is the target"});
+        t.add({"5", what, ms(o), "copy floor + fdatasync, as a process (what a rewrite in place needs)", ms(cf),
+               ratio(o, cf), ""});
         if (cru.failure.empty())
             t.add({"5", what, ms(o), fmt("crudini --set (%d runs)", crudini_reps), ms(cru.median_s()),
                    ratio(o, cru.median_s()), ""});
         else
             t.add({"5", what, ms(o), "crudini --set", "fails: " + cru.failure, "–", ""});
-        std::fprintf(stderr, "  row 5: %s: ours %s, floor %s\n", host_name, ms(o).c_str(), ms(f).c_str());
+        std::fprintf(stderr, "  row 5: %s: ours %s, floor %s\n", host_name, ms(o).c_str(), ms(f).c_str());  // against the rename floor
     }
 }
 

@@ -177,10 +177,13 @@ void ini_save_rows(const Config& c, Table& t) {
         Case k;
         if (!build_case(c, plan, k)) continue;
         const std::string dir = c.work + "/ini/" + std::to_string(results.size());
-        for (const char* who : {"ours", "crudini", "copy"}) {
+        for (const char* who : {"ours", "crudini", "copy", "inplace"}) {
             make_dirs(dir + "/" + who);
             write_text(dir + "/" + who + "/WWIV.INI", k.text);
         }
+        // A second hard link: the save cannot replace the file and rewrites it in place.
+        const bool in_place_case = !k.generated && link((dir + "/inplace/WWIV.INI").c_str(),
+                                                        (dir + "/inplace/WWIV.LNK").c_str()) == 0;
         const size_t size = k.text.size();
         const bool big = size > 50000000;
         const bool mid = size > 5000000;
@@ -188,6 +191,7 @@ void ini_save_rows(const Config& c, Table& t) {
         const int crudini_reps = c.quick ? 1 : big ? 1 : mid ? 3 : size > 500000 ? 5 : 11;
         const std::string ours_dir = dir + "/ours";
         const std::string copy_file = dir + "/copy/WWIV.INI";
+        const std::string in_place_dir = dir + "/inplace";
         const std::string crudini_file = dir + "/crudini/WWIV.INI";
         const std::string offset = std::to_string(k.section_at);
 
@@ -202,6 +206,14 @@ void ini_save_rows(const Config& c, Table& t) {
         Timing copy = repeat(reps, {{tool, "copy", copy_file, offset}});
         Timing copy_sync = repeat(reps, {{tool, "copy-sync", copy_file, offset}});
         Timing find_copy = repeat(reps, {{tool, "find-copy-sync", copy_file}});
+        Timing rename_floor, in_place;
+        if (!k.generated) {
+            repeat(1, {{tool, "rename-sync", copy_file}});
+            repeat(1, {{tool, "save", in_place_dir, "10"}});
+            rename_floor = repeat(reps, {{tool, "rename-sync", copy_file}});
+            if (in_place_case)
+                in_place = repeat(reps, {{tool, "save", in_place_dir, "1"}, {tool, "save", in_place_dir, "10"}});
+        }
         Timing cru;
         if (crudini.empty()) {
             cru.failure = "crudini is not installed";
@@ -232,6 +244,14 @@ void ini_save_rows(const Config& c, Table& t) {
                ""});
         t.add({"1", what, ms(o), "find floor: read up to the header (1 MB blocks, memmem), then copy + fdatasync",
                ms(find_copy.median_s()), ratio(o, find_copy.median_s()), ""});
+        if (!k.generated && rename_floor.failure.empty()) {
+            const double f = rename_floor.median_s();
+            t.add({"1", what, ms(o), "rename floor: read the file, write it whole beside it, fsync, rename, fsync the directory",
+                   ms(f), ratio(o, f), o <= 1.1 * f ? "met: within 1.1×" : "missed: 1.1× is the target"});
+        }
+        if (!k.generated && in_place_case && in_place.failure.empty())
+            t.add({"1", "save one setting, length changes, rewritten in place (the file has a second hard link): " + k.name,
+                   ms(in_place.median_s()), "the save by a new file", ms(o), ratio(in_place.median_s(), o), ""});
         t.add({"1", "save one setting, same length (1 ↔ 2): " + k.name, ms(same.median_s()),
                "length changes (1 ↔ 10)", ms(o), ratio(same.median_s(), o), ""});
         const double rss = std::max(median(ours.rss), median(same.rss));

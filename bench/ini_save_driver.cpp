@@ -8,6 +8,9 @@
 //   bench-ini-save copy-sync FILE OFFSET the same, then fdatasync
 //   bench-ini-save find-copy-sync FILE   the floor with the search: read FILE up to the
 //                                        line "[Candlyte]", then copy-sync from after it
+//   bench-ini-save rename-sync FILE      the floor of a save by a new file: read FILE whole,
+//                                        write it to FILE-new, fsync, rename it over FILE,
+//                                        fsync the directory
 //
 // Exit code 0 on success. The harness reads the peak memory from wait4, so nothing here
 // may allocate more than the operation itself needs.
@@ -125,6 +128,52 @@ int find_copy(const char* file) {
     return copy(file, std::to_string(at).c_str(), true);
 }
 
+int rename_sync(const char* file) {
+    std::string text;
+    {
+        const int fd = open(file, O_RDONLY);
+        if (fd < 0) {
+            std::perror(file);
+            return 1;
+        }
+        std::vector<char> buf(1 << 20);
+        ssize_t n;
+        while ((n = read(fd, buf.data(), buf.size())) > 0) text.append(buf.data(), static_cast<size_t>(n));
+        close(fd);
+        if (n < 0) {
+            std::perror("read");
+            return 1;
+        }
+    }
+    const std::string tmp = std::string(file) + "-new";
+    const int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) {
+        std::perror(tmp.c_str());
+        return 1;
+    }
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t w = write(out, text.data() + at, text.size() - at);
+        if (w <= 0) {
+            std::perror("write");
+            return 1;
+        }
+        at += static_cast<size_t>(w);
+    }
+    if (fsync(out) != 0 || close(out) != 0 || rename(tmp.c_str(), file) != 0) {
+        std::perror(tmp.c_str());
+        return 1;
+    }
+    const std::string path = file;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0 || fsync(d) != 0) {
+        std::perror(dir.c_str());
+        return 1;
+    }
+    return close(d) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +181,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3], false);
     if (argc == 4 && std::strcmp(argv[1], "copy-sync") == 0) return copy(argv[2], argv[3], true);
     if (argc == 3 && std::strcmp(argv[1], "find-copy-sync") == 0) return find_copy(argv[2]);
-    std::fprintf(stderr, "usage: %s save DIR VALUE | copy FILE OFFSET | copy-sync FILE OFFSET | find-copy-sync FILE\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "rename-sync") == 0) return rename_sync(argv[2]);
+    std::fprintf(stderr,
+                 "usage: %s save DIR VALUE | copy FILE OFFSET | copy-sync FILE OFFSET | find-copy-sync FILE | "
+                 "rename-sync FILE\n",
+                 argv[0]);
     return 2;
 }

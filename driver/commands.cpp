@@ -13,6 +13,7 @@
 #include "dosenv/shared_file.h"
 #include "driver/dos_form.h"
 #include "driver/host_records.h"
+#include "driver/host_tree.h"
 #include "driver/install.h"
 #include "driver/session.h"
 #include "driver/settings.h"
@@ -133,7 +134,8 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     auto config = std::make_unique<HostConfig>();
     auto session = std::make_unique<SettingsSession>();
     if (!open_host_config(O_RDONLY, *config)) return 1;
-    // Created and converted as at start-up.
+    // Created and converted as at start-up, and saved through the same open of the file.
+    session->ini.keep_open_until_saved(true);
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
     // A stored value that fails is no reason to refuse the value that replaces it: --set
     // is how such a value is corrected.
@@ -270,6 +272,9 @@ int run_check(const std::string& program_path) {
             r.ok("WWIV.INI " + ini + inferred);
         else
             r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
+        if (both_settings_names())
+            r.fail("WWIV.INI and wwiv.ini", "both are here; the BBS reads " + settings_file_name() +
+                                                ", and so does candlyte-config: merge the other into it and remove it");
         if (s.legacy)
             r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
         else if (s.section_existed)
@@ -318,23 +323,12 @@ int run_check(const std::string& program_path) {
     if (cmd.command.empty()) {
         r.fail("logon event", cmd.refusal);
     } else {
-        const std::optional<std::string> in_ini = ini_logon_command(ini);
-        const bool same_ini = in_ini && strcasecmp(in_ini->c_str(), cmd.command.c_str()) == 0;
-        if (ini_only) {
-            if (same_ini)
-                r.ok("logon event " + cmd.command + " (LOGON_CMD in WWIV.INI)");
-            else
-                r.fail("logon event", "this BBS runs LOGON_CMD of WWIV.INI (" + (in_ini ? *in_ini : "not set") +
-                                          "); run candlyte-config /INSTALL to set it to " + cmd.command);
-        } else if (strcasecmp(config->logon_event().c_str(), cmd.command.c_str()) != 0) {
-            r.fail("logon event", "CONFIG.DAT runs '" + config->logon_event() + "'; run candlyte-config /INSTALL to make it " +
-                                      cmd.command);
-        } else if (in_ini && !same_ini) {
-            r.fail("logon event", "the BBS runs LOGON_CMD of WWIV.INI (" + *in_ini +
-                                      ") instead of CONFIG.DAT's; run candlyte-config /INSTALL to change it");
-        } else {
-            r.ok("logon event " + cmd.command);
-        }
+        // Every node of every host version that may run this tree.
+        const std::string why = logon_event_shortfall(ini, *config, cmd.command);
+        if (why.empty())
+            r.ok("logon event " + cmd.command + (ini_only ? " (LOGON_CMD in WWIV.INI)" : ""));
+        else
+            r.fail("logon event", why + "; run candlyte-config /INSTALL to make it " + cmd.command);
     }
     if (ini_readable) check_line_ends(r, ini);
     return r.failures == 0 ? 0 : 1;

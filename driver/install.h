@@ -28,13 +28,13 @@ struct LogonCommand {
 // it. The directory must have a DOS form.
 LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config);
 
-// This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host's 5.x): it keeps a
-// config.json beside CONFIG.DAT, or a CONFIG.DAT longer than the 5660-byte image.
+// This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host from 5.1 on): it
+// keeps a config.json beside CONFIG.DAT, or a CONFIG.DAT of neither the 4.x length nor 5.0's.
 bool logon_event_only_in_ini(const platform::FileHandle& config_fd);
 
-// LOGON_CMD of [WWIV] in the settings file, when an active line sets a value; the BBS from
-// 4.24 on runs it instead of CONFIG.DAT's event.
-std::optional<std::string> ini_logon_command(const std::string& ini_path);
+// Why some node of some host version that may run this tree would not run `command` at
+// logon (CONFIG.DAT's event or a LOGON_CMD line it takes instead), or "" when every one does.
+std::string logon_event_shortfall(const std::string& ini_path, const HostConfig& config, const std::string& command);
 
 struct InstallOptions {
     bool assume_yes = false;  // every question answered Y without reading a key

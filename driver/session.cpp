@@ -3,24 +3,26 @@
 
 #include "platform/console.h"
 
-bool SettingsSession::write_and_reopen() {
-    const bool written = ini.close();
-    const bool elsewhere = ini.changed_elsewhere();
-    ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
-    changed_elsewhere_ = elsewhere;
-    // Only what reached the file counts as saved.
-    if (written) saved = working;
+bool SettingsSession::write() {
+    const bool written = ini.save();
+    changed_elsewhere_ = ini.changed_elsewhere();
+    // Only what reached the file counts as saved; what did not is stored again by the
+    // next save or at the end, as the editor's copies still differ.
+    if (written)
+        saved = working;
+    else
+        ini.forget_changes();
     return written;
 }
 
 bool SettingsSession::save() {
     store();
-    return write_and_reopen();
+    return write();
 }
 
 bool SettingsSession::save_all() {
     store_settings(ini, working);
-    return write_and_reopen();
+    return write();
 }
 
 void SettingsSession::store() { store_changed_settings(ini, saved, working); }

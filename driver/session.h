@@ -4,7 +4,7 @@
 // editor, /INSTALL and the command line work through it in between.
 //
 // Its life: opened by the settings stage; any number of save() calls (each writes the
-// section and opens it again); then finish(), which writes what is still pending and closes
+// section, which stays open: the text written is the new state); then finish(), which writes what is still pending and closes
 // the section, or discard(), which closes nothing (used when the settings read from the
 // section are invalid, so a "$" substitution made while loading is not written back).
 #pragma once
@@ -27,7 +27,7 @@ struct SettingsSession {
     SettingFaults faults;
 
     // Stores the settings this run changed (where the working copy differs from the saved
-    // one) and writes the section; the section is open again afterwards. Keys not changed
+    // one) and writes the section, with one open of the file; the section stays open. Keys not changed
     // keep what the file holds, so another program's changes to them stay. On success the
     // saved copy becomes the working copy.
     bool save();
@@ -52,7 +52,7 @@ struct SettingsSession {
     void reopen_state() { state_ = State::open; }
 
 private:
-    bool write_and_reopen();
+    bool write();
 
     enum class State { open, finished, failed, discarded };
     State state_ = State::open;

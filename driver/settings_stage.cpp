@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "driver/host_tree.h"
 #include "driver/legacy_cfg.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -14,6 +15,9 @@
 SettingFault settings_file_problem(const IniFile& ini) {
     const IniProblem& p = ini.problem();
     IniProblem::What what = p.what;
+    if (what == IniProblem::What::cr_only)
+        return {"", std::string(kSettingsFile) + " cannot be used: its lines end in CR alone, so DOS programs and the "
+                                                 "BBS read it as one line; nothing was written (" + ini.path() + ")."};
     // Something is there after all, and it is what could not be read.
     if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
     const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
@@ -51,8 +55,9 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
     // A file that cannot be used is said so, once, rather than blamed on every setting the
     // empty section would lack. One that can be read but not written is still loaded, so the
     // sysop can look; every save then reports that it failed.
-    const IniOpen opened = query ? session.ini.open_read_only(kSettingsFile, kSettingsSection, default_settings_lines)
-                                 : session.ini.open(kSettingsFile, kSettingsSection, default_settings_lines);
+    const std::string file = settings_file_name();  // the name the host opens
+    const IniOpen opened = query ? session.ini.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
+                                 : session.ini.open(file.c_str(), kSettingsSection, default_settings_lines);
     if (opened == IniOpen::failed) {
         faults.push_back(settings_file_problem(session.ini));
         session.discard();

@@ -2,15 +2,20 @@
 #include "driver/startup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "dosenv/shared_file.h"
 #include "driver/dos_form.h"
+#include "driver/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/find_file.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -34,7 +39,16 @@ std::string settings_display_path(const IniFile& ini) {
 platform::FileHandle open_host_config(int access, HostConfig& config) {
     platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDescriptorBudget);
     if (!fd) {
-        platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        const int error = errno;
+        struct stat st;
+        const std::string host = platform::host_path("CONFIG.DAT");
+        if (host.empty() || platform::os().lstat(host.c_str(), &st) != 0) {
+            platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
+        } else {
+            const bool writing = (access & O_ACCMODE) != O_RDONLY;
+            platform::console_printf("\nCONFIG.DAT cannot be %s: %s.\n", writing ? "opened for writing" : "read",
+                                     platform::describe_open_failure("CONFIG.DAT", writing, error).c_str());
+        }
         return {};
     }
     load_host_config(fd, config);
@@ -50,7 +64,9 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     auto sysop = std::make_unique<HostUserRecord>();
     auto session = std::make_unique<SettingsSession>();
 
-    platform::FileHandle config_fd = open_host_config(O_RDWR, *config);
+    // Written only by /INSTALL, and never on a BBS that does not read its event.
+    const bool write_config = options.run_install && host_tree() != HostTree::v5_1_or_later;
+    platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
     if (!config_fd) return 1;
 
     SettingFaults faults;

@@ -15,10 +15,11 @@
 using EditorStage =
     std::function<int(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop)>;
 
-// Opens CONFIG.DAT in the current directory with `access` (read-write for the start-up,
-// read-only for the command line's commands) and loads its image; without a drive mapping,
+// Opens CONFIG.DAT in the current directory with `access` (read-write only for an /INSTALL
+// that may write it, read-only otherwise) and loads its image; without a drive mapping,
 // absolute directory texts may give the current directory its DOS form, which is said. The
-// descriptor, or -1 after "CONFIG.DAT not found.".
+// handle, or an empty one after "CONFIG.DAT not found." (a missing file) or "CONFIG.DAT cannot
+// be read: ..." (one that is there: held, unreadable, a directory...).
 platform::FileHandle open_host_config(int access, HostConfig& config);
 
 struct StartupOptions {

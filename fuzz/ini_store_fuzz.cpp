@@ -5,6 +5,9 @@
 // section had room for them. In the framed forms also: lines of the section that are not
 // ours come out whole however long they are, and a header followed by anything on its line
 // (or ending the file) is the section both for loading and saving, written back exactly.
+// Bit 3 puts a UTF-8 byte order mark first, which stays first, and with bit 5 a framed file's
+// header follows it on the first line and is still the section; bit 4 turns every line feed
+// into a carriage return, and a file whose lines all end in CR alone is refused untouched.
 #include <strings.h>
 
 #include <cstdint>
@@ -86,6 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         header_like = first != std::string::npos;
         prefix = header_like ? file.substr(0, first) : file;
     }
+    const bool bom = (data[0] & 8) != 0;
+    const bool bom_header_first = bom && framed && !shaped && (data[0] & 32) != 0;
+    if (bom_header_first) {
+        file = "[Candlyte]\n" + section;
+        prefix.clear();
+    }
+    if ((data[0] & 16) != 0) {
+        for (char& c : file)
+            if (c == '\n') c = '\r';
+        for (char& c : prefix)
+            if (c == '\n') c = '\r';
+    }
+    if (bom) {
+        file = "\xEF\xBB\xBF" + file;
+        prefix = "\xEF\xBB\xBF" + prefix;
+    }
+    const bool cr_only = file.find('\n') == std::string::npos && file.find('\r') != std::string::npos;
     // A run of Ctrl-Z bytes that ends the file is rewritten after the new text, so it is no
     // part of the text that must stay where it was.
     size_t text_end = file.size();
@@ -105,6 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string after;
     if (!read_file("WWIV.INI", after)) std::abort();
+    if (cr_only) {
+        // One line for DOS and for the BBS: refused, and not a byte written.
+        if (opened != IniOpen::failed || ini.problem().what != IniProblem::What::cr_only || after != file) std::abort();
+        return 0;
+    }
+    if (bom && after.compare(0, 3, "\xEF\xBB\xBF") != 0) std::abort();
+    if (bom_header_first && opened != IniOpen::found && opened != IniOpen::created) std::abort();
+    if (bom_header_first && saved && header_lines(after.substr(3)) != 1) std::abort();
     if (after.compare(0, prefix.size(), prefix) != 0) std::abort();
     // The same run, no longer and no shorter, still ends the file.
     size_t after_text_end = after.size();
@@ -114,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (framed && saved) {
         // Whole lines of the old section that hold no "=" are no key of ours: they are
         // still there, however long.
-        const std::string text_after = after.substr(0, after_text_end);
+        const size_t from = bom ? 3 : 0;  // the mark is the file's, not the first line's
+        const std::string text_after = after.substr(from, after_text_end - from);
         for (const std::string& l : lines_of(section))
             if (l.size() > 255 && l.find('=') == std::string::npos && l.find('\x1a') == std::string::npos &&
                 text_after.find(l) == std::string::npos)

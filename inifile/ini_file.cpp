@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inifile/ini_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <ctime>
+#include <utility>
 
 #include "dosenv/shared_file.h"
 #include "inifile/ini_io.h"
 #include "inifile/ini_journal.h"
 #include "inifile/ini_merge.h"
+#include "inifile/ini_replace.h"
 #include "inifile/ini_text.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
+#include "platform/signals.h"
 
 using ini_detail::Line;
 using ini_detail::LineReader;
@@ -110,20 +115,32 @@ bool header_is_exact(const Line& h, const std::string& header) {
 
 }  // namespace
 
-bool IniFile::locate(const char* file_name) {
+// The places the file is looked for: the current directory, then its parent.
+std::vector<std::string> IniFile::candidates(const char* file_name) {
     const std::string cwd = platform::current_dir_dos();
-    if (cwd.empty()) return false;
-    std::string candidates[2] = {join_dir(cwd, file_name), {}};
+    std::vector<std::string> v;
+    if (cwd.empty()) return v;
+    v.push_back(join_dir(cwd, file_name));
     const size_t sep = cwd.find_last_of("\\/");
-    if (sep != std::string::npos) candidates[1] = cwd.substr(0, sep + 1) + file_name;
-    for (const std::string& c : candidates) {
-        if (c.empty()) continue;
-        if (open_shared(c.c_str(), "r", kStreamBudget)) {
-            path_ = c;
-            return true;
-        }
+    if (sep != std::string::npos) v.push_back(cwd.substr(0, sep + 1) + file_name);
+    return v;
+}
+
+bool IniFile::has_journal(const std::string& name) {
+    const std::string host = platform::host_path(name);
+    struct stat st;
+    return !host.empty() && platform::os().stat((host + "-journal").c_str(), &st) == 0;
+}
+
+// Opened for writing, locked, and still the file the name stands for: a save of another
+// process may have put a new file in its place while this one waited for the lock.
+platform::FileHandle IniFile::open_for_writing(const std::string& name) {
+    for (int tries = 0; tries < 16; ++tries) {
+        platform::FileHandle f = open_shared(name.c_str(), "r+", kStreamBudget);
+        if (!f || ini_detail::still_named(f.get(), platform::host_path(name))) return f;
     }
-    return false;
+    errno = EAGAIN;
+    return {};
 }
 
 bool IniFile::load_entries(LineReader& reader, bool from_file) {
@@ -152,6 +169,9 @@ void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
 
 bool IniFile::begin_open(const char* file_name, const char* section_name, bool read_only) {
     problem_ = {};
+    held_.reset();
+    method_ = ini_detail::SaveMethod::none;
+    dirty_ = false;
     if (file_name == nullptr || section_name == nullptr) return false;
     entries_.clear();
     open_name_ = section_name;
@@ -161,77 +181,87 @@ bool IniFile::begin_open(const char* file_name, const char* section_name, bool r
     return true;
 }
 
-IniOpen IniFile::load_found(platform::FileHandle file, IniDefaultLines defaults, bool writable) {
+IniOpen IniFile::load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable) {
     errno = 0;
-    const IniOpen result = find_or_append(file.get(), platform::host_path(path_), defaults, writable);
+    const IniOpen result = find_or_append(f.get(), platform::host_path(path_), defaults, writable);
     if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
         problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
-    file.reset();
+    // A section appended by a new file leaves this descriptor on the old one; the new file,
+    // locked as well, is kept instead.
+    if (hold_ && writable && result != IniOpen::failed)
+        held_ = method_ == ini_detail::SaveMethod::rename ? std::move(replacement_) : std::move(f);
+    replacement_.reset();
     return result;
 }
 
 IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
     if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
-    if (!locate(file_name)) {
-        const int error = errno;
-        const std::string cwd = platform::current_dir_dos();
-        path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
-        // Something of that name that could not be opened (a directory, a FIFO, a dangling
-        // link, a file unreadable or held too long) is no missing file, as open() finds when
-        // its create is refused: the defaults would be shown for settings that exist.
-        const std::string host = platform::host_path(path_);
-        struct stat st;
-        if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
-            problem_ = {IniProblem::What::read, error};
-            return IniOpen::failed;
+    for (const std::string& c : candidates(file_name)) {
+        // A journal left by a cut-short save is rolled back when the file may be written;
+        // otherwise the load reads the text it restores.
+        const bool roll_back = has_journal(c) && platform::os().access(platform::host_path(c).c_str(), W_OK) == 0;
+        platform::FileHandle f = roll_back ? open_for_writing(c) : platform::FileHandle();
+        if (f) {
+            ini_detail::RewriteTarget target;
+            if (!ini_detail::make_target(f.get(), platform::host_path(c), target) || !ini_detail::recover_journal(target))
+                f.reset();
         }
-        add_defaults(defaults, false);
-        return IniOpen::created;
+        if (!f) f = open_shared(c.c_str(), "r", kStreamBudget);
+        if (f) {
+            path_ = c;
+            return load_found(std::move(f), defaults, false);
+        }
     }
-    platform::FileHandle f = open_shared(path_.c_str(), "r", kStreamBudget);
-    if (!f) {
-        problem_ = {IniProblem::What::read, errno};
+    const int error = errno;
+    const std::string cwd = platform::current_dir_dos();
+    path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
+    // Something of that name that could not be opened (a directory, a FIFO, a dangling
+    // link, a file unreadable or held too long) is no missing file, as open() finds when
+    // its create is refused: the defaults would be shown for settings that exist.
+    const std::string host = platform::host_path(path_);
+    struct stat st;
+    if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
+        problem_ = {IniProblem::What::read, error};
         return IniOpen::failed;
     }
-    return load_found(std::move(f), defaults, false);
+    add_defaults(defaults, false);
+    return IniOpen::created;
 }
 
 IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
     if (!begin_open(file_name, section_name, false)) return IniOpen::failed;
-    if (!locate(file_name)) {
-        const std::string cwd = platform::current_dir_dos();
-        if (cwd.empty()) {
-            problem_ = {IniProblem::What::create, errno};
-            return IniOpen::failed;
+    // The first place where the file can be read is where it is; there it is opened for
+    // writing when it may be written, and otherwise loaded to be looked at, and every save
+    // will say that it fails.
+    for (const std::string& c : candidates(file_name)) {
+        if (platform::FileHandle f = open_for_writing(c)) {
+            path_ = c;
+            return load_found(std::move(f), defaults, true);
         }
-        path_ = join_dir(cwd, file_name);
-        // A new file is only ever a new one: one that appeared meanwhile (or was held too
-        // long for the probes) is left alone.
-        platform::FileHandle f = open_shared(path_.c_str(), "w+x", kStreamBudget);
-        if (!f) {
-            problem_ = {IniProblem::What::create, errno};
-            return IniOpen::failed;
+        const int e = errno;
+        if (platform::FileHandle f = open_shared(c.c_str(), "r", kStreamBudget)) {
+            path_ = c;
+            problem_ = {IniProblem::What::write, e};
+            return load_found(std::move(f), defaults, false);
         }
-        const bool made = create_file(f.get(), platform::host_path(path_), file_name, defaults);
-        if (!made) problem_ = {IniProblem::What::create, errno};
-        f.reset();
-        return made ? IniOpen::created : IniOpen::failed;
     }
-
-    bool writable = true;
-    platform::FileHandle f = open_shared(path_.c_str(), "r+", kStreamBudget);
+    const std::string cwd = platform::current_dir_dos();
+    if (cwd.empty()) {
+        problem_ = {IniProblem::What::create, errno};
+        return IniOpen::failed;
+    }
+    path_ = join_dir(cwd, file_name);
+    // A new file is only ever a new one: one that appeared meanwhile (or was held too
+    // long for the probes) is left alone.
+    platform::FileHandle f = open_shared(path_.c_str(), "w+x", kStreamBudget);
     if (!f) {
-        // It could be read a moment ago: loaded to be looked at, and every save will say
-        // that it fails.
-        problem_ = {IniProblem::What::write, errno};
-        writable = false;
-        f = open_shared(path_.c_str(), "r", kStreamBudget);
-        if (!f) {
-            problem_ = {IniProblem::What::read, errno};
-            return IniOpen::failed;
-        }
+        problem_ = {IniProblem::What::create, errno};
+        return IniOpen::failed;
     }
-    return load_found(std::move(f), defaults, writable);
+    const bool made = create_file(f.get(), platform::host_path(path_), file_name, defaults);
+    if (!made) problem_ = {IniProblem::What::create, errno};
+    f.reset();
+    return made ? IniOpen::created : IniOpen::failed;
 }
 
 // The file did not exist: it gets the two comment lines and the new section, and leaves
@@ -256,17 +286,68 @@ bool IniFile::create_file(int fd, const std::string& host, const char* file_name
     return true;
 }
 
-// The file exists: a journal left by a cut-short save is rolled back first; then the
-// header is looked for and the section loaded, or the section appended and its default
-// lines loaded. A file that cannot be written is only read: a missing section's default
-// lines are then held in memory alone.
+// The header is the first line that begins with the bracketed name, letters in either case,
+// whatever follows the "]": the same line for loading and for saving. One that is not
+// exactly the bracketed name is put right by the next save. 1 found (`h` is the header line,
+// read), 0 not there, -1 a read failed.
+int IniFile::find_header(LineReader& reader, Line& h) const {
+    const int r = reader.find_line_starting_with("[" + open_name_ + "]");
+    if (r != 1) return r;
+    return reader.next(h) == 1 ? 1 : -1;
+}
+
+// Loads the section whose header `find_header` found: its entries, or the default lines
+// when nothing is under it.
+IniOpen IniFile::load_section(LineReader& reader, const Line& h, IniDefaultLines defaults) {
+    if (!load_entries(reader, true)) return IniOpen::failed;
+    if (!header_is_exact(h, "[" + open_name_ + "]")) dirty_ = true;
+    if (!entries_.empty()) return IniOpen::found;
+    add_defaults(defaults, false);
+    return IniOpen::created;
+}
+
+// A reader that may not roll a journal back reads the text the journal says the file had.
+IniOpen IniFile::load_text(std::string_view text, IniDefaultLines defaults) {
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == ini_detail::kDosEof) --end;
+    text = text.substr(0, end);
+    if (ini_detail::cr_only_line_ends(text)) {
+        problem_ = {IniProblem::What::cr_only, 0};
+        return IniOpen::failed;
+    }
+    LineReader reader(text.substr(ini_detail::bom_length(text)));
+    Line h;
+    const int r = find_header(reader, h);
+    if (r < 0) return IniOpen::failed;
+    if (r == 1) return load_section(reader, h, defaults);
+    add_defaults(defaults, false);
+    return IniOpen::created;
+}
+
+// Whether the file's text holds no line feed but a carriage return: then it is one line for
+// DOS and for the BBS, and a section written there would be seen by neither. Called only
+// once a scan met no line feed.
+bool IniFile::refuse_cr_only(int fd, off_t text_end) {
+    std::string text;
+    if (!ini_detail::read_range(fd, 0, static_cast<size_t>(text_end), text)) return true;
+    if (!ini_detail::cr_only_line_ends(text)) return false;
+    problem_ = {IniProblem::What::cr_only, 0};
+    return true;
+}
+
+// The file exists: a journal left by a cut-short save is rolled back first (or, without
+// write access, the text it restores is read); then the section is loaded, or appended and
+// its default lines loaded. A file that cannot be written is only read: a missing section's
+// default lines are then held in memory alone.
 IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable) {
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, host, target)) return IniOpen::failed;
-    if (writable ? !ini_detail::recover_journal(target) : ini_detail::journal_exists(target)) {
-        // A save was cut short; without write access its old text cannot be put back, and
-        // what the file holds now is not to be trusted.
-        return IniOpen::failed;
+    if (writable) {
+        if (!ini_detail::recover_journal(target)) return IniOpen::failed;
+    } else if (ini_detail::journal_exists(target)) {
+        std::string text;
+        if (!ini_detail::text_before_journal(target, text)) return IniOpen::failed;
+        return load_text(text, defaults);
     }
 
     // A DOS program reading the file stops at an end-of-file mark that ends it: the text
@@ -274,23 +355,16 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     off_t file_size = 0;
     const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
     if (text_end < 0) return IniOpen::failed;
+    const off_t text_start = ini_detail::bom_at(fd, text_end);
+    if (text_start < 0) return IniOpen::failed;
 
-    // The header is the first line that begins with the bracketed name, letters in either
-    // case, whatever follows the "]": the same line the save rewrites after. One that is not
-    // exactly the bracketed name is put right by the next save.
-    const std::string header = "[" + open_name_ + "]";
-    LineReader reader(fd, 0, false, text_end);
-    int r = reader.find_line_starting_with(header);
+    LineReader reader(fd, text_start, false, text_end);
+    Line h;
+    const int r = find_header(reader, h);
     if (r < 0) return IniOpen::failed;
-    if (r == 1) {
-        Line h;
-        if (reader.next(h) != 1 || !load_entries(reader, true)) return IniOpen::failed;
-        if (!header_is_exact(h, header)) dirty_ = true;
-        if (!entries_.empty()) return IniOpen::found;
-        // A header with nothing under it: the default lines, as for a missing section.
-        add_defaults(defaults, false);
-        return IniOpen::created;
-    }
+    const bool no_line_feed = r == 1 ? h.start == text_start && !h.line_end() : reader.first_line_end() == 0;
+    if (no_line_feed && refuse_cr_only(fd, text_end)) return IniOpen::failed;
+    if (r == 1) return load_section(reader, h, defaults);
     if (!writable) {
         add_defaults(defaults, false);
         return IniOpen::created;
@@ -305,7 +379,8 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
     ini_detail::Hasher before;
     if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
-        !ini_detail::rewrite_from(target, at, mark, {added, mark}, file_size, before))
+        !ini_detail::replace_text(target, at, mark, {added, mark}, file_size, before, &method_,
+                                  hold_ && writable ? &replacement_ : nullptr))
         return IniOpen::failed;
     add_defaults(defaults, true);
     return IniOpen::created;
@@ -361,20 +436,37 @@ bool IniFile::set(std::string_view entry_line) {
     return true;
 }
 
-bool IniFile::close() {
-    bool ok = true;
+bool IniFile::save() {
     changed_elsewhere_ = false;
-    if (dirty_ && !read_only_) {
-        if (!opened_) {
-            // Lines stored with no section opened have nowhere to go.
-            ok = entries_.empty();
-        } else if (platform::FileHandle f = open_shared(path_.c_str(), "r+", kStreamBudget)) {
-            ok = save_section(f.get(), platform::host_path(path_));
-            f.reset();
-        } else {
-            ok = false;
-        }
+    method_ = ini_detail::SaveMethod::none;
+    if (!dirty_ || read_only_) return true;
+    // Lines stored with no section opened have nowhere to go.
+    if (!opened_) return entries_.empty();
+    // Nothing ends the program halfway through a save.
+    const platform::EndSignalsHeld hold;
+    platform::FileHandle f = std::move(held_);
+    if (!f) f = open_for_writing(path_);
+    if (!f) return false;
+    const bool ok = save_section(f.get(), platform::host_path(path_));
+    f.reset();
+    if (ok) dirty_ = false;
+    return ok;
+}
+
+void IniFile::forget_changes() {
+    std::vector<Entry> kept;
+    for (Entry& e : entries_) {
+        if (!e.from_file) continue;
+        e.text = e.loaded;
+        kept.push_back(std::move(e));
     }
+    entries_ = std::move(kept);
+    dirty_ = false;
+}
+
+bool IniFile::close() {
+    const bool ok = save();
+    held_.reset();
     entries_.clear();
     section_.clear();
     opened_ = false;
@@ -382,8 +474,22 @@ bool IniFile::close() {
     return ok;
 }
 
+// After a save the entries are what the section now holds, as the next load would find them.
+void IniFile::take_saved(std::string_view section_lines) {
+    std::vector<Entry> before = std::move(entries_);
+    entries_.clear();
+    LineReader reader(section_lines);
+    if (!load_entries(reader, true) || entries_.empty()) {
+        entries_ = std::move(before);
+        for (Entry& e : entries_) {
+            e.loaded = e.text;
+            e.from_file = true;
+        }
+    }
+}
+
 // Builds the file's new text from the section header on, in memory, and hands it to the
-// journalled rewrite. The text before the header is only streamed through for the search.
+// replacement of the file. The text before the header is only streamed through.
 bool IniFile::save_section(int fd, const std::string& host) {
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, host, target) || !ini_detail::recover_journal(target)) return false;
@@ -394,20 +500,28 @@ bool IniFile::save_section(int fd, const std::string& host) {
     const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
     if (text_end < 0) return false;
     const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
+    // A byte order mark belongs to the file, not to its first line.
+    const off_t text_start = ini_detail::bom_at(fd, text_end);
+    if (text_start < 0) return false;
 
-    // The header: the same line open() takes (see find_or_append).
     const std::string header = "[" + open_name_ + "]";
-    LineReader scan(fd, 0, true, text_end);
-    int r = scan.find_line_starting_with(header);
-    if (r < 0) return false;
-    const bool found = r == 1;
-    ini_detail::Hasher before = scan.hash();  // of the text before the header line
+    LineReader scan(fd, text_start, true, text_end);
     Line h;
-    if (found && scan.next(h) != 1) return false;
+    const int r0 = find_header(scan, h);
+    if (r0 < 0) return false;
+    const bool found = r0 == 1;
+    const bool no_line_feed = found ? h.start == text_start && !h.line_end() : scan.first_line_end() == 0;
+    if (no_line_feed && refuse_cr_only(fd, text_end)) return false;
     const bool fix_header = found && !header_is_exact(h, header);
     // Nothing before `at` is ever rewritten; a header that is put right is rewritten too.
     const off_t at = !found ? scan.text_end() : fix_header ? h.start : h.end;
-    if (found && !fix_header) before = scan.hash();
+    // The hash of the text before `at`, for the journal of a rewrite in place.
+    ini_detail::Hasher before;
+    if (text_start > 0 || fix_header || !found) {
+        if (ini_detail::hash_prefix(fd, at, before) != 1) return false;
+    } else {
+        before = scan.hash();
+    }
     // Lines written into the file take its own line end, that of its first line.
     auto file_eol = [&scan] { return std::string(scan.first_line_end() == 2 ? "\r\n" : "\n"); };
 
@@ -417,13 +531,18 @@ bool IniFile::save_section(int fd, const std::string& host) {
         if (entries_.empty()) return true;
         const std::string eol = file_eol();
         std::string now = eol + header + eol;
-        for (const Entry& e : entries_) now += e.text + eol;
+        std::string lines;
+        for (const Entry& e : entries_) lines += e.text + eol;
+        now += lines;
         if (at != text_end) return false;
-        return ini_detail::rewrite_from(target, at, eof_mark, {now, eof_mark}, file_size, before);
+        if (!ini_detail::replace_text(target, at, eof_mark, {now, eof_mark}, file_size, before, &method_)) return false;
+        take_saved(lines);
+        return true;
     }
 
     // The old section: up to the next header line or the end of the text.
     off_t tail_from = -1;
+    int r;
     Line q;
     while ((r = scan.next(q)) == 1) {
         if (q.text[0] == '[') {
@@ -449,25 +568,36 @@ bool IniFile::save_section(int fd, const std::string& host) {
         std::string_view(old).substr(static_cast<size_t>(h.end - at), static_cast<size_t>(section_end - h.end));
     ini_detail::SectionMerge merged =
         ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, eol);
-    changed_elsewhere_ = merged.changed_elsewhere;
-    std::string now = fix_header ? exact_header(h, header, eol) + merged.text : std::move(merged.text);
+    const bool elsewhere = merged.changed_elsewhere;
+    const std::string now = fix_header ? exact_header(h, header, eol) + merged.text : merged.text;
 
+    bool ok;
     if (tail_from < 0) {
         const std::string_view final_eol =
             !merged.last_terminated && !merged.line_end_added ? std::string_view(eol) : "";
-        return ini_detail::rewrite_from(target, at, old, {now, final_eol, eof_mark}, file_size, before);
+        ok = ini_detail::replace_text(target, at, old, {now, final_eol, eof_mark}, file_size, before, &method_);
+    } else {
+        // The next section and everything after it stay as they are, behind one empty line.
+        const std::string with_gap = now + eol;
+        // The last line read is the text's last: whether it ended shows in its last byte.
+        char last = 0;
+        if (platform::robust_pread(fd, &last, 1, text_end - 1) != 1) return false;
+        const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
+        if (final_eol.empty()) {
+            // The rest stays byte for byte: the replacement copies it from the file.
+            ok = ini_detail::replace_text(target, at, old, {with_gap}, file_size, before, &method_);
+        } else {
+            const size_t section_len = old.size();
+            if (!ini_detail::read_to_end(fd, tail_from, old) || old.size() != static_cast<size_t>(file_size - at))
+                return false;
+            const std::string_view tail =
+                std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
+            ok = ini_detail::replace_text(target, at, old, {with_gap, tail, final_eol, eof_mark}, file_size, before,
+                                          &method_);
+        }
     }
-
-    // The next section and everything after it stay as they are, behind one empty line.
-    now += eol;
-    // The last line read is the text's last: whether it ended shows in its last byte.
-    char last = 0;
-    if (platform::robust_pread(fd, &last, 1, text_end - 1) != 1) return false;
-    const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
-    if (final_eol.empty() && now.size() == old.size())  // the rest need not even be read
-        return ini_detail::rewrite_from(target, at, old, {now}, file_size, before);
-    const size_t section_len = old.size();
-    if (!ini_detail::read_to_end(fd, tail_from, old) || old.size() != static_cast<size_t>(file_size - at)) return false;
-    const std::string_view tail = std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
-    return ini_detail::rewrite_from(target, at, old, {now, tail, final_eol, eof_mark}, file_size, before);
+    if (!ok) return false;
+    changed_elsewhere_ = elsewhere;
+    take_saved(merged.text);
+    return true;
 }

@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "inifile/ini_replace.h"
 #include "platform/file_handle.h"
 
 namespace ini_detail {
 class LineReader;
+struct Line;
 }
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
@@ -35,7 +37,8 @@ enum class IniOpen {
 // message. `write`: the file was read, but cannot be opened for writing, so the section is
 // loaded to be looked at and every save will fail.
 struct IniProblem {
-    enum class What { none, read, write, create };
+    // cr_only: every line of the file ends in CR alone; it is refused, nothing is written.
+    enum class What { none, read, write, create, cr_only };
     What what = What::none;
     int error = 0;  // errno of the call that failed
 };
@@ -52,9 +55,10 @@ public:
     // section and loads its entries. Must be called with no entries held (fresh, or after
     // close()).
     IniOpen open(const char* file_name, const char* section_name, IniDefaultLines defaults);
-    // The same without ever writing anything: a missing file or section, or one that is
-    // empty, gives the default lines in memory (IniOpen::created); a journal left by a
-    // cut-short save fails it; close() then only frees the entries.
+    // The same for looking only: a missing file or section, or one that is empty, gives the
+    // default lines in memory (IniOpen::created), and nothing is written, except that a
+    // journal left by a cut-short save is rolled back when the file may be written; when it
+    // may not, the text the journal restores is what is loaded. close() only frees the entries.
     IniOpen open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults);
 
     // The value of the first entry whose key is `key` (letters in either case, blanks and
@@ -73,7 +77,23 @@ public:
     // all slots are used.
     bool set(std::string_view entry_line);
 
-    // Writes the section back when it changed, then frees the entries. True when nothing
+    // Writes the section back when it changed and keeps it open: the entries are then what
+    // the section holds, as a new open would load them. True when nothing had to be written
+    // or the section reached the file; false when the file keeps its old text (the changes
+    // stay pending). Keys this run did not change keep the lines the file holds at the time
+    // of the save. The whole new file replaces the old one in one rename; where a new file
+    // cannot take the old one's place (hard links, an owner this user cannot give), the
+    // section is rewritten in place behind a journal.
+    bool save();
+    // Takes back every change not yet written: the entries as the file held them.
+    void forget_changes();
+    // With `yes`, the next open() keeps the file open and locked until the next save() or
+    // close(), so a run that loads and saves at once opens it only once.
+    void keep_open_until_saved(bool yes) { hold_ = yes; }
+    // How the last write reached the file.
+    ini_detail::SaveMethod save_method() const { return method_; }
+
+    // Writes the section back when it changed (as save()), then frees the entries. True when nothing
     // had to be written or the section reached the file; false when a write was needed and
     // the file keeps its old text. Keys this run did not change keep the lines the file
     // holds at the time of the save, so changes another program made meanwhile stay.
@@ -98,8 +118,15 @@ private:
     };
 
     bool begin_open(const char* file_name, const char* section_name, bool read_only);
-    IniOpen load_found(platform::FileHandle file, IniDefaultLines defaults, bool writable);
-    bool locate(const char* file_name);
+    IniOpen load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable);
+    static std::vector<std::string> candidates(const char* file_name);
+    static platform::FileHandle open_for_writing(const std::string& name);
+    static bool has_journal(const std::string& name);
+    int find_header(ini_detail::LineReader& reader, ini_detail::Line& h) const;
+    IniOpen load_section(ini_detail::LineReader& reader, const ini_detail::Line& h, IniDefaultLines defaults);
+    IniOpen load_text(std::string_view text, IniDefaultLines defaults);
+    bool refuse_cr_only(int fd, off_t text_end);
+    void take_saved(std::string_view section_lines);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
     IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);
     bool load_entries(ini_detail::LineReader& reader, bool from_file);
@@ -109,10 +136,14 @@ private:
     std::string section_;    // the name as open() keeps it: at most 29 characters
     std::string open_name_;  // the name as open() was given it, never shortened
     std::string path_;
-    bool dirty_ = false;     // a change waits for close(); once set it stays set
+    bool dirty_ = false;     // a change waits for save() or close()
     bool opened_ = false;    // open() was called since the last close()
     bool read_only_ = false; // opened with open_read_only(): close() never writes
     bool changed_elsewhere_ = false;
+    bool hold_ = false;              // keep the file open from open() to the save
+    platform::FileHandle held_;      // the file so kept, locked for writing
+    platform::FileHandle replacement_;  // the new file an open put in place, while it is held
+    ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
     IniProblem problem_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "inifile/ini_text.h"
 #include "platform/robust_io.h"
 
 namespace ini_detail {
@@ -69,6 +70,14 @@ bool read_range(int fd, off_t from, size_t n, std::string& out) {
     if (got < 0) return false;
     out.resize(static_cast<size_t>(got));
     return true;
+}
+
+off_t bom_at(int fd, off_t text_end) {
+    char b[3];
+    if (text_end < 3) return 0;
+    const ssize_t n = robust_pread(fd, b, sizeof b, 0);
+    if (n < 0) return -1;
+    return static_cast<off_t>(bom_length(std::string_view(b, static_cast<size_t>(n))));
 }
 
 }  // namespace ini_detail

@@ -22,6 +22,10 @@ constexpr char kDosEof = '\x1a';
 // file cannot be examined.
 off_t text_end_before_eof_mark(int fd, off_t& size);
 
+// Where the text begins: after a UTF-8 byte order mark at the start (3), else 0; -1 when the
+// file cannot be read. Only the text before `text_end` counts.
+off_t bom_at(int fd, off_t text_end);
+
 // Hash of the file's first `len` bytes: 1 done, 0 the file is shorter, -1 a read failed.
 int hash_prefix(int fd, off_t len, Hasher& out);
 // Appends everything from `from` to the end of the file to `out`.

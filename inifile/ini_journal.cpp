@@ -11,6 +11,7 @@
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
+#include "platform/signals.h"
 
 namespace ini_detail {
 
@@ -122,6 +123,7 @@ bool make_target(int fd, const std::string& host, RewriteTarget& t) {
     struct stat st;
     if (fd < 0 || host.empty() || !robust_fstat(fd, st)) return false;
     t.fd = fd;
+    t.host = host;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.journal = host + "-journal";
@@ -196,46 +198,78 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     return true;
 }
 
-bool recover_journal(const RewriteTarget& t) {
+namespace {
+
+struct JournalImage {
+    std::string bytes;
+    off_t at = 0, old_size = 0;
+    size_t count = 0;
+    bool found = false;    // a journal file is there
+    bool belongs = false;  // complete, and written for this file as it is now
+};
+
+// Reads the journal and decides whether it applies; false when that cannot be known.
+bool read_journal(const RewriteTarget& t, JournalImage& ji) {
     platform::FileHandle journal(robust_open(t.journal.c_str(), O_RDONLY, 0));
     const int jfd = journal.get();
     if (jfd < 0) return errno == ENOENT;
-    std::string j;
+    ji.found = true;
+    std::string& j = ji.bytes;
     const bool read_ok = read_to_end(jfd, 0, j);
     journal.reset();
     if (!read_ok) return false;
 
-    bool belongs = false;
-    off_t at = 0, old_size = 0;
-    size_t count = 0;
     if (j.size() >= kHeader + 8 && std::memcmp(j.data(), kMagic, sizeof kMagic) == 0) {
-        count = get64(j, 8 + 4 * 8);
-        bool complete = count == j.size() - kHeader - 8;
+        ji.count = get64(j, 8 + 4 * 8);
+        bool complete = ji.count == j.size() - kHeader - 8;
         if (complete) {
             Hasher check;
-            check.update(j.data(), kHeader + count);
-            complete = get64(j, kHeader + count) == check.value();
+            check.update(j.data(), kHeader + ji.count);
+            complete = get64(j, kHeader + ji.count) == check.value();
         }
-        at = static_cast<off_t>(get64(j, 8 + 2 * 8));
-        old_size = static_cast<off_t>(get64(j, 8 + 3 * 8));
-        belongs = complete && get64(j, 8) == static_cast<uint64_t>(t.dev) &&
-                  get64(j, 16) == static_cast<uint64_t>(t.ino) && at >= 0 &&
-                  old_size >= at + static_cast<off_t>(count);
-        if (belongs) {
+        ji.at = static_cast<off_t>(get64(j, 8 + 2 * 8));
+        ji.old_size = static_cast<off_t>(get64(j, 8 + 3 * 8));
+        ji.belongs = complete && get64(j, 8) == static_cast<uint64_t>(t.dev) &&
+                     get64(j, 16) == static_cast<uint64_t>(t.ino) && ji.at >= 0 &&
+                     ji.old_size >= ji.at + static_cast<off_t>(ji.count);
+        if (ji.belongs) {
             Hasher h;
-            const int r = hash_prefix(t.fd, at, h);
+            const int r = hash_prefix(t.fd, ji.at, h);
             if (r < 0) return false;  // unknown: keep the journal for the next try
-            belongs = r == 1 && h.value() == get64(j, 8 + 5 * 8);
+            ji.belongs = r == 1 && h.value() == get64(j, 8 + 5 * 8);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool recover_journal(const RewriteTarget& t) {
+    JournalImage ji;
+    if (!read_journal(t, ji)) return false;
+    if (!ji.found) return true;
     // An incomplete journal was cut short before the file was touched; one for another
     // file (the name reused, the text before P changed) no longer applies. Both just go.
-    if (belongs) {
-        if (!robust_pwrite(t.fd, j.data() + kHeader, count, at) || !robust_ftruncate(t.fd, old_size) ||
+    if (ji.belongs) {
+        const platform::EndSignalsHeld hold;  // a roll-back is never cut short by them
+        if (!robust_pwrite(t.fd, ji.bytes.data() + kHeader, ji.count, ji.at) || !robust_ftruncate(t.fd, ji.old_size) ||
             !robust_fsync(t.fd))
             return false;
     }
     return unlink_ok(t.journal);
+}
+
+bool text_before_journal(const RewriteTarget& t, std::string& text) {
+    JournalImage ji;
+    text.clear();
+    if (!read_journal(t, ji) || !read_to_end(t.fd, 0, text)) return false;
+    if (!ji.belongs) return true;
+    // As the roll-back would leave it: the old bytes at their place, the old length.
+    const size_t at = static_cast<size_t>(ji.at), old_size = static_cast<size_t>(ji.old_size);
+    if (text.size() < at + ji.count) text.resize(at + ji.count, '\0');
+    text.replace(at, ji.count, ji.bytes, kHeader, ji.count);
+    text.resize(old_size, '\0');
+    return true;
 }
 
 bool journal_exists(const RewriteTarget& t) {

@@ -26,6 +26,7 @@ size_t spans_size(const Spans& s);
 
 struct RewriteTarget {
     int fd = -1;            // open read-write and locked exclusively
+    std::string host;       // host path of the file (through links, as opened)
     std::string journal;    // host path of the journal
     std::string directory;  // host path of the directory holding both
     dev_t dev = 0;
@@ -49,6 +50,11 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
 // does not belong to it (incomplete, or for another file of that name). True when no
 // journal is left.
 bool recover_journal(const RewriteTarget& t);
+
+// The file's text as the journal left beside it says it was before the cut-short rewrite
+// (the text as it is when the journal does not apply): what a reader that may not roll the
+// journal back must read. False when the file or the journal cannot be read.
+bool text_before_journal(const RewriteTarget& t, std::string& text);
 
 // True when a journal for this file's name is there (whether or not it applies).
 bool journal_exists(const RewriteTarget& t);

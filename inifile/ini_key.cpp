@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "dosenv/shared_file.h"
 #include "inifile/ini_io.h"
@@ -12,120 +12,217 @@
 
 namespace {
 
-struct RawLine {
-    size_t start, end;  // the line without its line end
-    size_t next;        // where the next line starts
-};
-
-std::vector<RawLine> split_lines(std::string_view text) {
-    std::vector<RawLine> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t lf = text.find('\n', at);
-        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-        size_t end = lf == std::string_view::npos ? text.size() : lf;
-        if (end > at && text[end - 1] == '\r' && lf != std::string_view::npos) --end;
-        lines.push_back({at, end, next});
-        at = next;
-    }
-    return lines;
-}
-
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
+// Offsets [b, e) of `text` without the blanks around them.
+void trim(std::string_view text, size_t& b, size_t& e) {
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
 }
 
-// The section a header line opens, or nothing when it is no header.
-bool header_name(std::string_view line, std::string_view& name) {
-    const std::string_view t = trimmed(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-    name = t.substr(1, t.size() - 2);
-    return true;
-}
-
-bool same(std::string_view a, std::string_view b) {
+bool same_name(std::string_view a, std::string_view b, HostReader reader) {
+    if (reader == HostReader::v5) return a == b;
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Where the value of an active key line lies in it, or false for any other line.
-struct KeyLine {
-    size_t eq;                      // offset of the "="
-    size_t value_start, value_end;  // offsets in the line; the value is trimmed
-};
-bool key_line(std::string_view line, std::string_view key, KeyLine& out) {
-    const size_t comment = line.find(';');
-    const std::string_view active = line.substr(0, comment);
-    const size_t eq = active.find('=');
-    if (eq == std::string_view::npos || !same(trimmed(active.substr(0, eq)), key)) return false;
-    size_t vs = eq + 1, ve = active.size();
-    while (vs < ve && blank(active[vs])) ++vs;
-    while (ve > vs && blank(active[ve - 1])) --ve;
-    out = {eq, vs, ve};
-    return true;
-}
-
-struct SectionScan {
-    bool found = false;
-    std::vector<std::pair<size_t, KeyLine>> keys;  // line index and where its value is
-    size_t last_key_line = 0;                      // the section's last key line (any key), or its header
-};
-
-SectionScan scan(std::string_view text, const std::vector<RawLine>& lines, std::string_view section,
-                 std::string_view key) {
-    SectionScan s;
-    bool inside = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = text.substr(lines[i].start, lines[i].end - lines[i].start);
-        std::string_view name;
-        if (header_name(line, name)) {
-            if (inside) break;
-            if (same(name, section) && !s.found) {
-                inside = s.found = true;
-                s.last_key_line = i;
-            }
-            continue;
-        }
-        if (!inside) continue;
-        const std::string_view active = trimmed(line.substr(0, line.find(';')));
-        if (active.find('=') != std::string_view::npos) s.last_key_line = i;
-        KeyLine k;
-        if (key_line(line, key, k)) s.keys.emplace_back(i, k);
+// Where a comment begins in the line [b, e), or e.
+size_t comment_at(std::string_view text, size_t b, size_t e, HostReader reader) {
+    size_t first = b;
+    while (first < e && blank(text[first])) ++first;
+    if (first < e && text[first] == ';') return first;
+    for (size_t i = b; i < e; ++i) {
+        if (text[i] != ';') continue;
+        if (reader == HostReader::v5 || (i > b && blank(text[i - 1]))) return i;
     }
-    return s;
+    return e;
 }
 
-bool read_all(int fd, std::string& out) {
-    out.clear();
-    return ini_detail::read_to_end(fd, 0, out);
+std::string node_section(int node) { return "WWIV-" + std::to_string(node); }
+
+// The node a section name stands for ("WWIV-12" is 12), or 0.
+int node_of(std::string_view name, HostReader reader) {
+    if (name.size() < 6 || name.size() > 10 || !same_name(name.substr(0, 5), "WWIV-", reader)) return 0;
+    if (name[5] < '1' || name[5] > '9') return 0;
+    int n = 0;
+    for (size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
 }
 
 }  // namespace
 
-bool read_ini_key(const std::string& path, std::string_view section, std::string_view key, IniKey& out) {
-    out = IniKey{};
+HostIni parse_host_ini(std::string text) {
+    HostIni ini;
+    ini.text = std::move(text);
+    const std::string& t = ini.text;
+    size_t at = 0;
+    while (at < t.size()) {
+        const size_t lf = t.find('\n', at);
+        const size_t next = lf == std::string::npos ? t.size() : lf + 1;
+        size_t end = lf == std::string::npos ? t.size() : lf;
+        if (end > at && t[end - 1] == '\r' && lf != std::string::npos) --end;
+        ini.lines.push_back({at, end, next});
+        at = next;
+    }
+    return ini;
+}
+
+HostLineView view_host_line(const HostIni& ini, size_t line, HostReader reader) {
+    HostLineView v;
+    const std::string_view text = ini.text;
+    const HostIniLine& l = ini.lines[line];
+    size_t b = l.start, e = comment_at(text, l.start, l.end, reader);
+    trim(text, b, e);
+    if (b == e) return v;
+    if (text[b] == '[' && text[e - 1] == ']' && e - b >= 2) {
+        v.kind = HostLineView::Kind::header;
+        v.name = std::string(text.substr(b + 1, e - b - 2));
+        return v;
+    }
+    const size_t eq = text.find('=', b);
+    if (eq == std::string_view::npos || eq >= e) return v;
+    v.kind = HostLineView::Kind::key;
+    v.eq = eq;
+    size_t kb = b, ke = eq;
+    trim(text, kb, ke);
+    v.key_start = kb;
+    v.key_end = ke;
+    v.name = std::string(text.substr(kb, ke - kb));
+    size_t vb = eq + 1, ve = e;
+    trim(text, vb, ve);
+    v.value = std::string(text.substr(vb, ve - vb));
+    if (reader == HostReader::v5 && v.value.size() >= 2 && v.value.front() == '"' && v.value.back() == '"')
+        v.value = v.value.substr(1, v.value.size() - 2);
+    // The bytes a new value takes the place of: the 5.x value, which is never longer.
+    size_t rb = eq + 1, re = comment_at(text, l.start, l.end, HostReader::v5);
+    if (re < rb) re = rb;
+    trim(text, rb, re);
+    v.value_start = rb;
+    v.value_end = re;
+    return v;
+}
+
+std::vector<size_t> host_blocks(const HostIni& ini, HostReader reader, std::string_view section) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const HostLineView v = view_host_line(ini, i, reader);
+        if (v.kind == HostLineView::Kind::header && same_name(v.name, section, reader)) out.push_back(i);
+    }
+    return out;
+}
+
+namespace {
+
+// The key lines of `key` in the block whose header is `header`, in order.
+std::vector<size_t> key_lines_of_block(const HostIni& ini, size_t header, HostReader reader, std::string_view key) {
+    std::vector<size_t> out;
+    for (size_t i = header + 1; i < ini.lines.size(); ++i) {
+        const HostLineView v = view_host_line(ini, i, reader);
+        if (v.kind == HostLineView::Kind::header) break;
+        if (v.kind == HostLineView::Kind::key && same_name(v.name, key, reader)) out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+size_t last_key_line_of_block(const HostIni& ini, size_t header) {
+    size_t last = header;
+    for (size_t i = header + 1; i < ini.lines.size(); ++i) {
+        const HostLineView v = view_host_line(ini, i, HostReader::v5);
+        if (v.kind == HostLineView::Kind::header) break;
+        if (v.kind == HostLineView::Kind::key) last = i;
+    }
+    return last;
+}
+
+std::optional<size_t> host_key_line(const HostIni& ini, HostReader reader, int node, std::string_view key) {
+    if (reader == HostReader::v4) {
+        std::vector<size_t> blocks;
+        if (node > 0) blocks = host_blocks(ini, reader, node_section(node));
+        if (blocks.empty()) blocks = host_blocks(ini, reader, "WWIV");
+        if (blocks.empty()) return std::nullopt;
+        const std::vector<size_t> lines = key_lines_of_block(ini, blocks.front(), reader, key);
+        if (lines.empty()) return std::nullopt;
+        return lines.front();
+    }
+    for (const std::string& section : {node > 0 ? node_section(node) : std::string(), std::string("WWIV")}) {
+        if (section.empty()) continue;
+        std::optional<size_t> last;
+        for (size_t header : host_blocks(ini, reader, section)) {
+            const std::vector<size_t> lines = key_lines_of_block(ini, header, reader, key);
+            if (!lines.empty()) last = lines.back();
+        }
+        if (last) return last;
+    }
+    return std::nullopt;
+}
+
+std::vector<int> host_nodes(const HostIni& ini) {
+    std::vector<int> nodes;
+    for (size_t i = 0; i < ini.lines.size(); ++i)
+        for (HostReader r : {HostReader::v4, HostReader::v5}) {
+            const HostLineView v = view_host_line(ini, i, r);
+            if (v.kind != HostLineView::Kind::header) continue;
+            if (const int n = node_of(v.name, r); n > 0) nodes.push_back(n);
+        }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return nodes;
+}
+
+bool read_host_ini(const std::string& path, HostIni& out) {
     platform::FileHandle f = open_shared(path.c_str(), "r", kStreamBudget);
     if (!f) return false;
     std::string text;
-    const bool ok = read_all(f.get(), text);
+    const bool ok = ini_detail::read_to_end(f.get(), 0, text);
     f.reset();
     if (!ok) return false;
-    const std::vector<RawLine> lines = split_lines(text);
-    const SectionScan s = scan(text, lines, section, key);
-    out.section_found = s.found;
-    if (!s.keys.empty()) {
-        const auto& [i, k] = s.keys.back();
-        out.found = true;
-        out.value = text.substr(lines[i].start + k.value_start, k.value_end - k.value_start);
-    }
+    out = parse_host_ini(std::move(text));
     return true;
 }
 
-IniKeyWrite write_ini_key(const std::string& path, std::string_view section, std::string_view key,
-                          std::string_view value) {
+namespace {
+
+// The new text of one key line.
+std::string rewritten_line(const HostIni& ini, size_t i, std::string_view key, std::string_view value) {
+    const std::string& text = ini.text;
+    const HostIniLine& l = ini.lines[i];
+    const HostLineView v = view_host_line(ini, i, HostReader::v5);
+    // A line either reader takes as LOGON_CMD is a key line under both; anything else stays.
+    if (v.kind != HostLineView::Kind::key) return std::string(text, l.start, l.end - l.start);
+    std::string out(text, l.start, v.key_start - l.start);
+    out += key;
+    if (v.value_end > v.value_start) {
+        out.append(text, v.key_end, v.value_start - v.key_end);
+        out += value;
+        // A comment right after the value would be part of it for the 4.x reader.
+        if (v.value_end < l.end && text[v.value_end] == ';') out += ' ';
+        out.append(text, v.value_end, l.end - v.value_end);
+        return out;
+    }
+    // No value yet: it goes after the "=" and a blank, and takes the place of as many of the
+    // blanks before a comment as it can, so the comment keeps its column.
+    size_t at = v.eq + 1;
+    out.append(text, v.key_end, at - v.key_end);
+    if (at < l.end && text[at] == ' ')
+        out += text[at++];
+    else if (v.eq > l.start && text[v.eq - 1] == ' ')
+        out += ' ';  // "KEY =" gets its value as "KEY = value"
+    size_t blanks = 0;
+    while (at + blanks < l.end && blank(text[at + blanks])) ++blanks;
+    out += value;
+    if (at + blanks < l.end) out += std::string(blanks > value.size() ? blanks - value.size() : 1, ' ');
+    out.append(text, at + blanks, l.end - at - blanks);
+    return out;
+}
+
+}  // namespace
+
+IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::string_view value,
+                           const HostKeyPlanner& plan) {
     platform::FileHandle f = open_shared(path.c_str(), "r+", kStreamBudget);
     if (!f) return IniKeyWrite::failed;
     const int fd = f.get();
@@ -136,53 +233,57 @@ IniKeyWrite write_ini_key(const std::string& path, std::string_view section, std
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, platform::host_path(path), target) || !ini_detail::recover_journal(target))
         return result(IniKeyWrite::failed);
-    std::string text;
-    if (!read_all(fd, text)) return result(IniKeyWrite::failed);
-    const std::vector<RawLine> lines = split_lines(text);
-    const SectionScan s = scan(text, lines, section, key);
-    if (!s.found) return result(IniKeyWrite::no_section);
+    std::string raw;
+    if (!ini_detail::read_to_end(fd, 0, raw)) return result(IniKeyWrite::failed);
+    const HostIni ini = parse_host_ini(std::move(raw));
+    const std::string& text = ini.text;
+    std::optional<HostKeyEdit> edit = plan(ini);
+    if (!edit) return result(IniKeyWrite::no_section);
+    std::vector<size_t> lines = edit->lines;
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 
     // The new text from the first line that changes on.
-    std::string now;
     size_t from = text.size();
-    if (!s.keys.empty()) {
-        from = lines[s.keys.front().first].start;
-        size_t copied = from;
-        for (const auto& [i, k] : s.keys) {
-            const size_t vs = lines[i].start + k.value_start, ve = lines[i].start + k.value_end;
-            if (ve > vs) {
-                now.append(text, copied, vs - copied);
-                now += value;
-                copied = ve;
-                continue;
-            }
-            // No value yet: it goes after the "=" and a blank, and takes the place of as many
-            // of the blanks before a comment as it can, so the comment keeps its column.
-            size_t at = lines[i].start + k.eq + 1;
-            if (at < lines[i].end && text[at] == ' ') ++at;
-            size_t blanks = 0;
-            while (at + blanks < lines[i].end && blank(text[at + blanks])) ++blanks;
-            now.append(text, copied, at - copied);
-            now += value;
-            if (at + blanks < lines[i].end) now += std::string(blanks > value.size() ? blanks - value.size() : 1, ' ');
-            copied = at + blanks;
-        }
-        now.append(text, copied, text.size() - copied);
-    } else {
-        const RawLine& after = lines[s.last_key_line];
-        from = after.next;
+    if (!lines.empty()) from = ini.lines[lines.front()].start;
+    if (edit->add_after) from = std::min(from, ini.lines[*edit->add_after].next);
+    std::string now;
+    size_t copied = from;
+    auto copy_to = [&](size_t at) {
+        if (at > copied) now.append(text, copied, at - copied);
+        copied = std::max(copied, at);
+    };
+    auto add_line = [&] {
+        const HostIniLine& after = ini.lines[*edit->add_after];
         std::string eol(text, after.end, after.next - after.end);
         if (eol.empty()) {
             // The line it follows ends the file without a line end: it gets the file's.
             const size_t lf = text.find('\n');
             eol = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
-            now = eol;
+            now += eol;
         }
         std::string line(key);
         if (line.size() < 23) line.resize(23, ' ');
         now += line + "= " + std::string(value) + eol;
-        now.append(text, from, text.size() - from);
+    };
+    bool added = !edit->add_after;
+    for (size_t i : lines) {
+        const HostIniLine& l = ini.lines[i];
+        if (!added && ini.lines[*edit->add_after].next <= l.start) {
+            copy_to(ini.lines[*edit->add_after].next);
+            add_line();
+            added = true;
+        }
+        copy_to(l.start);
+        now += rewritten_line(ini, i, key, value);
+        copied = l.end;
     }
+    if (!added) {
+        copy_to(ini.lines[*edit->add_after].next);
+        add_line();
+    }
+    copy_to(text.size());
+
     const std::string_view old = std::string_view(text).substr(from);
     if (now == old) return result(IniKeyWrite::unchanged);
     ini_detail::Hasher before;

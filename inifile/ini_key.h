@@ -1,33 +1,82 @@
 // SPDX-License-Identifier: Apache-2.0
-// One key of a section that belongs to another program, such as the host's own [WWIV]: read
-// the way the host reads it, and rewritten in place without touching any other byte.
+// Keys of sections that belong to another program, such as the host's own [WWIV] and
+// [WWIV-<node>]: read the way each of the host's readers reads them, and rewritten in place
+// without touching any other byte.
 //
-// The host's reading: a line is taken with the blanks around it trimmed; "[NAME]" begins
-// a section (the name compared without regard to case here); anything from the first ";" on
-// is a comment, so a line whose first character is ";" is commented out; a line with "="
-// is KEY=VALUE, both trimmed, keys compared without regard to case. When a key is there
-// twice, the last line counts (as the host's 5.x reader has it).
+// The two readers of the host (their rules, as its source has them):
+//  - 4.x: a line whose first non-blank character is ";" is a comment; a ";" that follows a
+//    blank begins a comment (one inside a word does not); headers and keys compare without
+//    regard to case; the first block of a name and the first line of a key win.
+//  - 5.x: everything from the first ";" on is a comment; headers and keys compare exactly;
+//    blocks of one name are merged and the last line of a key wins; one pair of quotes
+//    around a value is removed.
+// Both trim the blanks around keys and values, and take "[NAME]" as a header.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-struct IniKey {
-    bool section_found = false;
-    bool found = false;  // an active (not commented-out) line holds the key
-    std::string value;   // the value of the last such line
+enum class HostReader { v4, v5 };
+
+struct HostIniLine {
+    size_t start = 0, end = 0;  // the line without its line end
+    size_t next = 0;            // where the next line starts
 };
 
-// Reads `key` of `section` in the file `path` (a DOS name), opened for reading only with
-// its sharing mode. False when the file cannot be read.
-bool read_ini_key(const std::string& path, std::string_view section, std::string_view key, IniKey& out);
+// A whole file, split into lines (a LF ends a line; a CR before it belongs to the line end).
+struct HostIni {
+    std::string text;
+    std::vector<HostIniLine> lines;
+};
+HostIni parse_host_ini(std::string text);
+
+// What one reader makes of one line.
+struct HostLineView {
+    enum class Kind { other, header, key };
+    Kind kind = Kind::other;
+    std::string name;                     // the section of a header, the key of a key line
+    std::string value;                    // a key line's value as that reader hands it out
+    size_t key_start = 0, key_end = 0;    // offsets in the text
+    size_t eq = 0;                        // offset of the "="
+    size_t value_start = 0, value_end = 0;  // the value's bytes up to the first ";", trimmed
+};
+HostLineView view_host_line(const HostIni& ini, size_t line, HostReader reader);
+
+// The line the reader takes `key` from for node `node` (0: a node without a section of its
+// own), or nothing. 4.x reads [WWIV-<node>] instead of [WWIV] when that section is there;
+// 5.x looks in [WWIV-<node>] first, then in [WWIV].
+std::optional<size_t> host_key_line(const HostIni& ini, HostReader reader, int node, std::string_view key);
+
+// The node numbers that have a [WWIV-<n>] section either reader takes, in ascending order.
+std::vector<int> host_nodes(const HostIni& ini);
+
+// The header lines of the blocks named `section` that the reader takes as that section.
+std::vector<size_t> host_blocks(const HostIni& ini, HostReader reader, std::string_view section);
+
+// The last line of a block that holds a key under the 5.x reading, or its header.
+size_t last_key_line_of_block(const HostIni& ini, size_t header);
+
+// Reads the file `path` (a DOS name), opened for reading only with its sharing mode. False
+// when it cannot be read.
+bool read_host_ini(const std::string& path, HostIni& out);
 
 enum class IniKeyWrite { written, unchanged, no_section, failed };
 
-// Gives `key` of `section` the value `value`: every active line of the key gets it in place
-// of its old value (the key, the blanks, a comment and the line end stay as they were);
-// without such a line, "KEY = value" is added after the section's last key line, in that
-// line's line end. The file is rewritten from the first changed byte on through the same
-// journalled rewrite as the program's own section.
-IniKeyWrite write_ini_key(const std::string& path, std::string_view section, std::string_view key,
-                          std::string_view value);
+// What to change: these key lines get `key` as their key and `value` as their value (the
+// blanks, a comment and the line end stay; a comment that followed the old value at once is
+// set off by a blank so that both readers stop the value before it); and, when `add_after`
+// is set, a line "KEY = value" follows that line, in its line end.
+struct HostKeyEdit {
+    std::vector<size_t> lines;
+    std::optional<size_t> add_after;
+};
+
+// Plans the edit on the file as it is read with the lock held (nothing: the plan cannot be
+// carried out, IniKeyWrite::no_section) and carries it out from the first changed byte on
+// through the same journalled rewrite as the program's own section.
+using HostKeyPlanner = std::function<std::optional<HostKeyEdit>(const HostIni&)>;
+IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::string_view value,
+                           const HostKeyPlanner& plan);

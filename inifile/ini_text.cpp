@@ -201,4 +201,10 @@ int LineReader::find_line_starting_with(std::string_view prefix) {
     }
 }
 
+size_t bom_length(std::string_view text) { return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0; }
+
+bool cr_only_line_ends(std::string_view text) {
+    return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
+}
+
 }  // namespace ini_detail

@@ -15,6 +15,14 @@
 
 namespace ini_detail {
 
+// The UTF-8 byte order mark some editors put before a file's first line.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Its length at the start of `text`: 3 or 0.
+size_t bom_length(std::string_view text);
+// The text holds no line feed but a carriage return: every line ends in CR alone, and DOS
+// and the BBS read it all as one line.
+bool cr_only_line_ends(std::string_view text);
+
 // The longest prefix find_line_starting_with() matches (a bracketed section name).
 constexpr size_t kMaxPrefix = 1024;
 

@@ -103,6 +103,13 @@ int console_getch() {
     return n == 1 ? c : -1;
 }
 
+int console_answer() {
+    if (keys == nullptr && isatty(STDIN_FILENO)) return console_getch();
+    const int first = console_getch();
+    for (int c = first; c >= 0 && c != '\n';) c = console_getch();
+    return first;
+}
+
 void set_console_capture(std::string* sink) { capture = sink; }
 void set_result_capture(std::string* sink) { result_capture = sink; }
 void set_console_keys(const std::string* k) {

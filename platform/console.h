@@ -29,6 +29,11 @@ bool console_results_written(std::string& why);
 // one read and put back exactly as it was; from a pipe or file the next byte is taken.
 // Returns -1 at end of input.
 int console_getch();
+// Reads one answer to a question: on a terminal, one key as console_getch reads it; from a
+// pipe, a file or scripted keys, the first character of the next line, the rest of that line
+// and its line end read with it, so that each answer is a line of its own ("echo Y", "yes").
+// Returns -1 at end of input.
+int console_answer();
 
 // Test hooks: capture console output into `sink` (nullptr puts standard output back) and
 // take keys from `keys` instead of standard input.

@@ -170,19 +170,25 @@ std::string to_dos_path(const std::string& host_given) {
     std::string best_root;
     char best = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
-        std::string root = drive_root(l);
-        if (root.empty() || !absolute_host_path(root)) continue;
-        // The mapping as the system resolves it ("..", symbolic links), as the current
-        // directory and the program's own path are given.
+        const std::string given = strip_trailing_slashes(generic_host_path(drive_root(l)));
+        if (given.empty() || !absolute_host_path(given)) continue;
+        // The mapping as written, and as the system resolves it ("..", symbolic links), since
+        // the program's own path comes resolved and the current directory may not.
+        std::string forms[2] = {given, {}};
         char resolved[PATH_MAX];
-        if (os().realpath(root.c_str(), resolved) != nullptr) root = resolved;
-        root = strip_trailing_slashes(generic_host_path(root));
-        if (root == "/") root.clear();
-        const bool covers = host_absolute.compare(0, root.size(), root) == 0 &&
-                            (host_absolute.size() == root.size() || host_absolute[root.size()] == '/');
-        if (covers && (best == 0 || root.size() > best_root.size())) {
-            best = l;
-            best_root = root;
+        if (os().realpath(given.c_str(), resolved) != nullptr) {
+            const std::string r = strip_trailing_slashes(generic_host_path(resolved));
+            if (r != given) forms[1] = r;
+        }
+        for (std::string root : forms) {
+            if (root.empty()) continue;
+            if (root == "/") root.clear();
+            const bool covers = host_absolute.compare(0, root.size(), root) == 0 &&
+                                (host_absolute.size() == root.size() || host_absolute[root.size()] == '/');
+            if (covers && (best == 0 || root.size() > best_root.size())) {
+                best = l;
+                best_root = root;
+            }
         }
     }
     std::string inside;
@@ -204,11 +210,47 @@ std::string to_dos_path(const std::string& host_given) {
     return out + tail;
 }
 
+bool valid_dos_name(std::string_view component) {
+    auto allowed = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+    };
+    const size_t dot = component.find('.');
+    const std::string_view base = component.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || (dot != std::string_view::npos && ext.empty())) return false;
+    for (const char c : base)
+        if (!allowed(c)) return false;
+    for (const char c : ext)
+        if (!allowed(c)) return false;
+    return true;
+}
+
 bool has_drive_letter(std::string_view name) {
     return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
+namespace {
+
+// $PWD, when it is a clean absolute path that names the current directory: the directory as
+// the sysop reached it, through any symbolic link, rather than as the system resolves it.
+std::string logical_current_dir() {
+    const char* pwd = std::getenv("PWD");
+    if (pwd == nullptr || pwd[0] != '/') return {};
+    const std::string p = pwd;
+    if (p.find("/./") != std::string::npos || p.find("/../") != std::string::npos ||
+        (p.size() >= 2 && p.compare(p.size() - 2, 2, "/.") == 0) ||
+        (p.size() >= 3 && p.compare(p.size() - 3, 3, "/..") == 0))
+        return {};
+    struct stat a, b;
+    if (os().stat(p.c_str(), &a) != 0 || os().stat(".", &b) != 0) return {};
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return {};
+    return strip_trailing_slashes(p);
+}
+
+}  // namespace
+
 std::string current_dir_host() {
+    if (std::string logical = logical_current_dir(); !logical.empty()) return logical;
     std::vector<char> buf(4096);
     for (;;) {
         if (os().getcwd(buf.data(), buf.size()) != nullptr) return buf.data();

@@ -33,6 +33,11 @@ void map_drive(char letter, const std::string& host_dir);
 // otherwise the host path unchanged.
 std::string to_dos_path(const std::string& host_absolute);
 
+// One component of a DOS path as DOS names it: 1 to 8 characters, optionally a dot and 1 to 3
+// more, each a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~ (no blank, no
+// second dot). "." and ".." are not names.
+bool valid_dos_name(std::string_view component);
+
 // The name begins with a drive letter and a colon ("C:", "c:\\BBS").
 bool has_drive_letter(std::string_view name);
 

@@ -13,4 +13,6 @@ bool absolute_host_path(const std::string& path) { return !path.empty() && path[
 
 std::string short_dos_path(const std::string& dos_path) { return dos_path; }
 
+bool rename_replaces_open_files() { return true; }
+
 }  // namespace platform

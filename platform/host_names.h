@@ -27,4 +27,9 @@ bool absolute_host_path(const std::string& path);
 // elsewhere, or when the system keeps no short name, the path as given.
 std::string short_dos_path(const std::string& dos_path);
 
+// Whether a new file can be renamed over a name that other programs hold open, their open
+// handles keeping the old file: true on Linux; false on Windows, which refuses while any
+// other program (the BBS) holds the file.
+bool rename_replaces_open_files();
+
 }  // namespace platform

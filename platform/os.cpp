@@ -23,7 +23,7 @@ const OsCalls kReal = {
     real_open, ::close,     ::read,      ::write,     ::pread,          ::pwrite,
     ::lseek,   ::flock,     ::ftruncate, ::fsync,     real_fallocate,   real_fstat,
     real_stat, real_lstat,  ::access,    ::unlink,    ::rename,    ::chdir,          ::getcwd,   ::realpath, ::opendir,
-    ::readdir, ::closedir,
+    ::readdir, ::closedir,  ::fchmod,    ::fchown,
 };
 
 OsCalls current = kReal;

@@ -42,6 +42,18 @@ bool robust_unlink(const char* path) {
     return retry([&] { return os().unlink(path); }) == 0;
 }
 
+bool robust_fchmod(int fd, mode_t mode) {
+    return retry([&] { return os().fchmod(fd, mode); }) == 0;
+}
+
+bool robust_fchown(int fd, uid_t owner, gid_t group) {
+    return retry([&] { return os().fchown(fd, owner, group); }) == 0;
+}
+
+bool robust_rename(const char* from, const char* to) {
+    return retry([&] { return os().rename(from, to); }) == 0;
+}
+
 bool robust_close(int fd) { return os().close(fd) == 0; }
 
 int robust_fallocate(int fd, off_t offset, off_t length) {

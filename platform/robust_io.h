@@ -23,6 +23,9 @@ bool robust_fsync(int fd);
 bool robust_ftruncate(int fd, off_t length);
 bool robust_flock(int fd, int op);
 bool robust_unlink(const char* path);
+bool robust_fchmod(int fd, mode_t mode);
+bool robust_fchown(int fd, uid_t owner, gid_t group);
+bool robust_rename(const char* from, const char* to);
 // One close, never repeated (see above); false when the system reported an error.
 bool robust_close(int fd);
 // posix_fallocate's convention: 0 or an error number.

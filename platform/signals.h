@@ -10,6 +10,7 @@
 // call tcsetattr; the display learns of resizes and resumes through a pipe it can poll.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
@@ -54,6 +55,20 @@ struct TerminalEvents {
     bool resumed = false;  // taken again after a stop: repaint everything
 };
 TerminalEvents take_terminal_events();
+
+// While one lives, SIGHUP, SIGTERM, SIGINT and SIGQUIT wait: a save they would cut short
+// finishes first, and a signal that came meanwhile takes its course (terminal given back,
+// exit code 1) when the hold ends. Holds nest.
+class EndSignalsHeld {
+public:
+    EndSignalsHeld();
+    ~EndSignalsHeld();
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 // The terminal hung up: give back what can be given back and end with exit code 1.
 [[noreturn]] void end_after_hangup();

@@ -49,4 +49,6 @@ std::string short_dos_path(const std::string& dos_path) {
     return result;
 }
 
+bool rename_replaces_open_files() { return false; }
+
 }  // namespace platform

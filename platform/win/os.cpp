@@ -459,10 +459,35 @@ int win_closedir(DIR* dir) {
     return 0;
 }
 
+// Only the read-only attribute stands for a mode: a file without any write bit becomes read-only.
+int win_fchmod(int fd, mode_t mode) {
+    HANDLE h = handle_of(fd);
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail_with_last_error();
+    const DWORD before = info.FileAttributes;
+    if ((mode & 0222) == 0)
+        info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    else
+        info.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (info.FileAttributes == before) return 0;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) ? 0 : fail_with_last_error();
+}
+
+// Windows files have no owner and group of this kind: any is already the file's.
+int win_fchown(int fd, uid_t, gid_t) {
+    if (handle_of(fd) == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    return 0;
+}
+
 const OsCalls kReal = {
     win_open,  win_close,  win_read,   win_write,  win_pread,   win_pwrite,  win_lseek,  win_flock,
     win_ftruncate, win_fsync, win_fallocate, win_fstat, win_stat, win_stat, win_access, win_unlink,
-    win_rename, win_chdir, win_getcwd, win_realpath, win_opendir, win_readdir, win_closedir,
+    win_rename, win_chdir, win_getcwd, win_realpath, win_opendir, win_readdir, win_closedir, win_fchmod,
+    win_fchown,
 };
 
 OsCalls current = kReal;

@@ -22,6 +22,9 @@ namespace {
 TerminalGuardSetup guard;
 volatile LONG active = 0;
 volatile LONG holding = 0;
+// Control events come on a thread of their own; while a hold lives (EndSignalsHeld), the
+// handler waits for it to end before it gives the console back and ends the program.
+volatile LONG holds = 0;
 void (*give_back_console)() = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 bool atexit_done = false;
@@ -37,6 +40,8 @@ BOOL WINAPI on_control(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
+            // A save in progress finishes first (the system allows a close some seconds).
+            for (int waited = 0; holds > 0 && waited < 400; ++waited) Sleep(10);
             restore_terminal();
             ExitProcess(1);
         default: return FALSE;
@@ -102,6 +107,10 @@ bool terminal_held() { return holding != 0; }
 int terminal_event_fd() { return -1; }
 
 TerminalEvents take_terminal_events() { return {}; }
+
+EndSignalsHeld::EndSignalsHeld() : before_() { InterlockedIncrement(&holds); }
+
+EndSignalsHeld::~EndSignalsHeld() { InterlockedDecrement(&holds); }
 
 void end_after_hangup() {
     restore_terminal();

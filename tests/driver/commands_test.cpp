@@ -31,8 +31,7 @@ using CommandsTest = BbsTest;
 
 TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
     const std::string line =
-        "\nWWIV.INI cannot be read: permission denied (" + shown_path(platform::current_dir_dos() + "/WWIV.INI") +
-        ").\n";
+        "\nWWIV.INI cannot be read: permission denied (" + shown_path(platform::current_dir_dos() + "/" + ini_file()) + ").\n";
     const struct {
         const char* name;
         std::function<int()> run;

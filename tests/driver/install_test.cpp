@@ -74,11 +74,17 @@ protected:
 // Every outcome of the CONFIG.DAT dialogue: what is printed, the exit code, whether the
 // editor then starts, and the event that ends up in CONFIG.DAT.
 TEST_P(InstallTest, Outcomes) {
-    const std::string dir35 = "C:\\BBS\\" + std::string(28, 'D');
+    // DOS names of 8 characters, nested, make the long directories.
+    const std::string eight(8, 'D');
+    const std::string dir35 = "C:\\BBS\\" + eight + "\\" + eight + "\\" + eight + "\\D";
     const std::string dir36 = dir35 + "E";
     ASSERT_EQ(dir35.size(), 35u);
+    for (const std::string& part : {"BBS/" + eight, "BBS/" + eight + "/" + eight, "BBS/" + eight + "/" + eight + "/" + eight})
+        ASSERT_EQ(mkdir(part.c_str(), 0777), 0);
     for (const std::string& d : {dir35, dir36}) {
-        const std::string host = "BBS/" + d.substr(7);
+        std::string host = "BBS/" + d.substr(7);
+        for (char& ch : host)
+            if (ch == '\\') ch = '/';
         ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
         ASSERT_TRUE(write_file(host + "/CANDLYTE.EXE", "MZ"));
     }
@@ -242,13 +248,16 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
             EXPECT_EQ(ini_part, (keys[0] == 'y' ? rewritten : wwiv).substr(0, ini_part.size()));
         }
 
-        // Only WWIV.INI counts: a config.json beside CONFIG.DAT. The key is added after the
+        // Only wwiv.ini counts: a config.json beside CONFIG.DAT. The key is added after the
         // section's last key line, and CONFIG.DAT stays as it was.
         ASSERT_TRUE(write_file("config.json", "{}"));
         std::string without = wwiv;
         const size_t at = without.find("LOGON_CMD");
         without.erase(at, without.find('\n', at) + 1 - at);
-        ASSERT_TRUE(write_file(ini_file(), without));
+        if (dos()) {
+            ASSERT_EQ(unlink(ini_file().c_str()), 0);
+        }
+        ASSERT_TRUE(write_file("wwiv.ini", without));
         set_event("");
         const std::string config_before = read(config_file());
         StageRun r = install("C:\\BBS\\CANDLYTE.EXE", "", /*yes=*/true);
@@ -260,20 +269,26 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         std::string added = without;
         const size_t after_logoff = added.find(eol, added.find("LOGOFF_CMD")) + eol.size();
         added.insert(after_logoff, "LOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L" + eol);
-        const std::string after = read(ini_file());
+        const std::string after = read("wwiv.ini");
         EXPECT_EQ(after.substr(0, after.find("[CTYPES]") + 8), added.substr(0, added.find("[CTYPES]") + 8));
         // Run again: already there.
         r = install("C:\\BBS\\CANDLYTE.EXE");
         EXPECT_EQ(r.out, kAlready);
         EXPECT_EQ(r.code, 0);
         ASSERT_EQ(unlink("config.json"), 0);
+        if (dos()) {
+            ASSERT_EQ(rename("wwiv.ini", ini_file().c_str()), 0);
+        }
     }
 }
 
 // A CONFIG.DAT longer than the 5660-byte image is a BBS that reads only WWIV.INI; a LOGON_CMD
 // that cannot be written is said so, and the exit code is 1.
 TEST_P(InstallTest, ALongerConfigDatAndAFailedWriteOfWwivIni) {
-    ASSERT_TRUE(write_file(ini_file(), "[WWIV]\r\nLOGON_CMD = DOOR.BAT\r\n"));
+    if (dos()) {
+        ASSERT_EQ(unlink(ini_file().c_str()), 0);
+    }
+    ASSERT_TRUE(write_file("wwiv.ini", "[WWIV]\r\nLOGON_CMD = DOOR.BAT\r\n"));
     std::string config = read(config_file());
     config.append(1000, '\0');
     ASSERT_TRUE(write_file(config_file(), config));
@@ -293,7 +308,7 @@ TEST_P(InstallTest, ALongerConfigDatAndAFailedWriteOfWwivIni) {
         << r.out;
     EXPECT_EQ(r.out.find("Finished!"), std::string::npos);
     EXPECT_TRUE(read(config_file()) == config);
-    EXPECT_EQ(read(ini_file()), "[WWIV]\r\nLOGON_CMD = DOOR.BAT\r\n");
+    EXPECT_EQ(read("wwiv.ini"), "[WWIV]\r\nLOGON_CMD = DOOR.BAT\r\n");
 }
 
 TEST_P(InstallTest, WithoutTheArgumentNothingIsAsked) {
@@ -340,7 +355,7 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         ini.set("HEADER_STYLE        =4");  // a change the close must write
         const std::string ini_before = read(ini_file());
         platform::os().open = [](const char* path, int flags, mode_t mode) {
-            if (strcasestr(path, "wwiv.ini") != nullptr) {
+            if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
                 errno = EACCES;
                 return -1;
             }

@@ -77,8 +77,8 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(r.saved.header_style, 1);
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(r.saved, r.working);
-        // A file the program creates gets the name it asked for.
-        EXPECT_EQ(section_lines(ini_exists ? ini_file() : "WWIV.INI"),
+        // A file the program creates gets the name the host opens: wwiv.ini on a native tree.
+        EXPECT_EQ(section_lines(ini_file()),
                   with_lines(default_lines(),
                              {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()}));
         if (ini_exists) {
@@ -279,7 +279,7 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" +
-                         shown_path(platform::current_dir_dos() + "/WWIV.INI") + ").\n");
+                         shown_path(platform::current_dir_dos() + "/" + ini_file()) + ").\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 

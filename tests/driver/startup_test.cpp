@@ -117,16 +117,17 @@ TEST_P(Startup, ConfigOnlyOnThePathIsNotFound) {
     EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
 }
 
-TEST_P(Startup, DirectoryNamedConfigIsNotFound) {
+// "not found" is kept for a missing file; one that is there says what is wrong with it.
+TEST_P(Startup, DirectoryNamedConfigIsSaidSo) {
     ASSERT_EQ(unlink("CONFIG.DAT"), 0);
     ASSERT_EQ(mkdir("CONFIG.DAT", 0777), 0);
     platform::clock().delay_ms = [](unsigned) {};
     const RunResult r = run();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+    EXPECT_EQ(r.out, "\nCONFIG.DAT cannot be read: it is a directory.\n");
 }
 
-TEST_P(Startup, ConfigHeldBeyondTheBudgetIsNotFound) {
+TEST_P(Startup, ConfigHeldBeyondTheBudgetIsSaidSo) {
     static int attempts;
     attempts = 0;
     platform::os().flock = [](int, int) {
@@ -138,7 +139,7 @@ TEST_P(Startup, ConfigHeldBeyondTheBudgetIsNotFound) {
     const std::string before = read_config();
     const RunResult r = run();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nCONFIG.DAT not found.\n");
+    EXPECT_EQ(r.out, "\nCONFIG.DAT cannot be read: another program is using it.\n");
     EXPECT_EQ(attempts, 101);
     EXPECT_EQ(read_config(), before);
 }

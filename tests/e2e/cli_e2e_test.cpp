@@ -240,7 +240,7 @@ TEST_P(Cli, BbsDirAndDrive) {
 // A WWIV.INI that is there but cannot be opened is no missing one: the queries say what is
 // wrong and fail, as a --set does, rather than show the defaults.
 TEST_P(Cli, AWwivIniThatCannotBeReadFailsEveryQuery) {
-    const std::string dos_ini = bbs_ + "/WWIV.INI";  // the name the program asks for
+    const std::string dos_ini = ini();  // the name the program asks for: the host's own
     struct Shape {
         const char* name;
         std::function<void()> make;
@@ -298,7 +298,7 @@ TEST_P(Cli, AWwivIniHeldPastTheRetriesIsSaidSo) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nWWIV.INI cannot be read: another program is using it (" + bbs_ + "/WWIV.INI).\n");
+    EXPECT_EQ(r.err, "\nWWIV.INI cannot be read: another program is using it (" + ini() + ").\n");
 }
 
 // --check says so when there is no WWIV.INI at all, rather than "ok".
@@ -307,7 +307,7 @@ TEST_P(Cli, CheckWithoutWwivIni) {
     const Result r = run(bbs_, "--check");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.find("ok   WWIV.INI"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("FAIL WWIV.INI " + bbs_ + "/WWIV.INI: does not exist; run candlyte-config once to create it "
+    EXPECT_NE(r.out.find("FAIL WWIV.INI " + ini() + ": does not exist; run candlyte-config once to create it "
                          "with the [Candlyte] section\n"),
               std::string::npos)
         << r.out;

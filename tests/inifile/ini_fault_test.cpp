@@ -198,6 +198,21 @@ std::string file_with_section(const SaveCase& c, const char* ascii_line) {
     return host.substr(0, last) + section + eol + host.substr(last) + c.eof_mark;
 }
 
+// The two ways a save reaches the file: a new file renamed over it, or (the file has a
+// second hard link, which a new file would cut off) a journalled rewrite in place.
+struct Shape {
+    const char* name;
+    bool linked;
+};
+const Shape kShapes[] = {{"new file", false}, {"in place", true}};
+
+// Writes the file's start text and gives it the shape's links.
+bool start_file(const std::string& text, const Shape& shape) {
+    unlink("WWIV.LNK");
+    if (!write_file("WWIV.INI", text)) return false;
+    return !shape.linked || link("WWIV.INI", "WWIV.LNK") == 0;
+}
+
 class Faults : public IniTest {
 protected:
     void SetUp() override { install_faults(); }
@@ -219,13 +234,14 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
         if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
+        for (const Shape& shape : kShapes)
         for (const Mode& m : kModes) {
             SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + (c.eof_mark[0] ? "Ctrl-Z " : "") +
-                         m.name);
+                         m.name + " " + shape.name);
             bool passed = false;
             for (long n = 1; n < 1000 && !passed; ++n) {
                 SCOPED_TRACE(n);
-                ASSERT_TRUE(write_file("WWIV.INI", old_text));
+                ASSERT_TRUE(start_file(old_text, shape));
                 IniFile ini;
                 ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
                 ASSERT_EQ(ini.set(c.new_line), 1);
@@ -249,6 +265,14 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
                 }
                 EXPECT_FALSE(exists("WWIV.INI-journal"));
                 ASSERT_EQ(text, saved ? new_text : old_text);
+                if (shape.linked) {
+                    EXPECT_EQ(slurp("WWIV.LNK"), text);  // the links stay one file
+                }
+                // The new file goes with a failed save, unless removing it failed too; the next
+                // save then removes it first.
+                if (m.kind != Kind::persistent) {
+                    EXPECT_FALSE(exists("WWIV.INI-new"));
+                }
                 if (m.kind == Kind::interrupt || m.kind == Kind::short_io || passed) {
                     EXPECT_TRUE(saved) << plan.last;
                 }
@@ -352,19 +376,24 @@ int in_child(const std::function<int()>& fn) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Right after the crash, before anything recovers: replaced by a new file, the name holds the
+// old or the new text for any reader, one that knows no journal too. Rewritten in place, the
+// journal puts the old text back at the next open, and a query that may not write meanwhile
+// reads the old text through it.
 TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
     SKIP_ON_WINDOWS("each crash is a forked child");
     for (const SaveCase& c : kSaves) {
         if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
         const std::string new_text = file_with_section(c, c.new_line);
+        for (const Shape& shape : kShapes)
         for (Kind kind : {Kind::crash, Kind::torn}) {
             SCOPED_TRACE(std::string(c.fixture) + (c.eof_mark[0] ? " Ctrl-Z" : "") +
-                         (kind == Kind::torn ? " torn" : " crash"));
+                         (kind == Kind::torn ? " torn " : " crash ") + shape.name);
             bool completed = false;
             for (long k = 1; k < 1000 && !completed; ++k) {
                 SCOPED_TRACE(k);
-                ASSERT_TRUE(write_file("WWIV.INI", old_text));
+                ASSERT_TRUE(start_file(old_text, shape));
                 const int status = in_child([&] {
                     IniFile ini;
                     if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found || ini.set(c.new_line) != 1) return 1;
@@ -375,12 +404,28 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                 completed = status == 10;
                 ++crash_points;
                 const bool journal = exists("WWIV.INI-journal");
-                if (!journal) {
-                    const std::string text = slurp("WWIV.INI");
-                    EXPECT_TRUE(text == old_text || text == new_text);
-                    if (completed) {
-                        EXPECT_EQ(text, new_text);
-                    }
+                const std::string seen = slurp("WWIV.INI");  // as a reader that knows no journal
+                if (!shape.linked) {
+                    EXPECT_FALSE(journal);
+                    EXPECT_TRUE(seen == old_text || seen == new_text);
+                } else if (journal) {
+                    // A query that may not write reads the old text through the journal.
+                    platform::os().open = [](const char* p, int f, mode_t m) {
+                        if ((f & O_ACCMODE) != O_RDONLY) return errno = EACCES, -1;
+                        return real_os().open(p, f, m);
+                    };
+                    IniFile query;
+                    ASSERT_EQ(query.open_read_only("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+                    EXPECT_EQ(query.get("ASCII_PATH"), std::strchr(c.start_line, '=') + 1);
+                    query.close();
+                    install_faults();
+                    EXPECT_EQ(slurp("WWIV.INI"), seen);
+                    EXPECT_TRUE(exists("WWIV.INI-journal"));
+                } else {
+                    EXPECT_TRUE(seen == old_text || seen == new_text);
+                }
+                if (completed) {
+                    EXPECT_EQ(seen, new_text);
                 }
                 IniFile again;  // the next run's open puts things right
                 EXPECT_EQ(again.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
@@ -390,7 +435,10 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
                 if (journal)
                     EXPECT_EQ(text, old_text);
                 else
-                    EXPECT_TRUE(text == old_text || text == new_text);
+                    EXPECT_EQ(text, seen);
+                if (shape.linked) {
+                    EXPECT_EQ(slurp("WWIV.LNK"), text);
+                }
             }
             EXPECT_TRUE(completed);
         }
@@ -408,7 +456,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
     // Find a crash that leaves the file half rewritten.
     std::string broken, journal;
     for (long k = 1; k < 1000 && broken.empty(); ++k) {
-        ASSERT_TRUE(write_file("WWIV.INI", old_text));
+        ASSERT_TRUE(start_file(old_text, kShapes[1]));  // only a rewrite in place has a journal
         const int status = in_child([&] {
             IniFile ini;
             ini.open("WWIV.INI", "Candlyte", kDefaults);
@@ -462,7 +510,7 @@ TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
     // A journal from a save cut short, kept for the cases below.
     std::string journal;
     for (long k = 1; k < 1000 && journal.empty(); ++k) {
-        ASSERT_TRUE(write_file("WWIV.INI", old_text));
+        ASSERT_TRUE(start_file(old_text, kShapes[1]));  // only a rewrite in place has a journal
         in_child([&] {
             IniFile ini;
             ini.open("WWIV.INI", "Candlyte", kDefaults);

@@ -241,7 +241,7 @@ TEST_F(Open, HeldFileIsNeverRecreated) {
     const std::string text = "[Candlyte]\nK=1\n";
     ASSERT_TRUE(write_file("WWIV.INI", text));
     platform::os().flock = [](int fd, int op) {
-        if ((op & LOCK_SH) != 0) {
+        if ((op & (LOCK_SH | LOCK_EX)) != 0) {
             errno = EWOULDBLOCK;
             return -1;
         }

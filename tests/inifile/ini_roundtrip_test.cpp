@@ -71,7 +71,7 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
     struct stat st;
     ASSERT_EQ(stat("WWIV.INI", &st), 0);
-    const ino_t inode = st.st_ino;  // rewritten in place: other processes' locks stay on it
+    const mode_t mode = st.st_mode;  // replaced by a new file that keeps what readers rely on
     EXPECT_TRUE(ini.close());  // nothing changed
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
 
@@ -84,9 +84,9 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
         const std::string expected = before + section_text(lines, eol) + after;
         EXPECT_EQ(slurp("WWIV.INI"), expected);
 
-        // Saved again unchanged (the object stays changed, so it rewrites): the same file.
+        // Saved again unchanged (a change taken back makes it rewrite): the same file.
         ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-        ASSERT_EQ(ini.dirty(), 1);
+        touch(ini);
         EXPECT_EQ(ini.get(kChanges[i].key), std::strchr(kChanges[i].changed, '=') + 1);
         EXPECT_TRUE(ini.close());
         EXPECT_EQ(slurp("WWIV.INI"), expected);
@@ -98,7 +98,7 @@ TEST_P(RoundTrip, EveryByteOutsideTheSectionStays) {
     lines.assign(kDefaults, kDefaults + kDefaultCount);
     EXPECT_EQ(slurp("WWIV.INI"), before + section_text(lines, eol) + after);
     ASSERT_EQ(stat("WWIV.INI", &st), 0);
-    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_mode, mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFiles, RoundTrip,

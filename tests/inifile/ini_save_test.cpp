@@ -15,6 +15,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/file_handle.h"
 #include "platform/robust_io.h"
 #include "tests/inifile/ini_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -228,47 +229,67 @@ size_t largest_prefix_read = 0;
 off_t section_at = 0;
 ino_t ini_inode = 0;
 
-// The text before the section is streamed through for the header search, never held or
-// rewritten: every write lands at or after the header, and reads before it are small.
+// The text before the section is streamed through for the header search and the copy, never
+// held whole. Rewritten in place (the file has a second link), nothing before the header is
+// written at all; replaced by a new file, it is copied in blocks.
 TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
     std::string prefix = "[BIG]\n";
     while (prefix.size() < 4u << 20) prefix += "SOME_KEY=" + std::string(70, 'v') + "\n";
     prefix += "\n[Candlyte]\n";
     section_at = static_cast<off_t>(prefix.size());
-    ASSERT_TRUE(write_file("WWIV.INI", prefix + "K=1\n\n[TAIL]\nT=1\n"));
-    IniFile ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-    const std::string longer = "K=" + std::string(100, '2');
-    ini.set(longer.c_str());
-    write_offsets.clear();
-    largest_prefix_read = 0;
-    {
-        // The file's identity as the system table gives it (Windows has no inode in stat()).
-        const platform::FileHandle f(platform::robust_open("WWIV.INI", O_RDONLY, 0));
-        struct stat st;
-        ASSERT_TRUE(f && platform::robust_fstat(f.get(), st));
-        ini_inode = st.st_ino;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "new file");
+        unlink("WWIV.LNK");
+        ASSERT_TRUE(write_file("WWIV.INI", prefix + "K=1\n\n[TAIL]\nT=1\n"));
+        if (linked) {
+            ASSERT_EQ(link("WWIV.INI", "WWIV.LNK"), 0);
+        }
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+        const std::string longer = "K=" + std::string(100, '2');
+        ini.set(longer.c_str());
+        write_offsets.clear();
+        largest_prefix_read = 0;
+        {
+            // The file's identity as the system table gives it (Windows has no inode in stat()).
+            const platform::FileHandle f(platform::robust_open("WWIV.INI", O_RDONLY, 0));
+            struct stat st;
+            ASSERT_TRUE(f && platform::robust_fstat(f.get(), st));
+            ini_inode = st.st_ino;
+        }
+        platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
+            heap_peak = std::max(heap_peak, heap_in_use());
+            struct stat fst;
+            if (platform::real_os().fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
+            return platform::real_os().pwrite(fd, b, n, at);
+        };
+        platform::os().write = [](int fd, const void* b, size_t n) {
+            heap_peak = std::max(heap_peak, heap_in_use());
+            return platform::real_os().write(fd, b, n);
+        };
+        platform::os().pread = [](int fd, void* b, size_t n, off_t at) {
+            heap_peak = std::max(heap_peak, heap_in_use());
+            if (at < section_at) largest_prefix_read = std::max(largest_prefix_read, n);
+            return platform::real_os().pread(fd, b, n, at);
+        };
+        const size_t heap_before = heap_in_use();
+        heap_peak = heap_before;
+        EXPECT_TRUE(ini.close());
+        platform::reset_os();
+        // Windows will not replace a name another program may hold open: always in place there.
+        EXPECT_EQ(ini.save_method(),
+                  linked || kOnWindows ? ini_detail::SaveMethod::in_place : ini_detail::SaveMethod::rename);
+        EXPECT_LT(heap_peak - heap_before, 512u * 1024);  // the 4 MiB before the section are never held
+        EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
+        EXPECT_LE(largest_prefix_read, 64u * 1024);
+        if (linked || kOnWindows) {
+            if (linked) {
+                EXPECT_EQ(slurp("WWIV.LNK"), slurp("WWIV.INI"));
+            }
+            ASSERT_FALSE(write_offsets.empty());
+            for (off_t at : write_offsets) EXPECT_GE(at, section_at);
+        }
     }
-    platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
-        heap_peak = std::max(heap_peak, heap_in_use());
-        struct stat fst;
-        if (platform::real_os().fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
-        return platform::real_os().pwrite(fd, b, n, at);
-    };
-    platform::os().pread = [](int fd, void* b, size_t n, off_t at) {
-        heap_peak = std::max(heap_peak, heap_in_use());
-        if (at < section_at) largest_prefix_read = std::max(largest_prefix_read, n);
-        return platform::real_os().pread(fd, b, n, at);
-    };
-    const size_t heap_before = heap_in_use();
-    heap_peak = heap_before;
-    EXPECT_TRUE(ini.close());
-    platform::reset_os();
-    EXPECT_LT(heap_peak - heap_before, 512u * 1024);  // the 4 MiB before the section are never held
-    EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
-    ASSERT_FALSE(write_offsets.empty());
-    for (off_t at : write_offsets) EXPECT_GE(at, section_at);
-    EXPECT_LE(largest_prefix_read, 64u * 1024);
 }
 
 }  // namespace

@@ -13,6 +13,13 @@
 #include <sys/types.h>
 #include <time.h>
 
+// Files have no owners to give away there, and signal masks are the runtime's plain sets.
+typedef int uid_t;
+typedef int gid_t;
+#ifndef _POSIX
+typedef _sigset_t sigset_t;
+#endif
+
 // Opens on Windows never block on a file, never take a controlling terminal and are not
 // inherited by child processes.
 #ifndef O_NONBLOCK

@@ -31,6 +31,12 @@ inline int symlink(const char*, const char*) {
     errno = ENOSYS;
     return -1;
 }
+extern "C" __declspec(dllimport) int __stdcall CreateHardLinkA(const char* name, const char* existing, void* security);
+inline int link(const char* existing, const char* name) {
+    if (CreateHardLinkA(name, existing, nullptr)) return 0;
+    errno = EACCES;
+    return -1;
+}
 inline int lstat(const char* path, struct stat* st) { return stat(path, st); }
 inline char* realpath(const char* path, char* resolved) { return _fullpath(resolved, path, 260); }
 inline const char* strcasestr(const char* hay, const char* needle) {

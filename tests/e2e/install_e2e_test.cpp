@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: Apache-2.0
+// /INSTALL as a sysop's shell runs the real program: answers piped in, a relative --drive,
+// a BBS directory reached through a symbolic link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/host_records.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+// Runs `shell` (which names the program as $P) with standard output and error a pipe.
+Result run(const std::string& shell) {
+    const std::string cmd = "P='" CANDLYTE_BINARY_DIR "/candlyte-config'; unset CANDLYTE_DRIVE_C; " + shell + " 2>&1";
+    Result r;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string event_of(const std::string& config_path) {
+    std::string config;
+    if (!read_file(config_path, config)) return "(unreadable)";
+    config.resize(kHostConfigSize);
+    HostConfig c;
+    std::copy(config.begin(), config.end(), c.image);
+    return c.logon_event();
+}
+
+std::string slurp(const std::string& path) {
+    std::string s;
+    read_file(path, s);
+    return s;
+}
+
+// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event and the
+// LOGON_CMD that overrides it) with Y.
+TEST(InstallE2e, AnswersPipedLineByLine) {
+    for (const std::string feed : {"yes", "printf 'Y\\nY\\n'", "printf 'y\\r\\ny\\r\\n'"}) {
+        SCOPED_TRACE(feed);
+        TempDir tmp(false);
+        const std::string bbs = tmp / "BBS";
+        DemoOptions o;
+        o.logon_event = "C:\\BBS\\OTHER.EXE";
+        o.logon_cmd = "DOOR.BAT";
+        o.lister = true;
+        ASSERT_EQ(make_demo_bbs(bbs, o), "");
+        const Result r = run("cd '" + bbs + "' && " + feed + " | CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" /INSTALL");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n\nWWIV.INI sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n", r.out.find("DOOR.BAT")), std::string::npos) << r.out;
+        EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
+        EXPECT_NE(slurp(bbs + "/WWIV.INI").find("LOGON_CMD               = C:\\BBS\\CANDLYTE.EXE L"), std::string::npos)
+            << slurp(bbs + "/WWIV.INI");
+    }
+}
+
+// "--drive C=." from the directory above the BBS, with --bbsdir: the mapping is that
+// directory for the file names and for the DOS form alike.
+TEST(InstallE2e, ARelativeDriveIsResolvedOnce) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    DemoOptions o;
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    const Result r = run("cd '" + tmp.path() + "' && \"$P\" --bbsdir BBS --drive C=. --yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nFinished!\n");
+    EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
+
+    // A relative path given from inside the BBS directory means the same place.
+    const Result again = run("cd '" + bbs + "' && \"$P\" --drive C=.. --check");
+    EXPECT_NE(again.out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L"), std::string::npos) << again.out;
+}
+
+// A BBS directory that is a symbolic link under the mapped drive: the directory as the shell
+// reached it gives the DOS form; the resolved one lies outside the drive.
+TEST(InstallE2e, ASymlinkedBbsDirectoryUnderAMappedDrive) {
+    TempDir tmp(false);
+    ASSERT_EQ(mkdir((tmp / "C").c_str(), 0777), 0);
+    const std::string data = tmp / "storage";
+    DemoOptions o;
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(data + "/wwivdata", o), "");
+    ASSERT_EQ(symlink("../storage/wwivdata", (tmp / "C/WWIV").c_str()), 0);
+    const Result r = run("cd '" + tmp.path() + "/C/WWIV' && export PWD && CANDLYTE_DRIVE_C='" + tmp.path() +
+                         "/C' \"$P\" --yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(event_of(data + "/wwivdata/CONFIG.DAT"), "C:\\WWIV\\CANDLYTE.EXE L") << r.out;
+}
+
+}  // namespace

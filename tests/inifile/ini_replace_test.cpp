@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(ReplaceOnWindows, PosixOnly) { SKIP_ON_WINDOWS("these tests are of the save by rename, which Windows does not take: its saves are in place"); }
+#else
+// The save as other programs see it: readers with and without a lock while saves run or are
+// killed, signals during a save, what the new file keeps of the old one, when the rewrite in
+// place is used instead, and files that start with a byte order mark or end lines in CR alone.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "tests/inifile/ini_support.h"
+
+namespace {
+
+using namespace ini_test;
+using ini_detail::SaveMethod;
+using platform::real_os;
+
+const char* const kShort = "ASCII_PATH          =$";
+const char* const kLong = "ASCII_PATH          =C:\\WWIV\\GFILES\\A\\MUCH\\LONGER\\PATH\\FOR\\THE\\DAILY\\LISTINGS";
+
+// The own host file with our section before its last section, so a save moves the tail.
+std::string host_with_section(const char* ascii_line) {
+    const std::string host = fixture(kOwnHost);
+    std::string section = "[Candlyte]\n" + std::string(ascii_line) + "\n";
+    for (int i = 1; i < kDefaultCount; ++i) section += std::string(kDefaults[i]) + "\n";
+    const size_t last = host.rfind("\n[") + 1;
+    return host.substr(0, last) + section + "\n" + host.substr(last);
+}
+
+// Runs `fn` in a child process; its exit code, or 128 + the signal that ended it.
+pid_t start_child(const std::function<int()>& fn) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    return pid;
+}
+int wait_child(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+int in_child(const std::function<int()>& fn) { return wait_child(start_child(fn)); }
+
+// One save of `line`, as a run of the program would make it.
+bool save_line(const char* line) {
+    IniFile ini;
+    if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return false;
+    ini.set(line);
+    return ini.close();
+}
+
+// A reader process: reads the whole file again and again (with a shared lock or none) until
+// `stop` becomes readable; exit code 0 when every read was one of the two texts.
+int reader(bool locked, int stop, const std::string& a, const std::string& b) {
+    long reads = 0, torn = 0;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        struct pollfd p = {stop, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) break;
+        const int fd = ::open("WWIV.INI", O_RDONLY);
+        if (fd < 0) return 3;
+        if (locked && ::flock(fd, LOCK_SH) != 0) return 4;
+        text.clear();
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        ++reads;
+        if (text != a && text != b) ++torn;
+    }
+    std::fprintf(stderr, "[ readers ] %s: %ld reads, %ld torn\n", locked ? "shared lock" : "no lock", reads, torn);
+    return reads > 0 && torn == 0 ? 0 : 1;
+}
+
+class Replace : public IniTest {};
+
+// Saves that grow and shrink the section, some of them killed at a random moment: readers
+// that take no lock and readers that take the shared lock always find the old text or the new.
+TEST_F(Replace, ReadersNeverSeeATornFile) {
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    for (const bool kill_saves : {false, true}) {
+        SCOPED_TRACE(kill_saves ? "saves killed" : "saves complete");
+        ASSERT_TRUE(write_file("WWIV.INI", a));
+        int stop[2];
+        ASSERT_EQ(pipe(stop), 0);
+        const pid_t plain = start_child([&] { return reader(false, stop[0], a, b); });
+        const pid_t locked = start_child([&] { return reader(true, stop[0], a, b); });
+        std::mt19937 random(7);
+        int saves = 0;
+        if (!kill_saves) {
+            const int code = in_child([] {
+                platform::reset_clock();  // real waits while a reader holds the lock
+                for (int i = 0; i < 120; ++i) save_line(i % 2 == 0 ? kLong : kShort);
+                return 0;
+            });
+            EXPECT_EQ(code, 0);
+            saves = 120;
+        } else {
+            for (int k = 0; k < 60; ++k) {
+                const pid_t saver = start_child([] {
+                    platform::reset_clock();
+                    for (int i = 0;; ++i) save_line(i % 2 == 0 ? kLong : kShort);
+                    return 0;
+                });
+                usleep(static_cast<useconds_t>(random() % 20000));
+                kill(saver, SIGKILL);
+                EXPECT_EQ(wait_child(saver), 128 + SIGKILL);
+                ++saves;
+            }
+        }
+        ASSERT_EQ(write(stop[1], "x", 1), 1);
+        EXPECT_EQ(wait_child(plain), 0);
+        EXPECT_EQ(wait_child(locked), 0);
+        close(stop[0]);
+        close(stop[1]);
+        const std::string now = slurp("WWIV.INI");
+        EXPECT_TRUE(now == a || now == b);
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
+        std::printf("[ readers ] %d %s\n", saves, kill_saves ? "savers killed" : "saves");
+    }
+}
+
+// ---- a signal at every system call of a save ----
+
+long calls = 0, signal_at = 0;
+void tick() {
+    if (++calls == signal_at) kill(getpid(), SIGTERM);
+}
+
+void signal_at_call(long call) {
+    calls = 0;
+    signal_at = call;
+    auto& o = platform::os();
+    o.open = [](const char* p, int f, mode_t m) { return tick(), real_os().open(p, f, m); };
+    o.close = [](int fd) { return tick(), real_os().close(fd); };
+    o.read = [](int fd, void* b, size_t n) { return tick(), real_os().read(fd, b, n); };
+    o.write = [](int fd, const void* b, size_t n) { return tick(), real_os().write(fd, b, n); };
+    o.pread = [](int fd, void* b, size_t n, off_t at) { return tick(), real_os().pread(fd, b, n, at); };
+    o.pwrite = [](int fd, const void* b, size_t n, off_t at) { return tick(), real_os().pwrite(fd, b, n, at); };
+    o.flock = [](int fd, int op) { return tick(), real_os().flock(fd, op); };
+    o.ftruncate = [](int fd, off_t len) { return tick(), real_os().ftruncate(fd, len); };
+    o.fsync = [](int fd) { return tick(), real_os().fsync(fd); };
+    o.fallocate = [](int fd, off_t off, off_t len) { return tick(), real_os().fallocate(fd, off, len); };
+    o.fstat = [](int fd, struct stat* st) { return tick(), real_os().fstat(fd, st); };
+    o.stat = [](const char* p, struct stat* st) { return tick(), real_os().stat(p, st); };
+    o.unlink = [](const char* p) { return tick(), real_os().unlink(p); };
+    o.rename = [](const char* a, const char* b) { return tick(), real_os().rename(a, b); };
+    o.realpath = [](const char* p, char* r) { return tick(), real_os().realpath(p, r); };
+    o.fchmod = [](int fd, mode_t m) { return tick(), real_os().fchmod(fd, m); };
+    o.fchown = [](int fd, uid_t u, gid_t g) { return tick(), real_os().fchown(fd, u, g); };
+}
+
+void end_on_signal(int) { _exit(77); }
+
+// SIGTERM (as SIGHUP, SIGINT and SIGQUIT) at any call of a save waits until the save is
+// done; then the program ends as the signal asks.
+TEST_F(Replace, SignalAtEveryCallOfASaveWaitsForItsEnd) {
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "new file");
+        bool completed = false;
+        long tried = 0;
+        for (long n = 1; n < 500 && !completed; ++n) {
+            SCOPED_TRACE(n);
+            unlink("WWIV.LNK");
+            ASSERT_TRUE(write_file("WWIV.INI", a));
+            if (linked) {
+                ASSERT_EQ(link("WWIV.INI", "WWIV.LNK"), 0);
+            }
+            const int code = in_child([&] {
+                struct sigaction sa {};
+                sa.sa_handler = end_on_signal;
+                sigaction(SIGTERM, &sa, nullptr);
+                IniFile ini;
+                if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return 1;
+                ini.set(kLong);
+                signal_at_call(n);
+                const bool saved = ini.close();
+                return saved ? 10 : 11;
+            });
+            completed = code == 10;
+            if (!completed) {
+                EXPECT_EQ(code, 77);
+            }
+            EXPECT_EQ(slurp("WWIV.INI"), b);
+            EXPECT_FALSE(exists("WWIV.INI-journal"));
+            EXPECT_FALSE(exists("WWIV.INI-new"));
+            ++tried;
+        }
+        EXPECT_TRUE(completed);
+        std::printf("[ signals ] %ld calls of a save signalled (%s)\n", tried - 1, linked ? "in place" : "new file");
+    }
+}
+
+// ---- what the new file keeps, and when the file is rewritten in place ----
+
+struct stat stat_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+TEST_F(Replace, NewFileKeepsModeAndALinkStaysALink) {
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_EQ(chmod("WWIV.INI", 0640), 0);
+    const ino_t before = stat_of("WWIV.INI").st_ino;
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set(kLong);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(ini.save_method(), SaveMethod::rename);
+    EXPECT_EQ(slurp("WWIV.INI"), b);
+    EXPECT_EQ(stat_of("WWIV.INI").st_mode & 07777, 0640u);
+    EXPECT_NE(stat_of("WWIV.INI").st_ino, before);
+
+    // The name a symbolic link: the file it points to is replaced, the link stays.
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_TRUE(write_file("real/host.ini", a));
+    ASSERT_EQ(unlink("WWIV.INI"), 0);
+    ASSERT_EQ(symlink("real/host.ini", "WWIV.INI"), 0);
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set(kLong);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(ini.save_method(), SaveMethod::rename);
+    EXPECT_TRUE(S_ISLNK(stat_of("WWIV.INI").st_mode));
+    EXPECT_EQ(slurp("real/host.ini"), b);
+    EXPECT_FALSE(exists("real/host.ini-new"));
+    EXPECT_FALSE(exists("WWIV.INI-new"));
+}
+
+// A file with a second hard link is rewritten in place, so both names keep showing one file.
+TEST_F(Replace, SecondHardLinkIsRewrittenInPlace) {
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_EQ(link("WWIV.INI", "OTHER.INI"), 0);
+    const ino_t before = stat_of("WWIV.INI").st_ino;
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set(kLong);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(ini.save_method(), SaveMethod::in_place);
+    EXPECT_EQ(stat_of("WWIV.INI").st_ino, before);
+    EXPECT_EQ(slurp("OTHER.INI"), b);
+    EXPECT_FALSE(exists("WWIV.INI-new"));
+}
+
+// A file of another owner in a group this user may write: a new file could not be given
+// that owner, so the file is rewritten in place and keeps its owner and group.
+TEST_F(Replace, FileOfAnotherOwnerIsRewrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another owner and drop to a third user";
+    const uid_t owner = 4242, user = 4244;
+    const gid_t group = 4243;
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_EQ(chown("WWIV.INI", owner, group), 0);
+    ASSERT_EQ(chmod("WWIV.INI", 0664), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);  // the directory takes new files: the new one is tried first
+    const int code = in_child([&] {
+        if (setgroups(1, &group) != 0 || setresgid(group, group, group) != 0 || setresuid(user, user, user) != 0)
+            return 2;
+        IniFile ini;
+        if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return 3;
+        ini.set(kLong);
+        if (!ini.close()) return 4;
+        return ini.save_method() == SaveMethod::in_place ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(slurp("WWIV.INI"), b);
+    EXPECT_EQ(stat_of("WWIV.INI").st_uid, owner);
+    EXPECT_EQ(stat_of("WWIV.INI").st_gid, group);
+    EXPECT_FALSE(exists("WWIV.INI-new"));
+    EXPECT_FALSE(exists("WWIV.INI-journal"));
+}
+
+// A new file left by a save that was cut short goes first; one that is a link to another
+// file is never followed.
+TEST_F(Replace, LeftOverNewFileIsReplacedNotFollowed) {
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_TRUE(write_file("VICTIM", "keep me\n"));
+    ASSERT_EQ(symlink("VICTIM", "WWIV.INI-new"), 0);
+    ASSERT_TRUE(save_line(kLong));
+    EXPECT_EQ(slurp("WWIV.INI"), b);
+    EXPECT_EQ(slurp("VICTIM"), "keep me\n");
+    EXPECT_FALSE(exists("WWIV.INI-new"));
+}
+
+// Another save replaced the file between this save's open and its lock: this one starts
+// again on the new file, so the other save's change stays.
+bool replaced_once = false;
+std::string replacement;
+
+TEST_F(Replace, SaveThatWaitedWritesIntoTheFileThatReplacedTheOld) {
+    const std::string a = host_with_section(kShort);
+    const std::string from = "HEADER_STYLE        =1", to = "HEADER_STYLE        =7";
+    replacement = a;
+    replacement.replace(replacement.find(from), from.size(), to);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set(kLong);
+    replaced_once = false;
+    platform::os().flock = [](int fd, int op) {
+        if ((op & LOCK_EX) != 0 && !replaced_once) {
+            // The other save runs now: its new file takes the name.
+            replaced_once = true;
+            if (!write_file("WWIV.INI.other", replacement) || rename("WWIV.INI.other", "WWIV.INI") != 0) return -1;
+        }
+        return real_os().flock(fd, op);
+    };
+    EXPECT_TRUE(ini.close());
+    platform::reset_os();
+    EXPECT_TRUE(replaced_once);
+    const std::string now = slurp("WWIV.INI");
+    EXPECT_NE(now.find(to), std::string::npos) << "the other save's change was lost";
+    EXPECT_NE(now.find(kLong), std::string::npos);
+}
+
+// ---- byte order mark and CR-only line ends ----
+
+TEST_F(Replace, ByteOrderMarkStaysAndHidesNoHeader) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string before, after;  // the file, and after storing kLong
+        IniOpen opened;
+    };
+    const std::string sec = "[Candlyte]\r\n" + std::string(kShort) + "\r\nHEADER_STYLE        =1\r\n";
+    const std::string sec_after = "[Candlyte]\r\n" + std::string(kLong) + "\r\nHEADER_STYLE        =1\r\n";
+    const Case cases[] = {
+        {"header on the first line", bom + sec + "\r\n[WWIV]\r\nX=1\r\n", bom + sec_after + "\r\n[WWIV]\r\nX=1\r\n",
+         IniOpen::found},
+        {"header further down", bom + "[WWIV]\r\nX=1\r\n\r\n" + sec, bom + "[WWIV]\r\nX=1\r\n\r\n" + sec_after,
+         IniOpen::found},
+        {"no section: appended once", bom + "[WWIV]\r\nX=1\r\n",
+         bom + "[WWIV]\r\nX=1\r\n\r\n[Candlyte]\r\n" + kLong + "\r\nHEADER_STYLE        =1\r\n", IniOpen::created},
+    };
+    const char* const defaults[] = {kShort, "HEADER_STYLE        =1", nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file("WWIV.INI", c.before));
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", defaults), c.opened);
+        EXPECT_EQ(ini.get("ASCII_PATH"), "$");
+        ini.set(kLong);
+        ASSERT_TRUE(ini.close());
+        EXPECT_EQ(slurp("WWIV.INI"), c.after);
+        IniFile query;
+        ASSERT_EQ(query.open_read_only("WWIV.INI", "Candlyte", defaults), IniOpen::found);
+        EXPECT_EQ(query.get("ASCII_PATH"), std::strchr(kLong, '=') + 1);
+    }
+}
+
+TEST_F(Replace, CrOnlyLineEndsAreRefusedAndNothingIsWritten) {
+    const std::string files[] = {
+        "[Candlyte]\rASCII_PATH          =$\r",
+        "[WWIV]\rX=1\r\r[Candlyte]\rHEADER_STYLE        =2\r",
+        "[WWIV]\rX=1\r",
+        "\xEF\xBB\xBF[Candlyte]\rHEADER_STYLE        =2\r\x1a",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(write_file("WWIV.INI", text));
+        IniFile ini;
+        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
+        EXPECT_EQ(ini.problem().what, IniProblem::What::cr_only);
+        EXPECT_EQ(ini.entry_count(), 0);
+        EXPECT_TRUE(ini.close());
+        IniFile query;
+        EXPECT_EQ(query.open_read_only("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
+        EXPECT_EQ(query.problem().what, IniProblem::What::cr_only);
+        EXPECT_EQ(slurp("WWIV.INI"), text);
+        EXPECT_FALSE(exists("WWIV.INI-new"));
+    }
+    // A file that turned CR-only after it was loaded is not written either.
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nHEADER_STYLE        =2\n"));
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set("HEADER_STYLE        =3");
+    ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\rHEADER_STYLE        =2\r"));
+    EXPECT_FALSE(ini.close());
+    EXPECT_EQ(slurp("WWIV.INI"), "[Candlyte]\rHEADER_STYLE        =2\r");
+}
+
+}  // namespace
+#endif  // _WIN32
