@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     platform::Charset charset = platform::Charset::utf8;
     if (!options.charset.empty() && !platform::parse_charset(options.charset, charset))
         return usage_error("unknown character set '" + options.charset + "' (" + platform::kCharsetNames + ")");
-    if (!platform::choose_charset(platform::charset_sources_from_environment(options.charset), charset, error))
+    // Only the editor draws characters: the environment's choice is no concern of a command.
+    if (options.command == Command::editor &&
+        !platform::choose_charset(platform::charset_sources_from_environment(options.charset), charset, error))
         return usage_error(error);
 
     // A relative directory is taken from where the program was started, once, before

@@ -99,13 +99,25 @@ std::string unknown_long_option(std::string_view arg) {
     return "unrecognized option '--" + std::string(name) + "'";
 }
 
+// What the command line asked for beside the command: help and the version win over
+// everything else on it, errors included, so they are only noted while it is read.
+struct Seen {
+    bool help = false;
+    bool version = false;
+    std::string first_error;
+    void note(bool ok, const std::string& error) {
+        if (!ok && first_error.empty()) first_error = error;
+    }
+};
+
 // A word that is not an option: the DOS program's /INSTALL and /?, a further setting of a
 // --set command, or a word kept until the command is known (`early`).
-bool take_word(Options& out, const std::string& word, std::vector<std::string>& early, std::string& error) {
+bool take_word(Options& out, Seen& seen, const std::string& word, std::vector<std::string>& early,
+               std::string& error) {
     if (strcasecmp(word.c_str(), "/INSTALL") == 0)
         out.install = true;
     else if (word == "/?")
-        out.command = Command::help;
+        seen.help = true;
     else if (out.command == Command::set)
         return add_setting(out, word, error);
     else
@@ -113,13 +125,11 @@ bool take_word(Options& out, const std::string& word, std::vector<std::string>& 
     return true;
 }
 
-bool take_option(Options& out, int c, const char* value, std::string& error) {
+bool take_option(Options& out, Seen& seen, int c, const char* value, std::string& error) {
     const std::string v = value != nullptr ? value : "";
     switch (c) {
-    case opt_help: out.command = Command::help; return true;
-    case opt_version:
-        if (out.command != Command::help) out.command = Command::version;
-        return true;
+    case opt_help: seen.help = true; return true;
+    case opt_version: seen.version = true; return true;
     case opt_show: return set_command(out, Command::show, "--show", error);
     case opt_check: return set_command(out, Command::check, "--check", error);
     case opt_get: {
@@ -169,6 +179,7 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
 
     // The words before the command, which a --set takes as settings too.
     std::vector<std::string> early;
+    Seen seen;
     // "-": words come back in their place (code 1); ":": a missing value is told apart.
     optind = 0;  // glibc: start afresh, also when called again
     opterr = 0;
@@ -177,7 +188,7 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
         const int c = getopt_long(n, args.data(), "-:h", long_options, nullptr);
         if (c == -1) break;
         if (c == 1) {
-            if (!take_word(out, optarg, early, error)) return false;
+            seen.note(take_word(out, seen, optarg, early, error), error);
             continue;
         }
         if (c == ':') {
@@ -185,8 +196,9 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             // option that takes none, where glibc's says '?'.
             const std::string arg = optind > 0 && optind <= n ? args[optind - 1] : "";
             const bool given = arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos;
-            error = "option '" + long_name(optopt) + (given && !takes_value(optopt) ? "' takes no value" : "' needs a value");
-            return false;
+            seen.note(false, "option '" + long_name(optopt) +
+                                 (given && !takes_value(optopt) ? "' takes no value" : "' needs a value"));
+            continue;
         }
         if (c == '?') {
             const std::string arg = optind > 0 && optind <= n ? args[optind - 1] : "";
@@ -196,30 +208,47 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
                 error = "option '" + long_name(optopt) + "' takes no value";
             else
                 error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
-            return false;
+            seen.note(false, error);
+            continue;
         }
         const Command before = out.command;
-        if (!take_option(out, c, optarg, error)) return false;
+        seen.note(take_option(out, seen, c, optarg, error), error);
         if (out.command == Command::set && before != Command::set) {
             // The words before the first --set are settings too, in their place.
             std::vector<std::pair<std::string, std::string>> given = std::move(out.settings);
             out.settings.clear();
-            for (const std::string& w : early)
-                if (!add_setting(out, w, error)) return false;
+            for (const std::string& w : early) seen.note(add_setting(out, w, error), error);
             early.clear();
             out.settings.insert(out.settings.end(), given.begin(), given.end());
         }
     }
     // After "--", only words.
-    for (int i = optind; i < n; ++i)
-        if (!take_word(out, args[i], early, error)) return false;
+    for (int i = optind; i < n; ++i) seen.note(take_word(out, seen, args[i], early, error), error);
 
+    error.clear();
+    if (seen.help || seen.version) {
+        out.command = seen.help ? Command::help : Command::version;
+        return true;
+    }
+    if (!seen.first_error.empty()) {
+        error = seen.first_error;
+        return false;
+    }
     if (out.install && out.command != Command::editor && out.command != Command::help &&
         out.command != Command::version) {
         error = "/INSTALL cannot be given with " + long_name(out.command == Command::show    ? opt_show
                                                              : out.command == Command::get ? opt_get
                                                              : out.command == Command::set ? opt_set
                                                                                            : opt_check);
+        return false;
+    }
+    // A command takes no further words: a stray one would be dropped without a word.
+    if (!early.empty() && out.command != Command::editor) {
+        if (out.command == Command::get)
+            error = "--get takes one KEY (give --get again for another), not '" + early.front() + "'";
+        else
+            error = long_name(out.command == Command::show ? opt_show : opt_check) + " takes no other words, not '" +
+                    early.front() + "'";
         return false;
     }
     return true;
@@ -240,7 +269,7 @@ std::string usage_text() {
            "      --bbsdir DIR     run as if started in DIR\n"
            "      --drive X=DIR    DOS drive X: stands for DIR (as CANDLYTE_DRIVE_X=DIR)\n"
            "      --charset NAME   the terminal's character set: utf8, cp437 or ascii\n"
-           "  -h, --help           show this help and exit\n"
+           "  -h, --help, /?       show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
            "Long options may be shortened while they name one option alone; -- ends them.\n"

@@ -32,8 +32,9 @@ struct Options {
 // Options are those of the usage page, in unambiguous abbreviations too, until a "--".
 // The other words: "/INSTALL" (compared whole, in any letter case) and "/?" are the DOS
 // program's; in a --set command every other word is a KEY=VALUE setting (one that is not is
-// an error, since --set is all or nothing); elsewhere they are ignored, as the DOS program
-// ignored them.
+// an error, since --set is all or nothing); beside another command every other word is an
+// error; without a command they are ignored, as the DOS program ignored them. Help and the
+// version are given whatever else the line holds, errors included.
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
 
 // The usage page, as --help prints it.

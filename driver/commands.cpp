@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -72,11 +74,8 @@ Shown shown_value(const Loaded& l, std::string_view key) {
     // What the section holds, for the values the program does not take as they are.
     const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
     const SettingSpec* spec = find_setting(key);
-    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$') {
-        // A section yet to be made gets the directory itself, as the first start writes it.
-        if (!s.section_existed && !s.legacy && !has_fault(l.faults, key)) return {read, {}};
+    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$')
         return {stored, gfiles_path(*l.config)};
-    }
     // A value the load refused is shown as it is stored.
     if (has_fault(l.faults, key)) return {stored, {}};
     if (spec != nullptr && spec->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
@@ -156,14 +155,22 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         session->reopen_state();
         session->working = session->saved;
     }
-    for (const auto& [key, value] : settings) set_setting(session->working, key, value);
+    for (const auto& [key, value] : settings) {
+        set_setting(session->working, key, value);
+        // A list path given is compared with what the file holds, not with the directory a
+        // "$" there stands for: "$" again changes nothing, the directory itself does.
+        const SettingSpec* spec = find_setting(key);
+        const std::string_view stored = session->ini.get_loaded(key);
+        if (spec->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
+            session->saved.*spec->text = std::string(stored);
+    }
     if (repair) {
         // The saved copy holds no value for what failed, so these lines are written whatever
         // it holds.
         for (const auto& [key, value] : settings)
             if (has_fault(faults, key)) session->ini.set(key_line(key, setting_text(session->working, key)));
     } else if (settings_lines(session->working) == settings_lines(session->saved)) {
-        // Already so: nothing is written, not even what loading resolved.
+        // Already so: nothing is written.
         session->discard();
         return 0;
     }
@@ -220,6 +227,28 @@ void check_line_ends(Report& r, const std::string& path) {
                                          " in LF; a DOS program may misread the LF ones: save it with one kind");
     else
         r.ok(std::string("WWIV.INI line ends (") + (lf > 0 ? "LF" : "CR LF") + ")");
+}
+
+// Whether a save could reach the file, found without writing: it needs the file writable
+// and, for its new file or its journal, a directory in which it may make files (that of a
+// symbolic link's target, which is what is replaced).
+void check_save(Report& r, const std::string& path) {
+    const std::string host = platform::host_path(path);
+    if (host.empty()) return;
+    const bool exists = platform::regular_file_exists(path);
+    std::string target = host;
+    char resolved[PATH_MAX];
+    if (exists && platform::os().realpath(host.c_str(), resolved) != nullptr) target = resolved;
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (exists && platform::os().access(target.c_str(), W_OK) != 0)
+        r.fail("saving WWIV.INI", "this user may not write " + path + "; --set and the editor could not save");
+    else if (platform::os().access(dir.c_str(), W_OK | X_OK) != 0)
+        r.fail("saving WWIV.INI", "this user may not make files in " + dir +
+                                    ", where a save writes the new file or its journal; --set and the editor could "
+                                    "not save");
+    else
+        r.ok("saving WWIV.INI");
 }
 
 }  // namespace
@@ -295,8 +324,8 @@ int run_check(const std::string& program_path) {
             const std::string& value = s.saved.*spec.text;
             const std::string path = spec.gfiles_default && value == "$" ? gfiles : value;
             if (path.empty()) {
-                if (spec.gfiles_default)
-                    r.fail(key, "empty; the lister needs a directory for its listing (--set " + key + "=DIR)");
+                // The editor takes an empty path as well; there is no directory to look at.
+                if (spec.gfiles_default) r.ok(key + " (empty)");
             } else if (const std::optional<std::string> why = dos_path_fault(path)) {
                 std::string need = *why;
                 need.pop_back();  // its full stop
@@ -330,6 +359,9 @@ int run_check(const std::string& program_path) {
         else
             r.fail("logon event", why + "; run candlyte-config /INSTALL to make it " + cmd.command);
     }
-    if (ini_readable) check_line_ends(r, ini);
+    if (ini_readable) {
+        check_save(r, ini);
+        check_line_ends(r, ini);
+    }
     return r.failures == 0 ? 0 : 1;
 }

@@ -17,13 +17,13 @@
 int run_show();
 
 // The values of the settings given alone, one line each in the order given (`keys` as the
-// section spells them), as --show gives them.
+// section spells them), as --show gives them without the directory a "$" stands for.
 int run_get(const std::vector<std::string>& keys);
 
 // Sets the settings given, validated as the editor and the settings stage validate them, all
 // or nothing, and saves them with the journalled save; a value already set writes nothing.
 int run_set(const std::vector<std::pair<std::string, std::string>>& settings);
 
-// One line per check, "ok" or "FAIL" and what to do about a failure; 0 when all pass. Never
-// writes. `program_path` is argument 0 in DOS form, as /INSTALL takes it.
+// One line per check, "ok" or "FAIL" and what to do about a failure, whether a save could
+// write WWIV.INI among them; 0 when all pass. Never writes. `program_path` is argument 0 in DOS form, as /INSTALL takes it.
 int run_check(const std::string& program_path);

@@ -6,7 +6,7 @@
 // Its life: opened by the settings stage; any number of save() calls (each writes the
 // section, which stays open: the text written is the new state); then finish(), which writes what is still pending and closes
 // the section, or discard(), which closes nothing (used when the settings read from the
-// section are invalid, so a "$" substitution made while loading is not written back).
+// section are invalid).
 #pragma once
 
 #include <string>

@@ -302,9 +302,9 @@ SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettin
                                                         "longer."));
                     break;
                 }
+                // Only the copy in memory: "$" stays in the file, so it goes on following
+                // GFILES, and a save writes this key only when the run changes it.
                 saved.*spec.text = gfiles;
-                // Written back with the section, so the lister reads the real directory.
-                ini.set(key_line(spec.key, gfiles));
                 break;
             }
             [[fallthrough]];
@@ -391,11 +391,11 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
     }
     case SettingKind::options: {
         if (value.size() > spec.max_length) return fault(length_requirement(spec));
-        SettingFaults faults;
-        for (char c : value)
-            if (!is_choice(spec, c)) faults.push_back(fault_of(spec, value_requirement(spec)));
-        if (faults.empty()) s.*spec.text = value;
-        return faults;
+        // One message for the value, however many of its letters are wrong.
+        if (!std::all_of(value.begin(), value.end(), [&spec](char c) { return is_choice(spec, c); }))
+            return fault(value_requirement(spec));
+        s.*spec.text = value;
+        return {};
     }
     case SettingKind::yes_no: {
         const char first = value.empty() ? '\0' : value[0];
@@ -409,8 +409,12 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
         return {};
     }
     case SettingKind::number: {
+        // Digits only: "4x" or "+4" is no number a sysop meant, though loading reads them so.
+        const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
         const int16_t n = parse_number(value);
-        if (has_control_character(value) || n < spec.low || n > spec.high) return fault(value_requirement(spec));
+        if (!digits || n < spec.low || n > spec.high) return fault(value_requirement(spec));
         s.*spec.number = n;
         return {};
     }
@@ -419,11 +423,11 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
         if (has_control_character(value) || (value.size() != spec.count && !colour_value_shape(spec, value)))
             return fault(colours_shape_requirement(spec));
         const std::string digits = value.size() == spec.count ? std::string(value) : colour_digits(spec, value);
-        SettingFaults faults;
-        for (char c : digits)
-            if (c < '0' + spec.low || c > '0' + spec.high) faults.push_back(fault_of(spec, value_requirement(spec)));
-        if (faults.empty()) s.*spec.text = digits;
-        return faults;
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [&spec](char c) { return c >= '0' + spec.low && c <= '0' + spec.high; }))
+            return fault(value_requirement(spec));
+        s.*spec.text = digits;
+        return {};
     }
     }
     return {};

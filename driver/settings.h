@@ -62,8 +62,8 @@ std::string gfiles_path(const HostConfig& config);
 // paths set to `list_path` in place of "$".
 ListerSettings default_settings(const std::string& list_path);
 
-// Reads the keys into `saved`, with the "$" substitution written into the section (so the
-// lister reads the real directory); the faults found, in order (none: valid).
+// Reads the keys into `saved`, a "$" list path as the directory it stands for (in memory only:
+// the section keeps its "$"); the faults found, in order (none: valid).
 SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
 
 // The value checks, in their fixed order. `unreadable` names the yes/no settings whose

@@ -79,7 +79,6 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
         const SettingFaults load_faults = load_settings(session.ini, config, session.saved);
         faults.insert(faults.end(), load_faults.begin(), load_faults.end());
         if (!load_faults.empty()) {
-            // The "$" substitution made while loading is not written back.
             session.discard();
             return false;
         }

@@ -46,6 +46,13 @@ TEST(Options, FormsAndMessages) {
         {{"candlyte-config", "-h"}, Command::help, false, {}, {}, ""},
         {{"candlyte-config", "--version", "--help"}, Command::help, false, {}, {}, ""},
         {{"candlyte-config", "/INSTALL", "--help"}, Command::help, true, {}, {}, ""},
+        // Help and the version win over whatever else the line holds, a usage error included.
+        {{"candlyte-config", "--help", "--show"}, Command::help, false, {}, {}, ""},
+        {{"candlyte-config", "--help", "--set", "BAD=1"}, Command::help, false, {}, {}, ""},
+        {{"candlyte-config", "--show", "--get", "NOPE", "-h"}, Command::help, false, {}, {}, ""},
+        {{"candlyte-config", "--set", "HEADER_STYLE=1", "stray", "--", "/?"}, Command::help, false, {}, {{"HEADER_STYLE", "1"}}, ""},
+        {{"candlyte-config", "--bogus", "--version", "--get"}, Command::version, false, {}, {}, ""},
+        {{"candlyte-config", "--check", "/INSTALL", "--vers"}, Command::version, true, {}, {}, ""},
         // Long options whole, abbreviated, and with their values in either form.
         {{"candlyte-config", "--sh"}, Command::show, false, {}, {}, ""},
         {{"candlyte-config", "--che"}, Command::check, false, {}, {}, ""},
@@ -59,7 +66,14 @@ TEST(Options, FormsAndMessages) {
         // Settings are the command's words wherever they stand, in their order.
         {{"candlyte-config", "HEADER_STYLE=2", "--set", "CLEAR_SCREEN=No", "--yes", "PAUSE_SCREEN=No"}, Command::set,
          false, {}, {{"HEADER_STYLE", "2"}, {"CLEAR_SCREEN", "No"}, {"PAUSE_SCREEN", "No"}}, ""},
-        {{"candlyte-config", "--show", "HEADER_STYLE=2"}, Command::show, false, {}, {}, ""},
+        // A command takes no stray words: they would be dropped without a word.
+        {{"candlyte-config", "--show", "HEADER_STYLE=2"}, Command::show, false, {}, {},
+         "--show takes no other words, not 'HEADER_STYLE=2'"},
+        {{"candlyte-config", "--get", "HEADER_STYLE", "CLEAR_SCREEN"}, Command::get, false, {}, {},
+         "--get takes one KEY (give --get again for another), not 'CLEAR_SCREEN'"},
+        {{"candlyte-config", "word", "--get", "HEADER_STYLE", "--", "HEADER_STYLE=9"}, Command::get, false, {}, {},
+         "--get takes one KEY (give --get again for another), not 'word'"},
+        {{"candlyte-config", "--check", "/X"}, Command::check, false, {}, {}, "--check takes no other words, not '/X'"},
         // "--" ends the options: what follows is words only.
         {{"candlyte-config", "--", "--show"}, Command::editor, false, {}, {}, ""},
         {{"candlyte-config", "--set", "HEADER_STYLE=2", "--", "CLEAR_SCREEN=No"}, Command::set, false, {},

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
-// The command line's queries on a WWIV.INI this user may not read: said so, never taken for
-// a missing file (the end-to-end tests run as a user who may read everything).
+// The command line's queries on a WWIV.INI this user may not read or write: said so, never
+// taken for a missing file or a file that can be saved (the end-to-end tests run as a user
+// who may read and write everything).
 #include "driver/commands.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -60,6 +64,53 @@ TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
             EXPECT_EQ(result.find("[Candlyte] section"), std::string::npos) << result;
         }
         EXPECT_EQ(read(ini_file()), host_ini_);
+    }
+}
+
+// What the access test of a save is refused for in a case below.
+std::string refused_access;
+
+int refusing_access(const char* path, int mode) {
+    char resolved[PATH_MAX];
+    const std::string real = realpath(path, resolved) != nullptr ? resolved : path;
+    if ((mode & W_OK) != 0 && real == refused_access) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::real_os().access(path, mode);
+}
+
+// --check tells whether a save could reach WWIV.INI, without writing; and it takes an empty
+// listing path as the editor takes it.
+TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
+    write_section(with_lines(default_lines(), {"ASCII_PATH          ="}));
+    const std::string before = read(ini_file());
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(ini_file().c_str(), resolved), nullptr);
+    const std::string file = resolved, dir = file.substr(0, file.rfind('/'));
+    const struct {
+        const char* name;
+        std::string refused;
+        std::string row;
+    } cases[] = {
+        {"writable", "", "ok   saving WWIV.INI\n"},
+        {"file not writable", file, "FAIL saving WWIV.INI: this user may not write "},
+        {"directory takes no new file", dir, "FAIL saving WWIV.INI: this user may not make files in " + dir + ", "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        refused_access = c.refused;
+        platform::os().access = refusing_access;
+        run_check("C:\\BBS\\CANDLYTE.EXE");
+        platform::reset_os();
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        EXPECT_NE(result.find(c.row), std::string::npos) << result;
+        EXPECT_NE(result.find("ok   ASCII_PATH (empty)\n"), std::string::npos) << result;
+        EXPECT_EQ(read(ini_file()), before);
     }
 }
 

@@ -142,9 +142,9 @@ TEST_P(InstallTest, Outcomes) {
         EXPECT_EQ(r.editor_called, c.editor);
         EXPECT_TRUE(read(config_file()) == (c.installed.empty() ? before : with_event(before, c.installed)))
             << read(config_file()).substr(HostConfig::logon_event_offset, 51);
-        // Every end closes the section, which writes the "$" substitution back.
+        // Every end closes the section; the "$" that loading resolved is not written back.
         ASSERT_FALSE(section_lines().empty());
-        EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + gfiles_path());
+        EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
     }
 }
 

@@ -170,7 +170,7 @@ TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
     EXPECT_EQ(r.saved.ansi_path, gfiles_path());
     EXPECT_EQ(r.saved.today_path, "$");
     lines = section_lines();
-    EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
+    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
     EXPECT_EQ(lines[2], "TODAY_PATH          =$");
 }
 

@@ -59,7 +59,7 @@ RunOptions install_run() {
     return o;
 }
 
-TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack) {
+TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
     for (const bool ini_exists : {true, false}) {
         SCOPED_TRACE(ini_exists ? "section appended" : "file created");
         if (!ini_exists) {
@@ -78,9 +78,8 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(r.saved, r.working);
         // A file the program creates gets the name the host opens: wwiv.ini on a native tree.
-        EXPECT_EQ(section_lines(ini_file()),
-                  with_lines(default_lines(),
-                             {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()}));
+        // "$" stays in it, the directory it stands for being only in memory.
+        EXPECT_EQ(section_lines(ini_file()), default_lines());
         if (ini_exists) {
             // The host's own text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
@@ -215,7 +214,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, fits);
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + fits);
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
 
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
@@ -233,7 +232,7 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, "");
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =");
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
 }
 
 TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
@@ -336,6 +335,39 @@ TEST_P(SetCommandTest, ValuesWithControlCharactersAreRefusedAndNothingIsWritten)
     }
 }
 
+// A value given is a whole number in range, or letters all from the set: anything else is
+// refused with the setting's message, said once however many of its characters are wrong.
+TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
+    write_section(default_lines());
+    const std::string before = read(ini_file());
+    const struct {
+        const char* key;
+        const char* value;
+        std::string err;
+    } refused[] = {
+        {"HEADER_STYLE", "4x", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "11abc", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "+4", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", " 4", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "-1", bad("HEADER_STYLE", kStyle)},
+        {"HEADER_STYLE", "65537", bad("HEADER_STYLE", kStyle)},
+        {"TODAY_OPTS", "bdh", bad("TODAY_OPTS", kToday)},
+        {"TODAY_OPTS", "BXQ", bad("TODAY_OPTS", kToday)},
+        {"LIST_COLORS", "12345AB", bad("LIST_COLORS", "a number between 0 and 9.")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const CommandRun r = command([&] { return run_set({{c.key, c.value}}); });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read(ini_file()), before);
+    }
+    const CommandRun r = command([] { return run_set({{"HEADER_STYLE", "011"}, {"TODAY_OPTS", "BDH"}}); });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(section_lines(), with_lines(default_lines(), {"HEADER_STYLE        =11", "TODAY_OPTS          =BDH"}));
+}
+
 // An old settings file or a section holding such a path is refused where it is read.
 TEST_P(SetCommandTest, StoredPathsWithControlCharactersAreRefused) {
     write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\x1b[2J"}));
@@ -391,8 +423,7 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
             continue;
         }
         EXPECT_EQ(r.err, "");
-        std::vector<std::string> lines = with_lines(default_lines(), c.stored);
-        lines = with_lines(lines, {"ASCII_PATH          =" + gfiles_path(), "ANSI_PATH           =" + gfiles_path()});
+        const std::vector<std::string> lines = with_lines(default_lines(), c.stored);
         std::vector<std::string> got = section_lines();
         std::sort(got.begin(), got.end());
         std::vector<std::string> want = with_lines(lines, c.expected);

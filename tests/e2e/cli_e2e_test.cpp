@@ -81,8 +81,8 @@ protected:
 };
 
 std::string defaults(const std::string& gfiles) {
-    // What the first start writes: the GFILES directory itself, not "$".
-    return "ASCII_PATH=" + gfiles + "\nANSI_PATH=" + gfiles +
+    // The list paths as the first start writes them, "$", with the directory they stand for.
+    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
            "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
            "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
 }
@@ -112,10 +112,10 @@ TEST_P(Cli, EveryCommand) {
          },
          false},
         {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
-        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, gfiles() + "\n"); }, false},
+        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
         {"--get header_style --get clear_screen --g=ASCII_PATH", 0,
          [&](const Result& r) {
-             EXPECT_EQ(r.out, "1\nYes\n" + gfiles() + "\n");
+             EXPECT_EQ(r.out, "1\nYes\n$\n");
              EXPECT_EQ(r.err, missing);
          },
          false},
@@ -167,12 +167,12 @@ TEST_P(Cli, EveryCommand) {
                        "\nWWIV.INI entry for ASCII_PATH must contain an existing directory.\n");
          },
          false},
-        {"--set CLEAR_SCREEN=No header_style=4 ascii_path=gfiles", 0, [](const Result& r) { EXPECT_EQ(r.out, ""); },
+        {"--set CLEAR_SCREEN=No header_style=4 ascii_path=data", 0, [](const Result& r) { EXPECT_EQ(r.out, ""); },
          true},
         {"--get HEADER_STYLE", 0, [](const Result& r) { EXPECT_EQ(r.out, "4\n"); }, false},
-        {"--get ASCII_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "GFILES\n"); }, false},
-        // Already so: nothing written, not even the "$" paths that loading resolves.
-        {"--set CLEAR_SCREEN=no HEADER_STYLE=4", 0, [](const Result& r) { EXPECT_EQ(r.err, ""); }, false},
+        {"--get ASCII_PATH --get ANSI_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "DATA\n$\n"); }, false},
+        // Already so: nothing written ("$" for a path stored as "$" included).
+        {"--set CLEAR_SCREEN=no HEADER_STYLE=4 ANSI_PATH=$", 0, [](const Result& r) { EXPECT_EQ(r.err, ""); }, false},
         {"--set LIST_COLORS=1234567 TODAY_OPTS=BD", 0, [](const Result&) {}, true},
         {"--get LIST_COLORS", 0, [](const Result& r) { EXPECT_EQ(r.out, "1,2,3,4,5,6,7\n"); }, false},
         {"--check", 1,
@@ -198,6 +198,42 @@ TEST_P(Cli, EveryCommand) {
         struct stat st;
         EXPECT_NE(stat((ini() + "-journal").c_str(), &st), 0);
     }
+}
+
+// A save writes only what the run changed: the "$" list paths, which loading reads as the
+// directory they stand for, stay "$" from the section's creation on.
+TEST_P(Cli, ASaveWritesOnlyWhatTheRunChanged) {
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=1").code, 0);
+    const std::string created = slurp(ini());
+    EXPECT_NE(created.find("ASCII_PATH          =$"), std::string::npos) << created;
+    EXPECT_NE(created.find("ANSI_PATH           =$"), std::string::npos) << created;
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=2").code, 0);
+    std::string want = created;
+    want.replace(want.find("HEADER_STYLE        =1"), 22, "HEADER_STYLE        =2");
+    EXPECT_EQ(slurp(ini()), want);
+    const Stamp before = stamp(ini());
+    usleep(20000);
+    EXPECT_EQ(run(bbs_, "--set ASCII_PATH=$ ANSI_PATH=$").code, 0);
+    EXPECT_TRUE(stamp(ini()) == before) << "nothing to write";
+    // The directory "$" stands for, given, is a change: the file held "$".
+    ASSERT_EQ(run(bbs_, "--set ANSI_PATH=" + gfiles()).code, 0);
+    want.replace(want.find("ANSI_PATH           =$"), 22, "ANSI_PATH           =GFILES");
+    EXPECT_EQ(slurp(ini()), want);
+}
+
+// A character set the environment names wrongly stops only the editor, which draws with it.
+TEST_P(Cli, AnUnknownCharsetVariableStopsOnlyTheEditor) {
+    const std::string env = "env -u CANDLYTE_DRIVE_C CANDLYTE_CHARSET=bogus";
+    for (const char* args : {"--show", "--get HEADER_STYLE", "--set HEADER_STYLE=3", "--check"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(bbs_, args, env);
+        EXPECT_NE(r.code, 2) << r.err;
+        EXPECT_EQ(r.err.find("CANDLYTE_CHARSET"), std::string::npos) << r.err;
+    }
+    const Result r = run(bbs_, "", env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "candlyte-config: CANDLYTE_CHARSET names an unknown character set, \"bogus\" (use utf8, cp437 or "
+                     "ascii)\nTry 'candlyte-config --help'.\n");
 }
 
 // A setting the section holds wrongly is shown as it is stored, with its message.

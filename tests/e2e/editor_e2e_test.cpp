@@ -99,10 +99,10 @@ TEST_P(EditorE2e, EditSaveAndLeave) {
     step(*s, {"q"}, 17, "Configure Candlyte List Colors");
 
     const std::string eol = dos() ? "\r\n" : "\n";
-    const std::string list_path = dos() ? "GFILES" : "gfiles";
+    // The ASCII path was not changed: the "$" the section was created with stays.
     const std::vector<std::string> lines = {
         "[Candlyte]",
-        "ASCII_PATH          =" + list_path,
+        "ASCII_PATH          =$",
         "ANSI_PATH           =C:\\BBS\\DATA",
         "TODAY_PATH          =",
         "TODAY_OPTS          =",

@@ -135,7 +135,8 @@ TEST(PathDialog, RelativeNamesAreFoundOnEitherTree) {
         h.display.key('y');
         EXPECT_TRUE(h.run());
         std::vector<std::string> lines = h.section_before();
-        lines[1] = "ANSI_PATH           =GFILES";
+        // On the DOS tree the "$" there already stands for GFILES: nothing changed.
+        if (flavour == DemoFlavour::native) lines[1] = "ANSI_PATH           =GFILES";
         EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines));
     }
 }

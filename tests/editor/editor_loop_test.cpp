@@ -473,7 +473,8 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     h.display.ext(kF10);
     EXPECT_TRUE(h.run());
     const Shot& s = h.display.shots.at(6);
-    const std::vector<std::string> lines = default_lines("GFILES");
+    std::vector<std::string> lines = default_lines("GFILES");
+    lines[1] = "ANSI_PATH           =$";  // never changed: the file's "$" stays
     EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "GFILES"));
     EXPECT_EQ(s.text(19, 7, 42), item_text("Today File Path", ""));
     EXPECT_EQ(s.text(19, 8, 42), item_text("Today Options", ""));
