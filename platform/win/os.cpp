@@ -281,6 +281,13 @@ void fill_stat(struct stat* st, DWORD attributes, uint64_t size, const FILETIME&
     st->st_mtime = st->st_atime = st->st_ctime = unix_time(written);
 }
 
+// The file's identity: its volume and index (folded into the runtime's narrow field).
+void set_identity(struct stat* st, const BY_HANDLE_FILE_INFORMATION& info) {
+    st->st_dev = info.dwVolumeSerialNumber;
+    const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    st->st_ino = static_cast<_ino_t>(index ^ (index >> 16) ^ (index >> 32) ^ (index >> 48));
+}
+
 int win_fstat(int fd, struct stat* st) {
     HANDLE h = handle_of(fd);
     if (h == INVALID_HANDLE_VALUE) {
@@ -297,10 +304,7 @@ int win_fstat(int fd, struct stat* st) {
     if (!GetFileInformationByHandle(h, &info)) return fail_with_last_error();
     fill_stat(st, info.dwFileAttributes, (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
               info.ftLastWriteTime);
-    // The file's identity: its volume and index (folded into the runtime's narrow field).
-    st->st_dev = info.dwVolumeSerialNumber;
-    const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    st->st_ino = static_cast<_ino_t>(index ^ (index >> 16) ^ (index >> 32) ^ (index >> 48));
+    set_identity(st, info);
     return 0;
 }
 
@@ -311,6 +315,15 @@ int win_stat(const char* path, struct stat* st) {
     if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return fail_with_last_error();
     fill_stat(st, data.dwFileAttributes, (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
               data.ftLastWriteTime);
+    // The identity as fstat gives it, so a name can be checked against an open file. A handle
+    // that asks for no data access is admitted beside every share mode.
+    HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info)) set_identity(st, info);
+        CloseHandle(h);
+    }
     return 0;
 }
 

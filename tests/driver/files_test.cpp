@@ -47,7 +47,7 @@ using FilesTest = BbsTest;
 
 // What is really wrong, once, instead of a line for every setting an empty section lacks.
 TEST_P(FilesTest, AWwivIniThatCannotBeUsedIsSaidSoOnce) {
-    const std::string path = shown_path(platform::current_dir_dos() + "/" + ini_file());
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -95,7 +95,7 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     const std::string before = read(ini_file());
     platform::os().open = no_write_open;
     const std::string cannot = "\nWWIV.INI cannot be written: permission denied (" +
-                               shown_path(platform::current_dir_dos() + "/" + ini_file()) + ").\n";
+                               shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) + ").\n";
     StageRun r = run_program();
     EXPECT_EQ(r.out, cannot);
     EXPECT_EQ(r.code, 0);
@@ -108,7 +108,7 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     changed.in_editor = [](IniFile& ini, ListerSettings&) { ini.set("HEADER_STYLE        =5"); };
     r = run_program(changed);
     platform::reset_os();
-    EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + ini_file()) +
+    EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +
                          ": the settings were not saved.\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read(ini_file()), before);

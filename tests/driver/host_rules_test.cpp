@@ -30,6 +30,7 @@
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
 #include "tests/support/extra_fixtures.h"
+#include "tests/support/skip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -297,6 +298,8 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A name in other letters is the BBS's own file on Windows: nothing to refuse there.
+        if (kOnWindows && !c.file.empty()) continue;
         std::string name = make_tree(c.tree, "OLD.EXE", c.ini);
         if (!c.file.empty()) {
             ASSERT_EQ(rename(name.c_str(), c.file.c_str()), 0);
@@ -508,7 +511,8 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     ASSERT_EQ(install().code, 0);
     std::tie(code, out) = check();
     EXPECT_NE(out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << out;
-    if (!dos()) {
+    // (Windows names are one file in any letter case: there the two cannot both be there.)
+    if (!dos() && !kOnWindows) {
         ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\n"));
         std::tie(code, out) = check();
         EXPECT_EQ(code, 1);
@@ -550,13 +554,20 @@ TEST(SettingsFileName, TheNameTheHostOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows names are one file in any letter case: the two names cannot both be there,
+        // and either opens the file.
+        if (kOnWindows && c.present.size() > 1) continue;
         TempDir dir;
         ASSERT_TRUE(write_file(c.config, std::string(kHostConfigSize, '\0')));
         if (c.json) {
             ASSERT_TRUE(write_file("config.json", "{}"));
         }
         for (const char* p : c.present) ASSERT_TRUE(write_file(p, "[WWIV]\n"));
-        EXPECT_EQ(settings_file_name(), c.chosen);
+        if (kOnWindows) {
+            EXPECT_EQ(strcasecmp(settings_file_name().c_str(), c.chosen), 0) << settings_file_name();
+        } else {
+            EXPECT_EQ(settings_file_name(), c.chosen);
+        }
         EXPECT_EQ(both_settings_names(), c.both);
     }
 }
@@ -565,6 +576,7 @@ TEST(SettingsFileName, TheNameTheHostOpens) {
 // other file is not touched.
 TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
     if (dos()) GTEST_SKIP() << "a DOS tree's own file is WWIV.INI";
+    SKIP_ON_WINDOWS("its names are one file in any letter case");
     make_tree(HostTree::v4, "", "[WWIV]\nLOGON_CMD = OLD.EXE\n");
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nLOGON_CMD = OTHER.EXE\n"));
     const StageRun r = install();
@@ -589,6 +601,7 @@ TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
 // A BBS directory reached through a symbolic link: the directory as the sysop reached it
 // ($PWD) gives the DOS form when it names the same directory.
 TEST(SymlinkedBbsDirectory, TheDirectoryAsReached) {
+    SKIP_ON_WINDOWS("it needs a symbolic link to a directory");
     TempDir tmp;
     ASSERT_EQ(mkdir("C", 0777), 0);
     ASSERT_EQ(mkdir("storage", 0777), 0);

@@ -278,7 +278,7 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" +
-                         shown_path(platform::current_dir_dos() + "/" + ini_file()) + ").\n");
+                         shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) + ").\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 

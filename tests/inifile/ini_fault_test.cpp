@@ -236,6 +236,9 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
         const std::string new_text = file_with_section(c, c.new_line);
         for (const Shape& shape : kShapes)
         for (const Mode& m : kModes) {
+            // Windows saves every file in place: a second link takes the same way again there,
+            // and under wine each pass costs minutes.
+            if (kOnWindows && shape.linked) continue;
             SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + (c.eof_mark[0] ? "Ctrl-Z " : "") +
                          m.name + " " + shape.name);
             bool passed = false;
