@@ -144,6 +144,10 @@ void KeyDecoder::timed_out() {
     if (state_ == State::esc) {
         emit(27);
         if (alt_) emit(27);
+    } else if (state_ == State::control_string && string_introducer_ == 'P' && string_length_ == 0 && !string_esc_) {
+        // Nothing followed ESC P: it was Alt+P typed, not the start of a device string.
+        if (alt_) emit(27);
+        emit_extended(kLetterScans['P' - 'A']);
     }
     reset();
 }
@@ -210,6 +214,28 @@ void KeyDecoder::byte(uint8_t b) {
             ground(b);
         }
         return;
+    case State::control_string:
+        if (string_esc_) {
+            string_esc_ = false;
+            if (b == '\\') {
+                reset();  // ESC \ ends the string
+                return;
+            }
+            // An Esc that does not end the string starts a sequence of its own: the string
+            // was cut off, and what was held of it is dropped.
+            reset();
+            state_ = State::esc;
+            after_esc(b);
+            return;
+        }
+        if (b == 0x07) {
+            reset();  // BEL ends an OSC string as xterm sends it
+        } else if (b == 0x1B) {
+            string_esc_ = true;
+        } else if (++string_length_ > 4096) {
+            reset();  // far longer than any reply: not a string after all
+        }
+        return;
     case State::utf8:
         if ((b & 0xC0) != 0x80) {
             reset();
@@ -268,6 +294,13 @@ void KeyDecoder::after_esc(uint8_t b) {
         state_ = State::ss3;
         params_.clear();
         overflow_ = false;
+        return;
+    }
+    if ((b == ']' || b == '_' || b == '^' || b == 'P')) {
+        state_ = State::control_string;
+        string_introducer_ = b;
+        string_length_ = 0;
+        string_esc_ = false;
         return;
     }
     const bool escape_before = alt_;

@@ -67,7 +67,7 @@ public:
     std::deque<uint8_t>& keys() { return keys_; }
 
 private:
-    enum class State { ground, esc, csi, ss3, linux_fn, utf8 };
+    enum class State { ground, esc, csi, ss3, linux_fn, utf8, control_string };
 
     void byte(uint8_t b);
     void ground(uint8_t b);
@@ -88,6 +88,9 @@ private:
         alt_ = false;
         params_.clear();
         overflow_ = false;
+        string_introducer_ = 0;
+        string_length_ = 0;
+        string_esc_ = false;
     }
 
     bool cp437_input_;
@@ -96,6 +99,11 @@ private:
     bool alt_ = false;       // a second Esc before the sequence: Alt held (PuTTY, rxvt)
     std::string params_;     // parameter and intermediate bytes of a CSI or SS3 sequence
     bool overflow_ = false;  // more parameter bytes than any key sends: drop at the end
+    // A terminal's control string (OSC, DCS, APC, PM: a reply to some query): its bytes
+    // until BEL or ESC \ are dropped, never typed.
+    uint8_t string_introducer_ = 0;
+    size_t string_length_ = 0;
+    bool string_esc_ = false;  // an Esc inside the string: the first byte of its ESC \ end
     char32_t code_point_ = 0;
     int utf8_needed_ = 0;
     char32_t utf8_minimum_ = 0;  // the shortest form's lower bound: below it, overlong

@@ -280,6 +280,22 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreDroppedWhole) {
     });
 }
 
+TEST(KeyDecoder, TerminalStringsAreDroppedWhole) {
+    // Replies to colour, title and capability queries that a terminal or multiplexer may send
+    // unasked: none of their letters may act as keys (an "r" would reset the colours).
+    check({
+        {"OSC ended by BEL", "\x1b]11;rgb:0/0/0\x07x", {'x'}},
+        {"OSC ended by ESC \\", "\x1b]10;rgb:f/f/f\x1b\\x", {'x'}},
+        {"DCS", "\x1bP1$r0m\x1b\\x", {'x'}},
+        {"APC and PM", "\x1b_AB\x1b\\\x1b^CD\x1b\\", {}},
+        {"a key right after the string", "\x1b]0;t\x07\x1b[A", ext(0x48)},
+        {"Esc that cuts a string off starts a sequence", "\x1b]0;t\x1b[B", ext(0x50)},
+        {"string cut off at the wait", "\x1b]11;rgb:0/0", {}, true},
+        {"Alt+P typed alone is still Alt+P", "\x1bP", ext(0x19), true},
+        {"overlong string ends", "\x1b]" + std::string(4097, 'a') + "q", {'q'}},
+    });
+}
+
 TEST(KeyDecoder, HoldsASequenceUntilItIsCompleteOrTheWaitEnds) {
     platform::KeyDecoder d;
     d.feed("\x1b[1");
