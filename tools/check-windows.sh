@@ -18,14 +18,15 @@ trap 'exit 130' INT TERM HUP
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the wine prefix $WINEPREFIX ..."
   mkdir -p "$WINEPREFIX"
-  tools/wine-run.sh wineboot -i >/dev/null 2>&1
-  wineserver -w
+  # Bounded, so that a prefix that hangs fails the check instead of eating CI's time.
+  timeout 600 tools/wine-run.sh wineboot -i >/dev/null 2>&1 || { echo "check-windows: wineboot failed" >&2; exit 1; }
+  timeout 600 wineserver -w || { echo "check-windows: the new prefix did not settle" >&2; exit 1; }
 fi
 # A server that stays for the whole check (one is already running when a check runs again).
 wineserver -p >/dev/null 2>&1 || true
 # One program first: the first start in a prefix sets it up, and tests started beside it
 # were seen to hang.
-tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true
+timeout 120 tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || true
 
 # The extra host files, named as the Windows programs see the build machine's files.
 if [ -n "${CANDLYTE_EXTRA_FIXTURES:-}" ] && [ "${CANDLYTE_EXTRA_FIXTURES:0:1}" = / ]; then
