@@ -128,7 +128,14 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
             else
                 saved.*spec.text = field.text;
             break;
-        case SettingKind::colours: saved.*spec.text = field.text; break;
+        case SettingKind::colours:
+            // A line break or other control character where a digit belongs (a field missing
+            // shifts the rest) is kept as '?': it fails the check all the same, and the value
+            // can be shown on one line.
+            saved.*spec.text = field.text;
+            for (char& c : saved.*spec.text)
+                if (has_control_character(std::string_view(&c, 1))) c = '?';
+            break;
         case SettingKind::yes_no:
             // Exactly Y or N, as the old program wrote them.
             saved.*spec.flag = field.text[0] == 'Y';
@@ -137,7 +144,10 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
         case SettingKind::number: break;
         }
     }
-    const SettingFaults checks = validate_settings(saved, unreadable);
-    faults.insert(faults.end(), checks.begin(), checks.end());
+    // The values are this file's, and so are the faults.
+    for (SettingFault f : validate_settings(saved, unreadable)) {
+        f.file = kLegacyFile;
+        faults.push_back(f);
+    }
     return faults;
 }

@@ -42,8 +42,28 @@ void SettingsSession::discard(bool failed) {
 bool end_session(SettingsSession& session) {
     session.finish();
     if (!session.write_failed()) return true;
-    report_save_failure(session.ini.path());
+    report_save_failure(session.ini);
     return false;
+}
+
+std::string write_block_reason(const IniFile& ini) {
+    const ini_detail::ReplaceBlock& b = ini.write_block();
+    switch (b.why) {
+        case ini_detail::ReplaceBlock::Why::none: break;
+        case ini_detail::ReplaceBlock::Why::no_new_file:
+            return "its directory takes no new file, so neither the new file a save writes nor the journal of a "
+                   "rewrite in place can be made there; nothing was written.";
+        case ini_detail::ReplaceBlock::Why::new_name_taken:
+            return b.what + " is in the way of the new file a save writes; remove it. Nothing was written.";
+    }
+    return {};
+}
+
+void report_save_failure(const IniFile& ini) {
+    const std::string why = write_block_reason(ini);
+    if (why.empty()) return report_save_failure(ini.path());
+    platform::console_printf("\nCould not write %s: %s\n", ini.path().empty() ? kSettingsFile : ini.path().c_str(),
+                             why.c_str());
 }
 
 void report_save_failure(const std::string& ini_path) {

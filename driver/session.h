@@ -65,3 +65,8 @@ bool end_session(SettingsSession& session);
 
 // The console line of an early exit whose closing save did not reach the file.
 void report_save_failure(const std::string& ini_path);
+// The same, saying why when the file's last write could not begin for a cause the sysop can
+// remove (a directory that takes no new file, a name in the way).
+void report_save_failure(const IniFile& ini);
+// That cause as a sentence ending in "nothing was written.", or "" when there is none.
+std::string write_block_reason(const IniFile& ini);

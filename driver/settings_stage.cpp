@@ -18,6 +18,8 @@ SettingFault settings_file_problem(const IniFile& ini) {
     if (what == IniProblem::What::cr_only)
         return {"", std::string(kSettingsFile) + " cannot be used: its lines end in CR alone, so DOS programs and the "
                                                  "BBS read it as one line; nothing was written (" + ini.path() + ")."};
+    const std::string blocked = write_block_reason(ini);
+    if (!blocked.empty()) return {"", std::string(kSettingsFile) + " cannot be written (" + ini.path() + "): " + blocked};
     // Something is there after all, and it is what could not be read.
     if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
     const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
@@ -52,28 +54,47 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
     const bool query = access == SettingsAccess::query;
     session.reopen_state();
     session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
+    session.legacy = platform::regular_file_exists(session.legacy_path);
+    // An old file that cannot be converted is looked at before WWIV.INI is opened to write:
+    // then nothing at all is written, not even the section of defaults.
+    SettingFaults legacy_faults;
+    ListerSettings legacy_read;
+    if (!query && session.legacy) legacy_faults = read_legacy_settings(session.legacy_path, legacy_read, false);
+    const bool legacy_invalid = !legacy_faults.empty();
+    auto refuse_legacy = [&] {
+        session.saved = legacy_read;  // what could be read, as a failed conversion leaves it
+        faults.insert(faults.end(), legacy_faults.begin(), legacy_faults.end());
+        // Values given on the command line cannot stand in for the file's: it is converted
+        // whole or not at all.
+        if (std::any_of(legacy_faults.begin(), legacy_faults.end(), [](const SettingFault& f) { return !f.setting.empty(); }))
+            faults.push_back({"", std::string(kLegacyFile) + " was not converted and nothing was written: correct the "
+                                  "entries named above in it (one value a line, in the old order), or delete it "
+                                  "to start from the defaults."});
+        return false;
+    };
     // A file that cannot be used is said so, once, rather than blamed on every setting the
     // empty section would lack. One that can be read but not written is still loaded, so the
     // sysop can look; every save then reports that it failed.
     const std::string file = settings_file_name();  // the name the host opens
-    const IniOpen opened = query ? session.ini.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
-                                 : session.ini.open(file.c_str(), kSettingsSection, default_settings_lines);
+    const IniOpen opened = query || legacy_invalid
+                               ? session.ini.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
+                               : session.ini.open(file.c_str(), kSettingsSection, default_settings_lines);
     if (opened == IniOpen::failed) {
         faults.push_back(settings_file_problem(session.ini));
         session.discard();
-        return false;
+        return legacy_invalid ? refuse_legacy() : false;
     }
     session.section_existed = !query || opened == IniOpen::found;
     if (!query && session.ini.problem().what == IniProblem::What::write)
         faults.push_back(settings_file_problem(session.ini));
-    session.legacy = platform::regular_file_exists(session.legacy_path);
+    if (legacy_invalid) return refuse_legacy();
     if (session.legacy) {
         // A failed conversion leaves the section as it was; what it already had pending
         // is written when the session ends.
-        SettingFaults legacy_faults;
-        const bool converted = query ? (legacy_faults = read_legacy_settings(session.legacy_path, session.saved, true)).empty()
-                                     : migrate_legacy_settings(session, legacy_faults);
-        faults.insert(faults.end(), legacy_faults.begin(), legacy_faults.end());
+        SettingFaults read_faults;
+        const bool converted = query ? (read_faults = read_legacy_settings(session.legacy_path, session.saved, true)).empty()
+                                     : migrate_legacy_settings(session, read_faults);
+        faults.insert(faults.end(), read_faults.begin(), read_faults.end());
         if (!converted) return false;
     } else {
         const SettingFaults load_faults = load_settings(session.ini, config, session.saved);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "candlyte_version.h"
 #include "dosenv/multitasker.h"
@@ -107,9 +110,9 @@ int first_fault_item(const SettingsSession& session) {
     return 1;
 }
 
-// Its message without the console's line breaks, cut to what a window on the screen holds.
-std::string first_fault_text(const SettingsSession& session, const VirtualScreen& screen) {
-    std::string text = fault_line(session.faults.front());
+// A message without the console's line breaks, cut to what a window on the screen holds.
+std::string fault_text(const SettingFault& fault, const VirtualScreen& screen) {
+    std::string text = fault_line(fault);
     text = text.substr(1, text.size() - 2);
     const size_t room = static_cast<size_t>(screen.columns() - 4);
     if (text.size() > room) text.resize(room);
@@ -140,9 +143,10 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     choose_editor_attributes(ctx, screen.mono);
     draw_title(ctx);
     bool done = false;
-    // Opened on invalid values: the first of them is the current item, its message shown.
+    // Opened on invalid values: the first of them is the current item, its message shown;
+    // each other invalid item's message is shown when the sysop reaches it, once.
     int current = session.faults.empty() ? 1 : first_fault_item(session);
-    bool fault_shown = session.faults.empty();
+    std::vector<std::string> faults_shown;
     bool redraw = true;
     detect_multitasker();
 
@@ -154,9 +158,14 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             redraw = false;
         }
         print_at(screen, 0, kHelpRow, palette::kDialogText, "%-80s", item_help_text(current));
-        if (!fault_shown) {
-            fault_shown = true;
-            show_message_window(screen, first_fault_text(session, screen).c_str());
+        for (const SettingFault& f : session.faults) {
+            const SettingSpec& spec = item_setting(current);
+            if (f.setting != spec.key ||
+                std::find(faults_shown.begin(), faults_shown.end(), f.setting) != faults_shown.end())
+                continue;
+            faults_shown.push_back(f.setting);
+            show_message_window(screen, fault_text(f, screen).c_str());
+            break;
         }
         screen_flush(screen);
 

@@ -169,6 +169,7 @@ void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
 
 bool IniFile::begin_open(const char* file_name, const char* section_name, bool read_only) {
     problem_ = {};
+    block_ = {};
     held_.reset();
     method_ = ini_detail::SaveMethod::none;
     dirty_ = false;
@@ -239,10 +240,19 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
             return load_found(std::move(f), defaults, true);
         }
         const int e = errno;
-        if (platform::FileHandle f = open_shared(c.c_str(), "r", kStreamBudget)) {
+        // A file this user may write was refused for the lock: the wait is over, so one
+        // more try for reading, not a second wait (a reader's lock still lets it be read).
+        const std::string host = platform::host_path(c);
+        const bool locked = e == EACCES && !host.empty() && platform::os().access(host.c_str(), W_OK) == 0;
+        if (platform::FileHandle f = open_shared(c.c_str(), "r", locked ? RetryBudget{1, false} : kStreamBudget)) {
             path_ = c;
             problem_ = {IniProblem::What::write, e};
             return load_found(std::move(f), defaults, false);
+        }
+        if (locked) {
+            path_ = c;
+            problem_ = {IniProblem::What::write, e};
+            return IniOpen::failed;
         }
     }
     const std::string cwd = platform::current_dir_dos();
@@ -380,7 +390,7 @@ IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines
     ini_detail::Hasher before;
     if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
         !ini_detail::replace_text(target, at, mark, {added, mark}, file_size, before, &method_,
-                                  hold_ && writable ? &replacement_ : nullptr))
+                                  hold_ && writable ? &replacement_ : nullptr, &block_))
         return IniOpen::failed;
     add_defaults(defaults, true);
     return IniOpen::created;
@@ -439,6 +449,7 @@ bool IniFile::set(std::string_view entry_line) {
 bool IniFile::save() {
     changed_elsewhere_ = false;
     method_ = ini_detail::SaveMethod::none;
+    block_ = {};
     if (!dirty_ || read_only_) return true;
     // Lines stored with no section opened have nowhere to go.
     if (!opened_) return entries_.empty();
@@ -535,7 +546,9 @@ bool IniFile::save_section(int fd, const std::string& host) {
         for (const Entry& e : entries_) lines += e.text + eol;
         now += lines;
         if (at != text_end) return false;
-        if (!ini_detail::replace_text(target, at, eof_mark, {now, eof_mark}, file_size, before, &method_)) return false;
+        if (!ini_detail::replace_text(target, at, eof_mark, {now, eof_mark}, file_size, before, &method_, nullptr,
+                                      &block_))
+            return false;
         take_saved(lines);
         return true;
     }
@@ -575,7 +588,8 @@ bool IniFile::save_section(int fd, const std::string& host) {
     if (tail_from < 0) {
         const std::string_view final_eol =
             !merged.last_terminated && !merged.line_end_added ? std::string_view(eol) : "";
-        ok = ini_detail::replace_text(target, at, old, {now, final_eol, eof_mark}, file_size, before, &method_);
+        ok = ini_detail::replace_text(target, at, old, {now, final_eol, eof_mark}, file_size, before, &method_, nullptr,
+                                      &block_);
     } else {
         // The next section and everything after it stay as they are, behind one empty line.
         const std::string with_gap = now + eol;
@@ -585,7 +599,7 @@ bool IniFile::save_section(int fd, const std::string& host) {
         const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
         if (final_eol.empty()) {
             // The rest stays byte for byte: the replacement copies it from the file.
-            ok = ini_detail::replace_text(target, at, old, {with_gap}, file_size, before, &method_);
+            ok = ini_detail::replace_text(target, at, old, {with_gap}, file_size, before, &method_, nullptr, &block_);
         } else {
             const size_t section_len = old.size();
             if (!ini_detail::read_to_end(fd, tail_from, old) || old.size() != static_cast<size_t>(file_size - at))
@@ -593,7 +607,7 @@ bool IniFile::save_section(int fd, const std::string& host) {
             const std::string_view tail =
                 std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
             ok = ini_detail::replace_text(target, at, old, {with_gap, tail, final_eol, eof_mark}, file_size, before,
-                                          &method_);
+                                          &method_, nullptr, &block_);
         }
     }
     if (!ok) return false;

@@ -102,6 +102,9 @@ public:
     // (the value written here won).
     bool changed_elsewhere() const { return changed_elsewhere_; }
     const IniProblem& problem() const { return problem_; }
+    // Why the last write (a save, or the section appended by open()) could not begin, when
+    // the sysop can remove the cause; Why::none otherwise.
+    const ini_detail::ReplaceBlock& write_block() const { return block_; }
 
     // What the object holds, for the program's messages and for tests.
     const std::string& path() const { return path_; }  // DOS-style full path of the file
@@ -145,5 +148,6 @@ private:
     platform::FileHandle replacement_;  // the new file an open put in place, while it is held
     ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
     IniProblem problem_;
+    ini_detail::ReplaceBlock block_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };

@@ -90,10 +90,12 @@ bool take_identity(int fd, const struct stat& old, bool& cannot) {
     return robust_fchmod(fd, old.st_mode & 07777);
 }
 
-enum class Outcome { done, failed, use_in_place };
+enum class Outcome { done, failed, use_in_place, blocked };
+
+bool refused(int e) { return e == EACCES || e == EPERM || e == EROFS; }
 
 Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                          platform::FileHandle* keep) {
+                          platform::FileHandle* keep, ReplaceBlock& block) {
     struct stat st;
     if (!robust_fstat(t.fd, st)) return Outcome::failed;
     if (st.st_nlink != 1) return Outcome::use_in_place;  // the other names would keep the old text
@@ -105,11 +107,28 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
 
     // One left by a save that was cut short goes first; O_EXCL then never follows a link
     // someone put there.
-    if (!robust_unlink(tmp.c_str()) && errno != ENOENT)
-        return errno == EACCES || errno == EPERM || errno == EROFS ? Outcome::use_in_place : Outcome::failed;
+    // A directory that takes no new file takes no journal either: an in-place rewrite
+    // without one could be left half done, so nothing is written.
+    if (!robust_unlink(tmp.c_str()) && errno != ENOENT) {
+        const int e = errno;
+        struct stat there;
+        if (os().lstat(tmp.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+            block = {ReplaceBlock::Why::new_name_taken, tmp + " (a directory)"};
+        } else if (refused(e)) {
+            block = {ReplaceBlock::Why::no_new_file, {}};
+        } else {
+            block = {ReplaceBlock::Why::new_name_taken, tmp};
+        }
+        errno = e;
+        return Outcome::blocked;
+    }
     platform::FileHandle file(robust_open(tmp.c_str(), (keep != nullptr ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, 0600));
     const int fd = file.get();
-    if (fd < 0) return errno == EACCES || errno == EPERM ? Outcome::use_in_place : Outcome::failed;
+    if (fd < 0) {
+        if (!refused(errno)) return Outcome::failed;
+        block = {ReplaceBlock::Why::no_new_file, {}};
+        return Outcome::blocked;
+    }
 
     bool cannot = false;
     // Locked before it takes the name, as the old file is: a save of another process that
@@ -153,29 +172,45 @@ bool still_named(int fd, const std::string& host) {
 }
 
 bool replace_text(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix, SaveMethod* method, platform::FileHandle* keep) {
+                  const Hasher& prefix, SaveMethod* method, platform::FileHandle* keep, ReplaceBlock* block) {
     if (method != nullptr) *method = SaveMethod::none;
+    ReplaceBlock why;
+    if (block != nullptr) *block = {};
     if (same_text(old, now)) return true;
     // Also when the section is appended at an open: nothing ends the program halfway.
     const platform::EndSignalsHeld hold;
-    switch (replace_by_rename(t, at, old, now, file_size, keep)) {
+    switch (replace_by_rename(t, at, old, now, file_size, keep, why)) {
         case Outcome::done:
             if (method != nullptr) *method = SaveMethod::rename;
             return true;
         case Outcome::failed:
+            return false;
+        case Outcome::blocked:
+            if (block != nullptr) *block = why;
             return false;
         case Outcome::use_in_place:
             break;
     }
     if (method != nullptr) *method = SaveMethod::in_place;
     const off_t old_end = at + static_cast<off_t>(old.size());
-    if (spans_size(now) == old.size() || old_end == file_size) return rewrite_from(t, at, old, now, file_size, prefix);
-    // A length that changes moves everything after it: the rewrite runs to the end.
-    std::string whole(old);
-    if (!read_to_end(t.fd, old_end, whole) || whole.size() != static_cast<size_t>(file_size - at)) return false;
-    Spans longer = now;
-    longer.push_back(std::string_view(whole).substr(old.size()));
-    return rewrite_from(t, at, whole, longer, file_size, prefix);
+    bool ok;
+    if (spans_size(now) == old.size() || old_end == file_size) {
+        ok = rewrite_from(t, at, old, now, file_size, prefix);
+    } else {
+        // A length that changes moves everything after it: the rewrite runs to the end.
+        std::string whole(old);
+        if (!read_to_end(t.fd, old_end, whole) || whole.size() != static_cast<size_t>(file_size - at)) return false;
+        Spans longer = now;
+        longer.push_back(std::string_view(whole).substr(old.size()));
+        ok = rewrite_from(t, at, whole, longer, file_size, prefix);
+    }
+    // The journal could not be made beside the file: nothing of it was touched.
+    struct stat journal;
+    if (!ok && block != nullptr && refused(errno) && os().lstat(t.journal.c_str(), &journal) != 0) {
+        *block = {ReplaceBlock::Why::no_new_file, {}};
+        errno = EACCES;
+    }
+    return ok;
 }
 
 }  // namespace ini_detail

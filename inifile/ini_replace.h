@@ -6,9 +6,10 @@
 // synced, given the old file's mode, owner and group, and renamed over the old name in one
 // step; then the directory is synced. A symbolic link stays a link: the file it points to is
 // replaced. Where the new file could not stand for the old one (the old file has more than
-// one hard link, its owner or group cannot be given to a new file, or its directory takes no
-// new file), the text is rewritten in place behind the rollback journal instead
-// (ini_journal.h): old or new for this program, which rolls the journal back at its next open.
+// one hard link, or its owner or group cannot be given to a new file), the text is rewritten
+// in place behind the rollback journal instead (ini_journal.h): old or new for this program,
+// which rolls the journal back at its next open. A directory that takes no new file takes no
+// journal either: then nothing is written and the save fails.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,17 @@ namespace ini_detail {
 
 enum class SaveMethod { none, rename, in_place };
 
+// Why a replacement could not even begin, when the cause is one the sysop can remove.
+struct ReplaceBlock {
+    enum class Why {
+        none,
+        no_new_file,    // the directory takes no new file: neither the new file nor a journal can be made
+        new_name_taken  // something that is not a file of ours holds the new file's name
+    };
+    Why why = Why::none;
+    std::string what;  // new_name_taken: the name, and what is there ("a directory")
+};
+
 // The file's text with the bytes `old` at `at` replaced by `now` (the rest read from t.fd,
 // which is `file_size` bytes long and locked exclusively). `prefix` is the hash of the bytes
 // before `at`, for the journal of the in-place way. True when the file holds the new text;
@@ -31,9 +43,11 @@ enum class SaveMethod { none, rename, in_place };
 // open). `method` (when given) says which way was taken.
 // With `keep`, a new file that took the name is handed back there, open for reading and
 // writing and locked exclusively from before the rename on, so the caller can go on with the
-// file the name now stands for without opening it again.
+// file the name now stands for without opening it again. `block` (when given) says why a
+// replacement that failed before touching anything could not begin, when it is known.
 bool replace_text(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix, SaveMethod* method = nullptr, platform::FileHandle* keep = nullptr);
+                  const Hasher& prefix, SaveMethod* method = nullptr, platform::FileHandle* keep = nullptr,
+                  ReplaceBlock* block = nullptr);
 
 // The name of the file a save writes beside `host`.
 std::string new_file_name(const std::string& host);

@@ -22,8 +22,12 @@
 namespace {
 
 std::string bad(const char* key, const char* requirement) {
-    return std::string("\nWWIV.INI entry for ") + key + " must contain " + requirement + "\n";
+    return std::string("\nCANDLYTE.CFG entry for ") + key + " must contain " + requirement + "\n";
 }
+// The line after the faults of a file that was not converted.
+const char* const kNotConverted =
+    "\nCANDLYTE.CFG was not converted and nothing was written: correct the entries named above in it (one value "
+    "a line, in the old order), or delete it to start from the defaults.\n";
 std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
@@ -107,6 +111,12 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
          repeat(bad("LIST_COLORS", "a number between 0 and 9."), 4) + bad("CLEAR_SCREEN", "a Yes or No.") +
              bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
              bad("SHOW_BLANK_LISTS", "a Yes or No.") + bad("ADD_USER_NUMBERS", "a Yes or No.")},
+        // A field missing: line ends land in the colours, which are read as '?', never raw.
+        {"the Today options missing",
+         "GFILES\nGFILES\n\nBD\nYes\nNo\nYes\nNo\nNo\nNo\nNo\n4\n3,2,5,7,1,2,1\n",
+         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("PAUSE_SCREEN", "a Yes or No.") +
+             bad("ALLOW_ABORT", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
+             bad("ADD_USER_NUMBERS", "a Yes or No.")},
         {"lower-case flags",
          "C:\\A\nC:\\B\nC:\\T\n9\n8\n7\n6\n5\n4\n3\ny\nN\nn\nN\nY\ny\n",
          bad("CLEAR_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
@@ -129,17 +139,22 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
          "\nCANDLYTE.CFG entry for ASCII_PATH must contain a path of at most 60 characters.\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_section(default_lines());
-        const std::string ini_before = read(ini_file());
-        const std::string cfg = text(c.cfg);
-        ASSERT_TRUE(write_file(legacy_file(), cfg));
-        const StageRun r = run_program();
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_FALSE(r.editor_called);
-        EXPECT_EQ(read(legacy_file()), cfg);
-        EXPECT_EQ(read(ini_file()), ini_before);
+        for (const bool section_exists : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (section_exists ? ", section present" : ", no section yet"));
+            if (section_exists)
+                write_section(default_lines());
+            else
+                ASSERT_TRUE(write_file(ini_file(), host_ini_));
+            const std::string ini_before = read(ini_file());
+            const std::string cfg = text(c.cfg);
+            ASSERT_TRUE(write_file(legacy_file(), cfg));
+            const StageRun r = run_program();
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, c.out + kNotConverted);
+            EXPECT_FALSE(r.editor_called);
+            EXPECT_EQ(read(legacy_file()), cfg);
+            EXPECT_EQ(read(ini_file()), ini_before);
+        }
     }
 }
 

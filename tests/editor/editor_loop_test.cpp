@@ -329,6 +329,40 @@ TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     EXPECT_EQ(h.display.shots.size(), h.display.queued) << "nothing left to ask after F1";
 }
 
+// Each other invalid item's message is shown when the sysop reaches it, once; going back to
+// one already seen shows nothing again, and an item never reached shows nothing.
+TEST(EditorInvalid, EachInvalidItemSaysWhyWhenReached) {
+    Harness h;
+    std::vector<std::string> invalid = h.section_before();
+    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
+    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, 11, "HEADER_STYLE        =99");
+    ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
+    h.session.finish();
+    SettingFaults faults;
+    ASSERT_FALSE(run_settings_stage(h.session, h.config, SettingsAccess::edit, faults));
+    ASSERT_TRUE(keep_invalid_section_for_editing(h.session, faults));
+    h.display.key(' ');  // dismisses the first message
+    for (int i = 0; i < 3; ++i) h.display.ext(kDown);  // to Show Only Once
+    h.display.key(' ');                                // dismisses its message
+    for (int i = 0; i < 3; ++i) h.display.ext(kUp);    // back to Clear Screen
+    h.display.ext(kF10);
+    h.display.key('n');
+    h.run();
+    auto times = [&](const std::string& message) {
+        int n = 0;
+        for (size_t i = 0; i < h.display.shots.size(); ++i)
+            if (h.display.shots[i].row(11).find(message) != std::string::npos &&
+                (i == 0 || h.display.shots[i - 1].row(11).find(message) == std::string::npos))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(times("WWIV.INI entry for CLEAR_SCREEN must contain a Yes or No."), 1);
+    EXPECT_EQ(times("WWIV.INI entry for SHOW_ONLY_ONCE must contain a Yes or No."), 1);
+    EXPECT_EQ(times("WWIV.INI entry for HEADER_STYLE must contain"), 0) << "Header Style was never reached";
+    EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read";
+}
+
 // Two editors on one file: another one saves while this one is open. Keys this run did not
 // change keep what the other wrote; a key both changed gets this run's value, and the editor
 // says that the file had been changed since it was read.

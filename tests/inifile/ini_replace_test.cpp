@@ -260,6 +260,29 @@ TEST_F(Replace, SecondHardLinkIsRewrittenInPlace) {
     EXPECT_FALSE(exists("WWIV.INI-new"));
 }
 
+// A file with a second hard link whose directory takes no new file: the journal cannot be
+// made, so it is not rewritten in place without one; nothing is written and the save says why.
+TEST_F(Replace, NoJournalNoRewriteInPlace) {
+    const std::string a = host_with_section(kShort);
+    ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_EQ(link("WWIV.INI", "OTHER.INI"), 0);
+    IniFile ini;
+    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+    ini.set(kLong);
+    platform::os().open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return real_os().open(path, flags, mode);
+    };
+    EXPECT_FALSE(ini.close());
+    platform::reset_os();
+    EXPECT_EQ(ini.write_block().why, ini_detail::ReplaceBlock::Why::no_new_file);
+    EXPECT_EQ(slurp("WWIV.INI"), a);
+    EXPECT_FALSE(exists("WWIV.INI-journal"));
+}
+
 // A file of another owner in a group this user may write: a new file could not be given
 // that owner, so the file is rewritten in place and keeps its owner and group.
 TEST_F(Replace, FileOfAnotherOwnerIsRewrittenInPlace) {

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: Apache-2.0
+// Saves the program cannot make, as a sysop meets them on the command line: a directory that
+// takes no new file, a name in the way, a file held by another program, an old settings file
+// that cannot be converted. Each says why in one message and leaves every file as it was.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::string s;
+    read_file(path, s);
+    return s;
+}
+
+// The program run in `dir`; as root, as an unprivileged user, so permissions hold.
+Result run(const std::string& dir, const std::string& args) {
+    TempDir scratch(false);
+    const std::string out = scratch / "out", err = scratch / "err";
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string cmd = "cd '" + dir + "' && " + as + "env -u CANDLYTE_DRIVE_C '" CANDLYTE_BINARY_DIR
+                            "/candlyte-config' " + args + " < /dev/null > '" + out + "' 2> '" + err + "'";
+    Result r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+class SaveRefusal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(make_demo_bbs(bbs_, DemoOptions{}), "");
+        // The unprivileged user a root run drops to owns the tree and can reach it.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+            ASSERT_EQ(std::system(("chown -R 65534:65534 '" + bbs_ + "'").c_str()), 0);
+        }
+    }
+    void TearDown() override { chmod(bbs_.c_str(), 0755); }
+    std::string ini() const { return bbs_ + "/WWIV.INI"; }
+    TempDir tmp_{false};
+    std::string bbs_ = tmp_ / "BBS";
+};
+
+// Neither the new file nor a journal can be made: the one line says so, with and without a
+// section to create, and nothing is written.
+TEST_F(SaveRefusal, ADirectoryThatTakesNoNewFileOrANameInTheWay) {
+    const std::string no_new_file =
+        "its directory takes no new file, so neither the new file a save writes nor the journal of a rewrite in "
+        "place can be made there; nothing was written.";
+    for (const bool section : {false, true}) {
+        SCOPED_TRACE(section ? "section present" : "no section yet");
+        if (section) {
+            ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=3").code, 0);
+        }
+        const std::string before = slurp(ini());
+
+        ASSERT_EQ(chmod(bbs_.c_str(), 0555), 0);
+        Result r = run(bbs_, "--set HEADER_STYLE=2");
+        ASSERT_EQ(chmod(bbs_.c_str(), 0755), 0);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(ini()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(no_new_file), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("the settings were not saved"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(ini()), before);
+
+        const std::string in_the_way = ini() + "-new";
+        ASSERT_EQ(mkdir(in_the_way.c_str(), 0777), 0);
+        r = run(bbs_, "--set HEADER_STYLE=2");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(in_the_way + " (a directory) is in the way of the new file a save writes; remove it. "
+                                          "Nothing was written."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(slurp(ini()), before);
+        ASSERT_EQ(rmdir(in_the_way.c_str()), 0);
+        EXPECT_FALSE(access((ini() + "-journal").c_str(), F_OK) == 0);
+    }
+}
+
+// Held by another program: --set waits about as long as a query, once, and says the file
+// could not be written.
+TEST_F(SaveRefusal, AHeldFileIsWaitedForOnce) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(ini().c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(3);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(4);
+        if (read(release[0], &c, 1) < 0) _exit(5);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const std::string before = slurp(ini());
+    const auto seconds = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    auto start = std::chrono::steady_clock::now();
+    const Result get = run(bbs_, "--get HEADER_STYLE");
+    const double get_took = seconds(start);
+    start = std::chrono::steady_clock::now();
+    const Result set = run(bbs_, "--set HEADER_STYLE=2");
+    const double set_took = seconds(start);
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+    EXPECT_EQ(get.code, 1);
+    EXPECT_EQ(set.code, 1);
+    EXPECT_EQ(set.err, "\nWWIV.INI cannot be written: another program is using it (" + ini() + ").\n");
+    EXPECT_EQ(slurp(ini()), before);
+    // One wait is about a second; a second wait would double it.
+    EXPECT_LT(set_took, get_took + 0.6) << "--set " << set_took << " s, --get " << get_took << " s";
+}
+
+// An old settings file with a field missing: --set writes nothing, not even a section of
+// defaults, and says how to mend the file; --show never prints a control character.
+TEST_F(SaveRefusal, AnOldSettingsFileThatCannotBeConverted) {
+    const std::string cfg = bbs_ + "/CANDLYTE.CFG";
+    const std::string shifted = "GFILES\r\nGFILES\r\n\r\nBD\r\nYes\r\nNo\r\nYes\r\nNo\r\nNo\r\nNo\r\nNo\r\n4\r\n3,2,5,7,1,2,1\r\n";
+    ASSERT_TRUE(write_file(cfg, shifted));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(cfg.c_str(), 65534, 65534), 0);
+    }
+    const std::string before = slurp(ini());
+    for (const char* args : {"--set HEADER_STYLE=2", "--set LIST_COLORS=1,2,3,4,5,6,7 PAUSE_SCREEN=Yes "
+                                                     "ALLOW_ABORT=Yes SHOW_BLANK_LISTS=No ADD_USER_NUMBERS=No"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(bbs_, args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("\nCANDLYTE.CFG entry for LIST_COLORS must contain"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("WWIV.INI entry"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("CANDLYTE.CFG was not converted and nothing was written: correct the entries named "
+                             "above in it"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(slurp(ini()), before);
+        EXPECT_EQ(slurp(cfg), shifted);
+    }
+    const Result show = run(bbs_, "--show");
+    EXPECT_EQ(show.code, 1);
+    for (const char ch : show.out)
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << "control character " << int(ch);
+    EXPECT_NE(show.out.find("\nLIST_COLORS=Y,s,N,?,e,?,o\n"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find("\nLIST_COLORS=Y,s,N,\n"), std::string::npos) << show.out;
+}
+
+}  // namespace
