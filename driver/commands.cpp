@@ -266,6 +266,7 @@ int run_check(const std::string& program_path) {
     }
     load_host_config(fd, *config);
     const bool ini_only = logon_event_only_in_ini(fd);
+    const long config_bytes = config_size(fd);
     fd.reset();
     r.ok("CONFIG.DAT");
     std::string inferred;
@@ -353,6 +354,11 @@ int run_check(const std::string& program_path) {
     const LogonCommand cmd = find_logon_command(program_path, *config);
     if (cmd.command.empty()) {
         r.fail("logon event", cmd.refusal);
+    } else if (std::string refusal = install_refusal(program_path, *config, config_bytes); !refusal.empty()) {
+        // A tree /INSTALL refuses gets its reason, not the advice to run it.
+        refusal.erase(0, refusal.find_first_not_of('\n'));
+        if (!refusal.empty() && (refusal.back() == ':' || refusal.back() == '.')) refusal.pop_back();
+        r.fail("logon event", refusal);
     } else {
         // Every node of every host version that may run this tree.
         const std::string why = logon_event_shortfall(ini, *config, cmd.command);

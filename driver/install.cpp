@@ -58,11 +58,6 @@ char ask_and_echo(const char* question, const InstallOptions& options) {
     return answer;
 }
 
-const std::string& settings_path(const SettingsSession& session) {
-    static const std::string bare = kSettingsFile;
-    return session.ini.path().empty() ? bare : session.ini.path();
-}
-
 constexpr const char* kLogonKey = "LOGON_CMD";
 
 HostReader ini_reader(HostTree tree) { return tree == HostTree::v4 ? HostReader::v4 : HostReader::v5; }
@@ -166,76 +161,114 @@ std::string where(const Shown& s) {
     return only_main ? std::string() : " in " + list;
 }
 
-// Carries the plan out on the file as it is then; the console line for a failure.
+// Carries the plan out on the file as it is then.
 IniKeyWrite write_ini_plan(const std::string& path, HostTree tree, const std::string& command,
                            const std::vector<std::string>& keep) {
     return write_host_key(path, kLogonKey, command,
                           [&](const HostIni& ini) { return plan_ini(ini, tree, command, keep); });
 }
 
-int report_ini_write(IniKeyWrite w, const char* success) {
-    switch (w) {
-    case IniKeyWrite::written:
-    case IniKeyWrite::unchanged: platform::console_printf("%s", success); return 0;
-    case IniKeyWrite::no_section:
-        platform::console_printf("\nWWIV.INI has no [WWIV] section to set LOGON_CMD in:%s", kNothing);
-        return 1;
-    case IniKeyWrite::failed: break;
-    }
-    platform::console_printf("\nCould not write WWIV.INI: LOGON_CMD was not changed.\n");
-    return 1;
+// The settings file's name as it lies in the directory ("wwiv.ini", "WWIV.INI").
+std::string real_name(const std::string& path) {
+    const std::string host = platform::host_path(path);
+    const std::string& name = host.empty() ? path : host;
+    return name.substr(name.find_last_of("/\\") + 1);
 }
 
-// A BBS that reads only the settings file's LOGON_CMD: offered there, once per command the
-// nodes run now. Declined: nothing is written and start-up goes on.
-std::optional<int> install_in_ini(const std::string& path, const HostIni& ini, const std::string& command,
-                                  const InstallOptions& options) {
-    const std::optional<HostKeyEdit> plan = plan_ini(ini, HostTree::v5_1_or_later, command, {});
-    if (plan && changes_nothing(*plan)) {
-        platform::console_printf("%s", kAlready);
-        return 0;
-    }
-    platform::console_printf("%s", kHeading);
-    platform::console_printf(
-        "This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] section in WWIV.INI.\n\n");
-    const std::vector<Shown> shown = shown_commands(ini, HostTree::v5_1_or_later, command);
-    if (shown.empty() && ask_and_echo("Set it in WWIV.INI? ", options) != 'Y') return std::nullopt;
-    for (const Shown& s : shown) {
-        platform::console_printf("Current logon event%s: %s\n\n", where(s).c_str(), s.command.c_str());
-        if (ask_and_echo("Set it in WWIV.INI? ", options) != 'Y') return std::nullopt;
-    }
-    return report_ini_write(write_ini_plan(path, HostTree::v5_1_or_later, command, {}), "Finished!\n");
+// ---- what each node runs ------------------------------------------------------------------
+
+enum class Version { v4, v5_0, v5_1 };
+
+std::vector<Version> versions_of(HostTree tree) {
+    if (tree == HostTree::v4) return {Version::v4};
+    if (tree == HostTree::v5_0_or_later) return {Version::v5_0, Version::v5_1};
+    return {Version::v5_1};
 }
 
-// After CONFIG.DAT: the lines of the settings file the BBS runs instead, each command asked
-// about once; empty ones and those 5.x needs are set without a question. The exit code.
-int settle_ini(const std::string& path, const HostIni& ini, HostTree tree, const std::string& command,
-               const InstallOptions& options) {
-    const std::optional<HostKeyEdit> plan = plan_ini(ini, tree, command, {});
-    if (plan && changes_nothing(*plan)) return 0;
-    std::vector<std::string> keep;
-    bool accepted = false;
-    for (const Shown& s : shown_commands(ini, tree, command)) {
-        platform::console_printf("\nWWIV.INI sets LOGON_CMD to %s%s, which the BBS runs at logon instead of "
-                                 "CONFIG.DAT's logon event.\n\n",
-                                 s.command.c_str(), where(s).c_str());
-        if (ask_and_echo("Change it? ", options) == 'Y') {
-            accepted = true;
+// What one node (0: every node without a section of its own) of one version runs at logon.
+struct NodeRun {
+    Version version;
+    int node;
+    std::string runs;
+    bool from_config;  // CONFIG.DAT's event
+};
+
+// Every node of every version that may run the tree; `ini` is null when the BBS directory
+// has no settings file.
+std::vector<NodeRun> node_runs(const HostIni* ini, HostTree tree, const std::string& event) {
+    std::vector<int> nodes = ini != nullptr ? host_nodes(*ini) : std::vector<int>();
+    nodes.insert(nodes.begin(), 0);
+    std::vector<NodeRun> out;
+    for (const Version v : versions_of(tree)) {
+        if (v == Version::v5_0) {  // reads CONFIG.DAT's event for every node
+            out.push_back({v, 0, event, true});
             continue;
         }
-        platform::console_printf("The BBS goes on running %s at logon.\n", s.command.c_str());
-        keep.push_back(s.command);
+        const HostReader reader = v == Version::v4 ? HostReader::v4 : HostReader::v5;
+        for (const int node : nodes) {
+            const std::optional<size_t> line =
+                ini != nullptr ? host_key_line(*ini, reader, node, kLogonKey) : std::nullopt;
+            if (line)
+                out.push_back({v, node, view_host_line(*ini, *line, reader).value, false});
+            else if (v == Version::v4)
+                out.push_back({v, node, event, true});
+            else
+                out.push_back({v, node, std::string(), false});  // no logon event at all
+        }
     }
-    const std::optional<HostKeyEdit> left = plan_ini(ini, tree, command, keep);
-    if (left && changes_nothing(*left)) return 0;
-    return report_ini_write(write_ini_plan(path, tree, command, keep),
-                            accepted ? "Finished!\n" : "\nLOGON_CMD of WWIV.INI set as well, since the BBS reads it.\n");
+    return out;
 }
 
-// Puts the new event into CONFIG.DAT: the whole 4.x image, or on a tree that may be 5.0 only
-// the event's own bytes, since the rest of that longer record has another layout.
+// "node 2", "nodes 1 and 2", "every node", "the nodes without a [WWIV-<n>] section"...
+std::string who(const std::vector<int>& nodes, bool any_sections) {
+    std::vector<std::string> names;
+    bool others = false;
+    for (const int n : nodes)
+        if (n == 0)
+            others = true;
+        else
+            names.push_back(std::to_string(n));
+    if (others && !any_sections) return "every node";
+    std::string out = names.empty() ? "" : names.size() == 1 ? "node " : "nodes ";
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() && !others ? " and " : ", ") + names[i];
+    if (others) out += std::string(names.empty() ? "" : " and ") + "the nodes without a [WWIV-<n>] section";
+    return out;
+}
+
+// One line for each command other than `command` that some nodes run: which nodes, and what.
+std::string shortfall_lines(const std::vector<NodeRun>& runs, HostTree tree, const std::string& command) {
+    std::string out;
+    bool any_sections = false;
+    for (const NodeRun& r : runs) any_sections = any_sections || r.node != 0;
+    for (const Version v : versions_of(tree)) {
+        std::vector<std::string> done;
+        for (const NodeRun& r : runs) {
+            if (r.version != v || same_command(r.runs, command) || kept(done, r.runs)) continue;
+            done.push_back(r.runs);
+            std::vector<int> nodes;
+            for (const NodeRun& o : runs)
+                if (o.version == v && o.runs == r.runs) nodes.push_back(o.node);
+            const bool one = nodes.size() == 1 && nodes.front() != 0;
+            const char* under = tree != HostTree::v5_0_or_later ? "" : v == Version::v5_0 ? " under 5.0" : " under 5.1 and later";
+            out += "\nThe lister is not the logon event of " + who(nodes, any_sections) + under + ": " +
+                   (one ? "it runs " : "they run ") + (r.runs.empty() ? std::string("nothing") : r.runs) + ".\n";
+        }
+    }
+    return out;
+}
+
+bool all_run(const std::vector<NodeRun>& runs, const std::string& command) {
+    for (const NodeRun& r : runs)
+        if (!same_command(r.runs, command)) return false;
+    return true;
+}
+
+// Puts the new event into CONFIG.DAT: the whole 4.x image when the file is that long, else
+// only the event's own bytes (a 5.0 record has another layout after them; a shorter file is
+// not to grow).
 bool write_config_event(const platform::FileHandle& fd, const HostConfig& config, HostTree tree) {
-    if (tree == HostTree::v4)
+    if (tree == HostTree::v4 && seek_shared(fd, 0, SEEK_END) == static_cast<int32_t>(kHostConfigSize))
         return seek_shared(fd, 0, SEEK_SET) == 0 &&
                write_shared(fd, config.image, static_cast<uint16_t>(kHostConfigSize)) ==
                    static_cast<int>(kHostConfigSize);
@@ -244,6 +277,11 @@ bool write_config_event(const platform::FileHandle& fd, const HostConfig& config
     return seek_shared(fd, at, SEEK_SET) == at &&
            write_shared(fd, config.image + at, static_cast<uint16_t>(width)) == static_cast<int>(width);
 }
+
+// The settings file the BBS reads its LOGON_CMD from: the one in its own directory.
+std::string host_ini_path() { return settings_file_name(); }
+
+bool host_ini_here(const std::string& path) { return platform::regular_file_exists(path); }
 
 }  // namespace
 
@@ -312,6 +350,10 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             const std::string part = non_dos_component(program_directory(lister));
             if (part.empty()) {
                 out.command = lister + " L";
+                if (!refused.empty())
+                    out.note = "The " + std::string(kLister) + " beside this program (in " + beside +
+                               ") cannot be given to the BBS, since DOS cannot name " + non_dos_component(beside) +
+                               "; the one in this directory is used.";
                 return out;
             }
             out.refusal = refused.empty() ? not_a_dos_name(here, part) : refused;
@@ -321,7 +363,18 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             out.refusal = refused;
             return out;
         }
-        const char drive = bbs_drive(config);
+        char drive = bbs_drive(config);
+        std::string outside;
+        if (const std::string root = platform::drive_root(drive); !root.empty()) {
+            // That drive is mapped elsewhere: another letter, not a second meaning for it.
+            outside = " It lies outside drive " + std::string(1, drive) + " (" + root + ").";
+            for (drive = 'C'; drive < 'Z' && !platform::drive_root(drive).empty(); ++drive) {
+            }
+            out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister + " from." +
+                          outside + " Map a drive to it, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
+                          here + " (it is then " + std::string(1, drive) + ":\\).";
+            return out;
+        }
         out.refusal = "This directory (" + here + ") has no DOS path for the BBS to run " + kLister +
                       " from. Map the drive it lies on, for example CANDLYTE_DRIVE_" + std::string(1, drive) + "=" +
                       here + " (it is then " + std::string(1, drive) + ":\\).";
@@ -368,78 +421,164 @@ std::string logon_event_shortfall(const std::string& ini_path, const HostConfig&
     } else {
         for (const IniTake& t : ini_takes(ini, reader))
             if (!same_command(t.value, command))
-                add("LOGON_CMD of [" + t.section + "] in WWIV.INI runs '" + t.value + "' instead");
+                add("LOGON_CMD of [" + t.section + "] in " + real_name(ini_path) + " runs '" + t.value + "' instead");
         if (tree != HostTree::v4 && !host_key_line(ini, reader, 0, kLogonKey))
-            add("the BBS runs LOGON_CMD of WWIV.INI, which [WWIV] does not set");
+            add("the BBS runs LOGON_CMD of " + real_name(ini_path) + ", which [WWIV] does not set");
     }
     std::string out;
     for (const std::string& w : why) out += (out.empty() ? "" : "; ") + w;
     return out;
 }
 
-std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
-                                       SettingsSession& session, const InstallOptions& options) {
+std::string install_refusal(const std::string& program_path, const HostConfig& config, long config_size) {
     const LogonCommand found = find_logon_command(program_path, config);
+    const std::string& command = found.command;
+    auto refused = [](const std::string& why) { return "\n" + why; };
+    if (command.empty()) return refused(found.refusal);
     const HostTree tree = host_tree();
+    const std::string path = host_ini_path();
+    if (tree != HostTree::v4) {
+        // 5.x opens this exact name in its own directory only.
+        if (!host_ini_here(path))
+            return refused("This BBS reads its logon event from LOGON_CMD in wwiv.ini in its own directory, and there "
+                           "is none here:");
+        const std::string name = real_name(path);
+        if (name != "wwiv.ini")
+            return refused("This BBS reads its logon event from wwiv.ini, in small letters, and this directory has " +
+                           name + ": rename it wwiv.ini.");
+        HostIni ini;
+        if (!read_host_ini(path, ini)) return refused("Could not read " + name + ":");
+        if (!plan_ini(ini, tree, command, {})) return refused(name + " has no [WWIV] section to set LOGON_CMD in:");
+    }
+    if (tree == HostTree::v5_1_or_later) return {};
+    if (command.size() > kLogonEventMax) {
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "The logon command %s is %zu characters long; CONFIG.DAT holds at most %zu. Put %s in a "
+                      "directory whose DOS path is at most %zu characters long.",
+                      command.c_str(), command.size(), kLogonEventMax, kLister,
+                      kLogonEventMax - (command.size() - program_directory(command).size()));
+        return line;
+    }
+    constexpr long field_end = HostConfig::logon_event_offset + HostConfig::logon_event_width;
+    if (config_size >= 0 && config_size < field_end)
+        return refused("CONFIG.DAT is " + std::to_string(config_size) +
+                       " bytes long, too short to hold the logon event (bytes " +
+                       std::to_string(HostConfig::logon_event_offset + 1) + " to " + std::to_string(field_end) + "):");
+    return {};
+}
+
+std::string install_refusal_line(const std::string& why) { return kHeading + why + kNothing; }
+
+long config_size(const platform::FileHandle& config_fd) { return seek_shared(config_fd, 0, SEEK_END); }
+
+std::optional<int> install_logon_event(const std::string& program_path, HostConfig& config, platform::FileHandle& config_fd,
+                                       SettingsSession&, const InstallOptions& options) {
     auto end = [&config_fd](int code) -> std::optional<int> {
         config_fd.reset();
         return code;
     };
-    auto refuse = [&](const std::string& why) {
-        platform::console_printf("%s%s", kHeading, why.c_str());
+    // The same checks as before the settings stage, on the files as they are now.
+    if (const std::string why = install_refusal(program_path, config, config_size(config_fd)); !why.empty()) {
+        platform::console_printf("%s", install_refusal_line(why).c_str());
         return end(1);
-    };
+    }
+    const LogonCommand found = find_logon_command(program_path, config);
     const std::string& command = found.command;
-    if (command.empty()) return refuse("\n" + found.refusal + kNothing);
-
-    const std::string& path = settings_path(session);
+    const HostTree tree = host_tree();
+    const std::string path = host_ini_path();
+    const std::string name = real_name(path);
     HostIni ini;
-    if (!read_host_ini(path, ini)) return refuse(std::string("\nCould not read WWIV.INI:") + kNothing);
-    if (tree != HostTree::v4) {
-        // 5.x opens the settings file by this exact name only.
-        const std::string host = platform::host_path(path);
-        const std::string name = host.substr(host.find_last_of('/') + 1);
-        if (name != "wwiv.ini")
-            return refuse("\nThis BBS reads its logon event from wwiv.ini, in small letters, and this directory has " +
-                          name + ": rename it wwiv.ini." + kNothing);
-        if (!plan_ini(ini, tree, command, {}))
-            return refuse(std::string("\nWWIV.INI has no [WWIV] section to set LOGON_CMD in:") + kNothing);
-    }
-    // CONFIG.DAT of such a BBS is another layout: it is never written.
-    if (tree == HostTree::v5_1_or_later) {
-        const std::optional<int> code = install_in_ini(path, ini, command, options);
-        if (!code) return std::nullopt;
-        return end(*code);
-    }
-    if (command.size() > kLogonEventMax) {
-        platform::console_printf("%s", kHeading);
-        platform::console_printf("The logon command %s is %zu characters long; CONFIG.DAT holds at most %zu. Put %s "
-                                 "in a directory whose DOS path is at most %zu characters long.%s",
-                                 command.c_str(), command.size(), kLogonEventMax, kLister,
-                                 kLogonEventMax - (command.size() - program_directory(command).size()), kNothing);
+    const bool have_ini = host_ini_here(path);
+    if (have_ini && !read_host_ini(path, ini)) {
+        platform::console_printf("%s\nCould not read %s:%s", kHeading, name.c_str(), kNothing);
         return end(1);
     }
-
     const std::string event = config.logon_event();
-    const bool installed = same_command(event, command);
-    char answer = 'Y';
-    if (!installed) platform::console_printf("%s", kHeading);
-    if (!event.empty() && !installed) {
-        platform::console_printf("Current logon event: %s\n\n", event.c_str());
-        answer = ask_and_echo("Change it? ", options);
-    }
-    if (answer != 'Y') return std::nullopt;
-
-    if (installed) {
+    const std::vector<NodeRun> now = node_runs(have_ini ? &ini : nullptr, tree, event);
+    if (all_run(now, command)) {
         platform::console_printf("%s", kAlready);
-    } else {
-        config.set_logon_event(command);
-        // Success is announced only once the event is back in the file.
-        if (!write_config_event(config_fd, config, tree)) {
-            platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
+        return end(0);
+    }
+
+    // Every question first, one for each command some node runs; empty ones are set unasked.
+    platform::console_printf("%s", kHeading);
+    if (!found.note.empty()) platform::console_printf("%s\n\n", found.note.c_str());
+    const bool ini_only = tree == HostTree::v5_1_or_later;
+    if (ini_only)
+        platform::console_printf("This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] "
+                                 "section in %s.\n\n",
+                                 name.c_str());
+    bool config_runs = false;
+    for (const NodeRun& r : now) config_runs = config_runs || r.from_config;
+    std::vector<std::string> keep;
+    bool asked_ini = false;
+    if (config_runs && !event.empty() && !same_command(event, command)) {
+        platform::console_printf("Current logon event: %s\n\n", event.c_str());
+        if (ask_and_echo("Change it? ", options) != 'Y') {
+            keep.push_back(event);
+        }
+    }
+    if (have_ini)
+        for (const Shown& s : shown_commands(ini, tree, command)) {
+            if (config_runs && same_command(s.command, event)) continue;  // asked already
+            if (ini_only) {
+                platform::console_printf("Current logon event%s: %s\n\n", where(s).c_str(), s.command.c_str());
+            } else {
+                platform::console_printf("\n%s sets LOGON_CMD to %s%s, which the BBS runs at logon instead of "
+                                         "CONFIG.DAT's logon event.\n\n",
+                                         name.c_str(), s.command.c_str(), where(s).c_str());
+            }
+            asked_ini = true;
+            const std::string question = ini_only ? "Set it in " + name + "? " : std::string("Change it? ");
+            if (ask_and_echo(question.c_str(), options) != 'Y') {
+                keep.push_back(s.command);
+            }
+        }
+
+    // The writes the answers leave.
+    const bool change_config = config_runs && !same_command(event, command) && !kept(keep, event);
+    bool change_ini = false;
+    if (have_ini)
+        if (const std::optional<HostKeyEdit> plan = plan_ini(ini, tree, command, keep)) change_ini = !changes_nothing(*plan);
+    if (!change_config && !change_ini) {
+        // Every question declined: start-up goes on as without /INSTALL.
+        platform::console_printf("%s", shortfall_lines(now, tree, command).c_str());
+        return std::nullopt;
+    }
+
+    // The settings file first: when it cannot be written, nothing has been.
+    if (change_ini) {
+        const IniKeyWrite w = write_ini_plan(path, tree, command, keep);
+        if (w == IniKeyWrite::no_section) {
+            platform::console_printf("\n%s has no [WWIV] section to set LOGON_CMD in:%s", name.c_str(), kNothing);
             return end(1);
         }
-        platform::console_printf("Finished!\n");
+        if (w == IniKeyWrite::failed) {
+            platform::console_printf("\nCould not write %s: LOGON_CMD was not changed.%s", name.c_str(), kNothing);
+            return end(1);
+        }
     }
-    return end(settle_ini(path, ini, tree, command, options));
+    bool config_written = false;
+    if (change_config) {
+        config.set_logon_event(command);
+        config_written = write_config_event(config_fd, config, tree);
+        if (!config_written) {
+            config.set_logon_event(event);
+            platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
+        }
+    }
+
+    // What every node runs now, read back.
+    HostIni after;
+    const bool have_after = have_ini && read_host_ini(path, after);
+    const std::vector<NodeRun> result = node_runs(have_after ? &after : nullptr, tree, config.logon_event());
+    if (all_run(result, command) && have_after == have_ini) {
+        platform::console_printf("Finished!\n");
+        if (change_ini && config_written && !asked_ini)
+            platform::console_printf("\nLOGON_CMD of %s set as well, since the BBS reads it.\n", name.c_str());
+        return end(0);
+    }
+    platform::console_printf("%s", shortfall_lines(result, tree, command).c_str());
+    return end(1);
 }

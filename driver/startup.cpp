@@ -69,6 +69,14 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
     if (!config_fd) return 1;
 
+    // A refusal is decided before the settings stage may create the section: nothing is written.
+    if (options.run_install) {
+        if (const std::string why = install_refusal(program_path, *config, config_size(config_fd)); !why.empty()) {
+            platform::console_printf("%s", install_refusal_line(why).c_str());
+            return 1;
+        }
+    }
+
     SettingFaults faults;
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
     platform::console_printf("%s", fault_lines(faults).c_str());

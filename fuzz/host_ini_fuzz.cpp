@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Arbitrary settings-file bytes through /INSTALL, answered yes, on each kind of host tree
 // (the first byte picks it). Whatever the bytes, the run ends with 0 or 1; on 0 every node
-// takes the lister's command from a line the host reads (or, on a 4.x tree, from CONFIG.DAT),
-// and on 1 the settings file's text before the program's own section is untouched.
+// takes the lister's command from a line the host reads (or, on a 4.x tree without one, from
+// CONFIG.DAT; 5.0 always from CONFIG.DAT), and on 1 the settings file's text before the
+// program's own section is untouched.
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -38,7 +39,8 @@ bool every_node_runs_the_lister(const std::string& text, HostTree tree, const st
         const std::string runs = line ? view_host_line(ini, *line, reader).value : tree == HostTree::v4 ? event : "";
         if (strcasecmp(runs.c_str(), kLister) != 0) return false;
     }
-    return tree == HostTree::v5_1_or_later || strcasecmp(event.c_str(), kLister) == 0;
+    // 5.0 runs CONFIG.DAT's event on every node; 4.x only where no line is taken (above).
+    return tree != HostTree::v5_0_or_later || strcasecmp(event.c_str(), kLister) == 0;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ std::vector<int> host_nodes(const HostIni& ini);
 // The header lines of the blocks named `section` that the reader takes as that section.
 std::vector<size_t> host_blocks(const HostIni& ini, HostReader reader, std::string_view section);
 
-// The last line of a block that holds a key under the 5.x reading, or its header.
+// The line a new key line of a block goes after: the last line that holds a key under the
+// 5.x reading, with the indented ";" lines that carry on its trailing comment, or the header.
 size_t last_key_line_of_block(const HostIni& ini, size_t header);
 
 // Reads the file `path` (a DOS name), opened for reading only with its sharing mode. False

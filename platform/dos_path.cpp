@@ -79,7 +79,9 @@ std::string drive_root(char letter) {
     var += up;
     const char* v = std::getenv(var.c_str());
     if (v == nullptr || *v == '\0') return {};
-    return strip_trailing_slashes(v);
+    // As the sysop wrote it: "/x/dos/BBS/.." is /x/dos even when BBS is a symbolic link, and
+    // a relative directory is taken from the current directory as reached.
+    return lexical_absolute(v);
 }
 
 void map_drive(char letter, const std::string& host_dir) {
@@ -170,15 +172,16 @@ std::string to_dos_path(const std::string& host_given) {
     std::string best_root;
     char best = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
-        const std::string given = strip_trailing_slashes(generic_host_path(drive_root(l)));
-        if (given.empty() || !absolute_host_path(given)) continue;
-        // The mapping as written, and as the system resolves it ("..", symbolic links), since
-        // the program's own path comes resolved and the current directory may not.
-        std::string forms[2] = {given, {}};
+        const std::string given = drive_root(l);
+        if (given.empty()) continue;
+        // The mapping as written (spelt out against the current directory as reached), and as
+        // the system resolves it (symbolic links), since the program's own path comes resolved
+        // and the current directory may not.
+        std::string forms[2] = {strip_trailing_slashes(generic_host_path(lexical_absolute(given))), {}};
         char resolved[PATH_MAX];
         if (os().realpath(given.c_str(), resolved) != nullptr) {
             const std::string r = strip_trailing_slashes(generic_host_path(resolved));
-            if (r != given) forms[1] = r;
+            if (r != forms[0]) forms[1] = r;
         }
         for (std::string root : forms) {
             if (root.empty()) continue;
@@ -264,10 +267,45 @@ std::string current_dir_dos() {
     return here.empty() ? here : to_dos_path(here);
 }
 
+std::string lexical_absolute(const std::string& path) {
+    std::string whole = generic_host_path(path);
+    if (whole.empty() || !absolute_host_path(whole)) {
+        const std::string here = generic_host_path(current_dir_host());
+        if (here.empty()) return {};
+        whole = here + "/" + whole;
+    }
+    // A Windows drive ("C:") stays in front; ".." never climbs above it.
+    std::string drive;
+    if (whole.size() >= 2 && whole[0] != '/' && whole[1] == ':') {
+        drive = whole.substr(0, 2);
+        whole.erase(0, 2);
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= whole.size()) {
+        const size_t end = std::min(whole.find('/', at), whole.size());
+        const std::string part = whole.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return drive + (out.empty() ? "/" : out);
+}
+
 bool change_dir(std::string_view dos_name) {
     const std::string p = host_path(dos_name);
     if (p.empty()) return false;
-    return os().chdir(p.c_str()) == 0;
+    // The directory as it was named, for the DOS form of what lies under a mapped drive
+    // through a symbolic link; $PWD is taken only while it names the current directory.
+    const std::string reached = lexical_absolute(p);
+    if (os().chdir(p.c_str()) != 0) return false;
+    if (!reached.empty()) setenv("PWD", reached.c_str(), 1);
+    return true;
 }
 
 }  // namespace platform

@@ -55,7 +55,14 @@ std::string current_dir_dos();
 void set_inferred_mapping(char drive, const std::string& dos_dir, const std::string& host_dir);
 void clear_inferred_mapping();
 
-// Changes the current directory to a DOS-style name; true on success.
+// `path` made absolute against the current directory as reached, with ".", ".." and doubled
+// slashes taken away by their spelling alone, as the shell's `cd` does: "/x/dos/BBS/.." is
+// "/x/dos" even where BBS is a symbolic link into another tree. "" when the current
+// directory cannot be told.
+std::string lexical_absolute(const std::string& path);
+
+// Changes the current directory to a DOS-style name; true on success. $PWD then names it as
+// it was reached.
 bool change_dir(std::string_view dos_name);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -280,7 +281,8 @@ TEST_P(HostInstall, EveryNodeOfEveryVersionRunsTheLister) {
         }
 }
 
-// Where some node could not be made to run the lister, nothing at all is written.
+// Where some node could not be made to run the lister, nothing at all is written, not even
+// the settings section a run without /INSTALL would create.
 TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
     const struct {
         const char* name;
@@ -288,13 +290,29 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
         std::string ini;
         std::string file;  // "" for the tree's own name
         const char* says;
+        std::function<void()> prepare;
     } cases[] = {
         {"5.0-or-later without [WWIV]", HostTree::v5_0_or_later, "[CTYPES]\nA=1\n", "",
-         "WWIV.INI has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
+         "wwiv.ini has no [WWIV] section to set LOGON_CMD in: Nothing was installed.", {}},
         {"5.1+ with [wwiv] only", HostTree::v5_1_or_later, "[wwiv]\nLOGON_CMD = OLD.EXE\n", "",
-         "WWIV.INI has no [WWIV] section to set LOGON_CMD in: Nothing was installed."},
+         "wwiv.ini has no [WWIV] section to set LOGON_CMD in: Nothing was installed.", {}},
         {"5.1+ with WWIV.INI only", HostTree::v5_1_or_later, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "WWIV.INI",
-         "this directory has WWIV.INI: rename it wwiv.ini. Nothing was installed."},
+         "this directory has WWIV.INI: rename it wwiv.ini. Nothing was installed.", {}},
+        {"no lister", HostTree::v4, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "",
+         "CANDLYTE.EXE was found neither beside this program", [] { ASSERT_EQ(unlink("BBS/CANDLYTE.EXE"), 0); }},
+        {"no DOS form", HostTree::v4, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "", "has no DOS path for the BBS",
+         [this] {
+             drive_.reset();
+             ASSERT_TRUE(write_file("CANDLYTE.EXE", "MZ"));
+         }},
+        {"CONFIG.DAT too short for the event", HostTree::v4, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "",
+         "CONFIG.DAT is 5000 bytes long, too short to hold the logon event (bytes 5263 to 5313): Nothing was "
+         "installed.",
+         [this] {
+             std::string config = read(config_file());
+             config.resize(5000);
+             ASSERT_TRUE(write_file(config_file(), config));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,9 +323,7 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
             ASSERT_EQ(rename(name.c_str(), c.file.c_str()), 0);
             name = c.file;
         }
-        // The settings section is there already, so the closing save has nothing to write.
-        const StageRun first = run_program();
-        ASSERT_EQ(first.code, 0) << first.out;
+        if (c.prepare) c.prepare();
         const std::string ini_before = read(name), config_before = read(config_file());
         const StageRun r = install();
         EXPECT_EQ(r.code, 1);
@@ -317,7 +333,81 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
         EXPECT_TRUE(read(config_file()) == config_before);
         unlink("config.json");
         unlink(name.c_str());
+        unlink("CANDLYTE.EXE");
+        ASSERT_TRUE(write_file("BBS/CANDLYTE.EXE", "MZ"));
+        drive_.reset();  // the old value goes back first
+        drive_ = std::make_unique<EnvVar>("CANDLYTE_DRIVE_C", dir_.path().c_str());
     }
+}
+
+// Only commands some node runs are asked about; "already installed" only when every node
+// runs the lister; a settings file that cannot be written leaves everything as it was.
+TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
+    const std::string heading = "\nCandlyte v1.22 Logon Event Installation\n\n";
+    auto overrides = [this](const std::string& cmd, const std::string& where) {
+        return "\n" + ini_file() + " sets LOGON_CMD to " + cmd + where +
+               ", which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
+    };
+    const struct {
+        const char* name;
+        std::string event, ini, keys;
+        std::string out;
+        int code;
+        bool editor;
+        std::string node2;  // what node 2 runs afterwards
+    } cases[] = {
+        {"an empty active line is set unasked; no node runs CONFIG.DAT's event", "C:\\DOORS\\EV.EXE",
+         "[WWIV]\nLOGON_CMD =\n", "", heading + "Finished!\n", 0, false, kLister},
+        {"LOGON_CMD and another event: only the command run is asked about", "C:\\DOORS\\EV.EXE",
+         "[WWIV]\nLOGON_CMD = OLD.EXE\n", "y\n", heading + overrides("OLD.EXE", "") + "Change it? Yes\n\nFinished!\n",
+         0, false, kLister},
+        {"declined: no Finished!, the editor starts", "", "[WWIV]\nLOGON_CMD = OLD.EXE\n", "n\n",
+         heading + overrides("OLD.EXE", "") +
+             "Change it? No\n\nThe lister is not the logon event of every node: they run OLD.EXE.\n",
+         0, true, "OLD.EXE"},
+        {"the event is the lister but LOGON_CMD overrides it", kLister, "[WWIV]\nLOGON_CMD = OLD.EXE\n", "y\n",
+         heading + overrides("OLD.EXE", "") + "Change it? Yes\n\nFinished!\n", 0, false, kLister},
+        {"the event is the lister but a node's section overrides it", kLister,
+         "[WWIV]\nX = 1\n[WWIV-2]\nLOGON_CMD = N2.EXE\n", "n\n",
+         heading + overrides("N2.EXE", " in [WWIV-2]") +
+             "Change it? No\n\nThe lister is not the logon event of node 2: it runs N2.EXE.\n",
+         0, true, "N2.EXE"},
+        {"both asked, one declined: which nodes run what, exit code 1", "C:\\DOORS\\EV.EXE",
+         "[WWIV]\nLOGON_CMD = OLD.EXE\n[WWIV-2]\nX = 1\n", "n\ny\n",
+         heading + "Current logon event: C:\\DOORS\\EV.EXE\n\nChange it? No\n" + overrides("OLD.EXE", "") +
+             "Change it? Yes\n\n\nThe lister is not the logon event of node 2: it runs C:\\DOORS\\EV.EXE.\n",
+         1, false, "C:\\DOORS\\EV.EXE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_tree(HostTree::v4, c.event, c.ini);
+        const StageRun r = install(c.keys, false);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.editor_called, c.editor);
+        EXPECT_EQ(runs(read(ini_file()), Host::v424, 2, event_now()), c.node2);
+    }
+
+    // The settings file cannot be written: CONFIG.DAT, which node 2 runs, stays as it was too.
+    make_tree(HostTree::v4, "C:\\DOORS\\EV.EXE", "[WWIV]\nLOGON_CMD = OLD.EXE\n[WWIV-2]\nX = 1\n");
+    ASSERT_EQ(run_program().code, 0);  // the settings section is there
+    const std::string ini_before = read(ini_file()), config_before = read(config_file());
+    platform::os().open = [](const char* path, int flags, mode_t mode) {
+        if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
+            errno = EACCES;
+            return -1;
+        }
+        return platform::real_os().open(path, flags, mode);
+    };
+    const StageRun r = install();
+    platform::reset_os();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("Finished!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nCould not write " + ini_file() + ": LOGON_CMD was not changed. Nothing was installed.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read(ini_file()), ini_before);
+    EXPECT_TRUE(read(config_file()) == config_before);
 }
 
 // The lines written: the key as both versions read it, a blank before a comment that
@@ -336,6 +426,10 @@ TEST_P(HostInstall, TheLinesAsWritten) {
          "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\n[WWIV-1]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L   ; node 1\n"},
         {HostTree::v5_0_or_later, "[WWIV]\nX=1\n[WWIV]\nY=2\n",
          "[WWIV]\nX=1\nLOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L\n[WWIV]\nY=2\n"},
+        // A comment that runs on over indented lines is not split; a comment block after it stays.
+        {HostTree::v5_1_or_later, "[WWIV]\nX = 1   ; a comment\n        ; that goes on\n;Y = 2\n\n[CTYPES]\n",
+         "[WWIV]\nX = 1   ; a comment\n        ; that goes on\nLOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L\n"
+         ";Y = 2\n\n[CTYPES]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -349,19 +443,22 @@ TEST_P(HostInstall, TheLinesAsWritten) {
     }
 }
 
-// One question for each command shown; each answer is kept to the nodes that run it.
+// One question for each command shown; each answer is kept to the nodes that run it, and a
+// node left running another command is named, with exit code 1 and no "Finished!".
 TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
     make_tree(HostTree::v4, "",
               "[WWIV]\nLOGON_CMD = A.EXE\n[WWIV-1]\nLOGON_CMD = N1.EXE\n[WWIV-2]\nLOGON_CMD = A.EXE\n");
     // Answers from a pipe, each on its own line.
     const StageRun r = install("y\nn\n", false);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.editor_called);
+    const std::string& f = ini_file();
     EXPECT_EQ(r.out,
-              "\nCandlyte v1.22 Logon Event Installation\n\nFinished!\n"
-              "\nWWIV.INI sets LOGON_CMD to A.EXE in [WWIV], [WWIV-2], which the BBS runs at logon instead of "
+              "\nCandlyte v1.22 Logon Event Installation\n\n"
+              "\n" + f + " sets LOGON_CMD to A.EXE in [WWIV], [WWIV-2], which the BBS runs at logon instead of "
               "CONFIG.DAT's logon event.\n\nChange it? Yes\n\n"
-              "\nWWIV.INI sets LOGON_CMD to N1.EXE in [WWIV-1], which the BBS runs at logon instead of CONFIG.DAT's "
-              "logon event.\n\nChange it? No\nThe BBS goes on running N1.EXE at logon.\nFinished!\n");
+              "\n" + f + " sets LOGON_CMD to N1.EXE in [WWIV-1], which the BBS runs at logon instead of CONFIG.DAT's "
+              "logon event.\n\nChange it? No\n\nThe lister is not the logon event of node 1: it runs N1.EXE.\n");
     const std::string ini = read(ini_file());
     EXPECT_EQ(runs(ini, Host::v424, 1, event_now()), "N1.EXE");
     for (const int node : {2, 3}) EXPECT_EQ(runs(ini, Host::v424, node, event_now()), kLister);
@@ -369,15 +466,17 @@ TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
 
 // "echo Y |": the line end after an answer is not the next answer.
 TEST_P(HostInstall, PipedAnswersAreLines) {
-    make_tree(HostTree::v4, "OLD.EXE", "[WWIV]\nLOGON_CMD = DOOR.BAT\n");
+    // Node 1 has a section without the key, so it runs CONFIG.DAT's event: two questions.
+    const std::string ini = "[WWIV]\nLOGON_CMD = DOOR.BAT\n[WWIV-1]\nX=1\n";
     for (const std::string keys : {"Y\nY\n", "Y\r\nY\r\n", "yes\nyes\n"}) {
         SCOPED_TRACE(keys);
-        make_tree(HostTree::v4, "OLD.EXE", "[WWIV]\nLOGON_CMD = DOOR.BAT\n");
+        make_tree(HostTree::v4, "OLD.EXE", ini);
         const StageRun r = install(keys, false);
         EXPECT_EQ(r.code, 0);
-        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n\nWWIV.INI sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+        EXPECT_NE(r.out.find("Change it? Yes\n\n\n" + ini_file() + " sets LOGON_CMD to DOOR.BAT"), std::string::npos)
             << r.out;
-        EXPECT_EQ(runs(read(ini_file()), Host::v424, 1, event_now()), kLister) << r.out;
+        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n"), std::string::npos) << r.out;
+        for (const int node : kNodes) EXPECT_EQ(runs(read(ini_file()), Host::v424, node, event_now()), kLister) << r.out;
     }
 }
 
@@ -389,7 +488,7 @@ TEST_P(HostInstall, AFiveZeroTreeGetsBoth) {
     const StageRun r = install("Y\n", false);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nCurrent logon event: " + std::string(50, 'Z') +
-                         "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of WWIV.INI set as well, since the BBS reads "
+                         "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of wwiv.ini set as well, since the BBS reads "
                          "it.\n");
     std::string expected = before;
     expected.replace(HostConfig::logon_event_offset, 22, std::string(kLister) + '\0');
@@ -443,9 +542,21 @@ TEST_P(HostInstall, OnlyDosNamesAreWritten) {
     RunOptions o;
     o.install = true;
     o.program_path = "C:\\bbs.2\\CANDLYTE-CONFIG";
-    const StageRun r = run_program(o);
+    StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(event_now(), "C:\\bbs.2\\CANDLYTE.EXE L");
+
+    // With a lister in the BBS directory too, that one is used, and the one passed over is said.
+    ASSERT_TRUE(write_file("CANDLYTE.EXE", "MZ"));
+    o.program_path = "C:\\My BBS\\CANDLYTE-CONFIG";
+    o.assume_yes = true;  // over the event just installed
+    r = run_program(o);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(event_now(), "C:\\CANDLYTE.EXE L");
+    EXPECT_NE(r.out.find("The CANDLYTE.EXE beside this program (in C:\\My BBS) cannot be given to the BBS, since DOS "
+                         "cannot name My BBS; the one in this directory is used.\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // The host's own files, as they come, with a node's section added, and with the key made
@@ -478,6 +589,10 @@ TEST_P(HostInstall, TheRealHostFiles) {
                     ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
                     if (la == lb) continue;
                     if (lb.rfind("LOGON_CMD", 0) == 0 && la.find("LOGON_CMD") == std::string::npos && added++ == 0) {
+                        // An added line never comes between a comment and its indented continuation.
+                        const size_t first = la.find_first_not_of(" \t\r");
+                        EXPECT_FALSE(first != 0 && first != std::string::npos && la[first] == ';')
+                            << "added before the comment line " << la;
                         ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
                         if (la == lb) continue;
                     }
@@ -504,7 +619,7 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     ASSERT_EQ(run_program().code, 0);  // the section is created
     auto [code, out] = check();
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in WWIV.INI runs 'N1.EXE' instead; run "
+    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in " + ini_file() + " runs 'N1.EXE' instead; run "
                        "candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
               std::string::npos)
         << out;
@@ -518,7 +633,15 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
         EXPECT_EQ(code, 1);
         EXPECT_NE(out.find("FAIL WWIV.INI and wwiv.ini: both are here; the BBS reads wwiv.ini"), std::string::npos)
             << out;
+        unlink("WWIV.INI");
     }
+    // A tree /INSTALL refuses gets the refusal's reason, not the advice to run /INSTALL.
+    make_tree(HostTree::v5_1_or_later, "", "[wwiv]\nLOGON_CMD = OLD.EXE\n");
+    std::tie(code, out) = check();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("FAIL logon event: wwiv.ini has no [WWIV] section to set LOGON_CMD in\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("run candlyte-config /INSTALL"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFlavours, HostInstall, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),

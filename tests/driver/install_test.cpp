@@ -34,6 +34,10 @@ const char* const kAlready = "\nCandlyte v1.22 has already been installed.\n";
 std::string asked(const std::string& event, const char* answer) {
     return "Current logon event: " + event + "\n\nChange it? " + answer;
 }
+// What a declined question leaves every node running, said before the editor starts.
+std::string declined(const std::string& event) {
+    return "\nThe lister is not the logon event of every node: they run " + event + ".\n";
+}
 
 // The tree is drive C's root (C:\ is the BBS directory); C:\BBS, beside it, holds a lister
 // beside a configuration program of that name.
@@ -111,14 +115,14 @@ TEST_P(InstallTest, Outcomes) {
          kHeading + asked("DOOR.BAT", "Yes\n\n") + "Finished!\n", 0, "C:\\BBS\\CANDLYTE.EXE L", false},
         {"another event, y", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "y",
          kHeading + asked("DOOR.BAT", "Yes\n\n") + "Finished!\n", 0, "C:\\BBS\\CANDLYTE.EXE L", false},
-        {"another event, n", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "n", kHeading + asked("DOOR.BAT", "No\n"), 0, "",
+        {"another event, n", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "n", kHeading + asked("DOOR.BAT", "No\n") + declined("DOOR.BAT"), 0, "",
          true},
-        {"another event, Enter", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "\r", kHeading + asked("DOOR.BAT", "No\n"), 0,
+        {"another event, Enter", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "\r", kHeading + asked("DOOR.BAT", "No\n") + declined("DOOR.BAT"), 0,
          "", true},
-        {"another event, end of input", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "", kHeading + asked("DOOR.BAT", "No\n"),
+        {"another event, end of input", "DOOR.BAT", "C:\\BBS\\CANDLYTE.EXE", "", kHeading + asked("DOOR.BAT", "No\n") + declined("DOOR.BAT"),
          0, "", true},
         {"an event of 50 characters is shown whole", event50, "C:\\BBS\\CANDLYTE.EXE", "N",
-         kHeading + asked(event50, "No\n"), 0, "", true},
+         kHeading + asked(event50, "No\n") + declined(event50), 0, "", true},
         {"directory of 35 characters: 50-character command", "", dir35 + "\\CANDLYTE.EXE", "",
          std::string(kHeading) + "Finished!\n", 0, dir35 + "\\CANDLYTE.EXE L", false},
         // Refused before anything is asked, and said so.
@@ -142,7 +146,12 @@ TEST_P(InstallTest, Outcomes) {
         EXPECT_EQ(r.editor_called, c.editor);
         EXPECT_TRUE(read(config_file()) == (c.installed.empty() ? before : with_event(before, c.installed)))
             << read(config_file()).substr(HostConfig::logon_event_offset, 51);
-        // Every end closes the section; the "$" that loading resolved is not written back.
+        // A refusal writes nothing, not even the settings section.
+        if (c.code == 1) {
+            EXPECT_EQ(read(ini_file()), host_ini_);
+            continue;
+        }
+        // Every other end closes the section; the "$" that loading resolved is not written back.
         ASSERT_FALSE(section_lines().empty());
         EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
     }
@@ -232,7 +241,8 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         std::string rewritten = wwiv;
         rewritten.replace(rewritten.find("DOOR.BAT"), 8, "C:\\BBS\\CANDLYTE.EXE L");
         const std::string override_text =
-            "\nWWIV.INI sets LOGON_CMD to DOOR.BAT, which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
+            "\n" + ini_file() +
+            " sets LOGON_CMD to DOOR.BAT, which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
 
         for (const char* keys : {"y", "n"}) {
             SCOPED_TRACE(keys);
@@ -240,9 +250,12 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
             ASSERT_TRUE(write_file(ini_file(), wwiv));
             const StageRun r = install("C:\\BBS\\CANDLYTE.EXE", keys);
             EXPECT_EQ(r.code, 0);
-            const std::string answer = keys[0] == 'y' ? "Change it? Yes\n\nFinished!\n"
-                                                      : "Change it? No\nThe BBS goes on running DOOR.BAT at logon.\n";
-            EXPECT_EQ(r.out, std::string(kHeading) + "Finished!\n" + override_text + answer);
+            // No node runs CONFIG.DAT's event, so it is not asked about. Declined: the editor.
+            const std::string answer =
+                keys[0] == 'y' ? "Change it? Yes\n\nFinished!\n"
+                               : "Change it? No\n\nThe lister is not the logon event of every node: they run DOOR.BAT.\n";
+            EXPECT_EQ(r.out, std::string(kHeading) + override_text + answer);
+            EXPECT_EQ(r.editor_called, keys[0] == 'n');
             const std::string after = read(ini_file());
             const std::string ini_part = after.substr(0, after.find("[CTYPES]") + 8);
             EXPECT_EQ(ini_part, (keys[0] == 'y' ? rewritten : wwiv).substr(0, ini_part.size()));
@@ -264,7 +277,7 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, std::string(kHeading) +
                              "This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] section "
-                             "in WWIV.INI.\n\nSet it in WWIV.INI? Yes\n\nFinished!\n");
+                             "in wwiv.ini.\n\nFinished!\n");
         EXPECT_TRUE(read(config_file()) == config_before);
         std::string added = without;
         const size_t after_logoff = added.find(eol, added.find("LOGOFF_CMD")) + eol.size();
@@ -302,8 +315,8 @@ TEST_P(InstallTest, ALongerConfigDatAndAFailedWriteOfWwivIni) {
     const StageRun r = install("C:\\BBS\\CANDLYTE.EXE", "y");
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("Current logon event: DOOR.BAT\n\nSet it in WWIV.INI? Yes\n\n"
-                         "\nCould not write WWIV.INI: LOGON_CMD was not changed.\n"),
+    EXPECT_NE(r.out.find("Current logon event: DOOR.BAT\n\nSet it in wwiv.ini? Yes\n\n"
+                         "\nCould not write wwiv.ini: LOGON_CMD was not changed. Nothing was installed.\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Finished!"), std::string::npos);
@@ -335,7 +348,9 @@ TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     platform::set_console_capture(nullptr);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(fd.get(), -1);
-    EXPECT_EQ(out, std::string(kHeading) + "\nCould not write CONFIG.DAT: the logon event was not installed.\n");
+    EXPECT_EQ(out, std::string(kHeading) +
+                       "\nCould not write CONFIG.DAT: the logon event was not installed.\n"
+                       "\nThe lister is not the logon event of every node: they run nothing.\n");
     EXPECT_EQ(read(config_file()), before);
 }
 

@@ -52,12 +52,16 @@ std::string flags_of(const ListerSettings& s) {
 
 using SettingsStageTest = BbsTest;
 
-// A run with /INSTALL: invalid settings end it before anything is installed or written.
-RunOptions install_run() {
-    RunOptions o;
-    o.install = true;
-    return o;
-}
+// A run with /INSTALL that could install (a lister here, drive C mapped to this directory):
+// invalid settings end it before anything is installed or written.
+struct InstallRun {
+    InstallRun() : drive("CANDLYTE_DRIVE_C", platform::current_dir_host().c_str()) {
+        EXPECT_TRUE(write_file("CANDLYTE.EXE", "MZ"));
+        options.install = true;
+    }
+    EnvVar drive;
+    RunOptions options;
+};
 
 TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
     for (const bool ini_exists : {true, false}) {
@@ -197,7 +201,8 @@ TEST_P(SettingsStageTest, SectionValues) {
             // /INSTALL installs nothing on them, and writes nothing: the "$" substitution
             // of this run is not kept either.
             write_section(with_lines(default_lines(), c.overrides));
-            const StageRun install = run_program(install_run());
+            const InstallRun run;
+            const StageRun install = run_program(run.options);
             EXPECT_EQ(install.code, 1);
             EXPECT_FALSE(install.editor_called);
             EXPECT_EQ(install.out, c.out);
@@ -219,7 +224,10 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
     const std::string before = read(ini_file());
-    r = run_program(install_run());
+    {
+        const InstallRun run;
+        r = run_program(run.options);
+    }
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, bad("ASCII_PATH",
                          "a path of at most 60 characters. The GFILES directory of CONFIG.DAT that \"$\" stands "
@@ -371,7 +379,11 @@ TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
 // An old settings file or a section holding such a path is refused where it is read.
 TEST_P(SetCommandTest, StoredPathsWithControlCharactersAreRefused) {
     write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\x1b[2J"}));
-    StageRun r = run_program(install_run());
+    StageRun r;
+    {
+        const InstallRun run;
+        r = run_program(run.options);
+    }
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, bad("TODAY_PATH", "a path without line breaks or other control characters."));
 

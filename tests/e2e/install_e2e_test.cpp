@@ -55,8 +55,8 @@ std::string slurp(const std::string& path) {
     return s;
 }
 
-// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event and the
-// LOGON_CMD that overrides it) with Y.
+// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event, which node 1
+// runs, and the LOGON_CMD that the other nodes run instead) with Y.
 TEST(InstallE2e, AnswersPipedLineByLine) {
     for (const std::string feed : {"yes", "printf 'Y\\nY\\n'", "printf 'y\\r\\ny\\r\\n'"}) {
         SCOPED_TRACE(feed);
@@ -67,15 +67,43 @@ TEST(InstallE2e, AnswersPipedLineByLine) {
         o.logon_cmd = "DOOR.BAT";
         o.lister = true;
         ASSERT_EQ(make_demo_bbs(bbs, o), "");
+        ASSERT_TRUE(write_file(bbs + "/WWIV.INI", slurp(bbs + "/WWIV.INI") + "[WWIV-1]\r\nBBSNAME = Node 1\r\n"));
         const Result r = run("cd '" + bbs + "' && " + feed + " | CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" /INSTALL");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n\nWWIV.INI sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+        EXPECT_NE(r.out.find("Current logon event: C:\\BBS\\OTHER.EXE\n\nChange it? Yes\n\n\nWWIV.INI sets LOGON_CMD "
+                             "to DOOR.BAT"),
+                  std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n", r.out.find("DOOR.BAT")), std::string::npos) << r.out;
         EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
         EXPECT_NE(slurp(bbs + "/WWIV.INI").find("LOGON_CMD               = C:\\BBS\\CANDLYTE.EXE L"), std::string::npos)
             << slurp(bbs + "/WWIV.INI");
     }
+}
+
+// No WWIV.INI in the BBS directory, one in its parent: the host reads only its own
+// directory's file, so the parent's [WWIV] keeps its LOGON_CMD and CONFIG.DAT gets the event.
+TEST(InstallE2e, TheParentDirectorysWwivIniKeepsItsLogonCmd) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    DemoOptions o;
+    o.logon_event = "C:\\BBS\\OTHER.EXE";
+    o.logon_cmd = "DOOR.BAT";
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(rename((bbs + "/WWIV.INI").c_str(), (tmp / "WWIV.INI").c_str()), 0);
+    const std::string before = slurp(tmp / "WWIV.INI");
+    const Result r = run("cd '" + bbs + "' && CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" --yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Current logon event: C:\\BBS\\OTHER.EXE\n\nChange it? Yes\n\nFinished!\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
+    const std::string after = slurp(tmp / "WWIV.INI");
+    // Only this program's section may have been added to the parent's file.
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.find("CANDLYTE.EXE L"), std::string::npos) << after;
+    struct stat st;
+    EXPECT_NE(stat((bbs + "/WWIV.INI").c_str(), &st), 0);
 }
 
 // "--drive C=." from the directory above the BBS, with --bbsdir: the mapping is that
@@ -110,6 +138,49 @@ TEST(InstallE2e, ASymlinkedBbsDirectoryUnderAMappedDrive) {
                          "/C' \"$P\" --yes /INSTALL");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(event_of(data + "/wwivdata/CONFIG.DAT"), "C:\\WWIV\\CANDLYTE.EXE L") << r.out;
+}
+
+// The BBS directory a symbolic link under the mapped drive, to a directory DOS could not name:
+// the mapping, written relative, with "..", in the environment or beside --bbsdir, is taken as
+// the sysop wrote it, and a drive mapped elsewhere is not proposed again.
+TEST(InstallE2e, ASymlinkedBbsDirectoryWithEveryFormOfTheMapping) {
+    const struct {
+        const char* name;
+        std::string shell;  // run in the tree's root, $T; the BBS is $T/x/dos/BBS
+    } cases[] = {
+        {"--drive C=..", "cd x/dos/BBS && export PWD && \"$P\" --drive C=.. --yes /INSTALL"},
+        {"CANDLYTE_DRIVE_C=..", "cd x/dos/BBS && export PWD && CANDLYTE_DRIVE_C=.. \"$P\" --yes /INSTALL"},
+        {"--drive C=<bbs>/..", "cd x/dos/BBS && export PWD && \"$P\" --drive \"C=$T/x/dos/BBS/..\" --yes /INSTALL"},
+        {"--bbsdir", "\"$P\" --bbsdir \"$T/x/dos/BBS\" --drive \"C=$T/x/dos\" --yes /INSTALL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp(false);
+        ASSERT_EQ(mkdir((tmp / "x").c_str(), 0777), 0);
+        ASSERT_EQ(mkdir((tmp / "x/dos").c_str(), 0777), 0);
+        DemoOptions o;
+        o.lister = true;
+        const std::string real = tmp / "x/real/Real Long Name";
+        ASSERT_EQ(make_demo_bbs(real, o), "");
+        ASSERT_EQ(symlink(real.c_str(), (tmp / "x/dos/BBS").c_str()), 0);
+        const Result r = run("T='" + tmp.path() + "'; cd \"$T\" && export PWD && " + c.shell);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(event_of(real + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L") << r.out;
+    }
+
+    // Drive C mapped to another directory: the advice names a drive not mapped yet.
+    TempDir tmp(false);
+    DemoOptions o;
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(tmp / "BBS", o), "");
+    ASSERT_EQ(mkdir((tmp / "other").c_str(), 0777), 0);
+    const Result r = run("cd '" + tmp.path() + "/BBS' && \"$P\" --drive 'C=" + tmp.path() + "/other' --yes /INSTALL");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("It lies outside drive C (" + tmp.path() + "/other). Map a drive to it, for example "
+                         "CANDLYTE_DRIVE_D="),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("CANDLYTE_DRIVE_C="), std::string::npos) << r.out;
 }
 
 }  // namespace
