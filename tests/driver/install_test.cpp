@@ -241,7 +241,7 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         std::string rewritten = wwiv;
         rewritten.replace(rewritten.find("DOOR.BAT"), 8, "C:\\BBS\\CANDLYTE.EXE L");
         const std::string override_text =
-            "\n" + ini_file() +
+            "\n" + shown_ini_file() +
             " sets LOGON_CMD to DOOR.BAT, which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
 
         for (const char* keys : {"y", "n"}) {
