@@ -12,9 +12,11 @@ PKG := build/package
 DEMO := build/demo-bbs
 FUZZ_SECONDS ?= 8
 PREFIX ?= /usr/local
+WINDOWS := build/windows/release
+WINDOWS_CHECK := build/windows/check
 
 .PHONY: all demo check build deps build-check build-asan test test-asan bench fuzz-build fuzz-check fuzz-long \
-        install package clean
+        install package clean windows check-windows
 
 all: build
 
@@ -85,7 +87,7 @@ install:
 	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # `make package`: the Debian package and a .tar.gz of the same files, built as Debian builds
-# packages (its hardening flags, no build type of CMake's own).
+# packages (its hardening flags, no build type of CMake's own), and the Windows .zip.
 package:
 	@tools/ensure-packages.sh package
 	@cmake -S . -B $(PKG) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCANDLYTE_WERROR=OFF \
@@ -96,6 +98,21 @@ package:
 	@cmake --build $(PKG) -j $(JOBS) --target candlyte-config candlyte-docs
 	@cd $(PKG) && cpack >/dev/null
 	@ls -1 $(PKG)/*.deb $(PKG)/*.tar.gz
+	@tools/ensure-packages.sh windows
+	@tools/package-windows.sh build/windows/package $(PKG) $(JOBS) $(PKG)/man/candlyte-config.1
+
+# `make windows`: candlyte-config.exe, cross-built with MinGW-w64 (see README.md, Windows).
+windows:
+	@tools/ensure-packages.sh windows
+	@cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DCANDLYTE_WERROR=OFF >/dev/null
+	@cmake --build $(WINDOWS) -j $(JOBS) --target candlyte-config
+	@ls -1 $(WINDOWS)/candlyte-config.exe
+
+# `make check-windows`: the test suite under wine, then the .exe end to end in tmux.
+check-windows:
+	@tools/ensure-packages.sh windows
+	@tools/check-windows.sh $(WINDOWS_CHECK) $(JOBS)
 
 clean:
 	rm -rf build

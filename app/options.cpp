@@ -77,6 +77,12 @@ std::string long_name(int val) {
     return {};
 }
 
+bool takes_value(int val) {
+    for (const option* o = long_options; o->name != nullptr; ++o)
+        if (o->val == val) return o->has_arg != no_argument;
+    return false;
+}
+
 // getopt_long is quiet (its messages would carry argv[0], a path) and says only '?' for
 // both an unknown and an ambiguous long option; this tells them apart, in its own words.
 std::string unknown_long_option(std::string_view arg) {
@@ -186,7 +192,12 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
             continue;
         }
         if (c == ':') {
-            seen.note(false, "option '" + long_name(optopt) + "' needs a value");
+            // BSD's getopt_long (the Windows runtime's) says ':' also for a value given to an
+            // option that takes none, where glibc's says '?'.
+            const std::string arg = optind > 0 && optind <= n ? args[optind - 1] : "";
+            const bool given = arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos;
+            seen.note(false, "option '" + long_name(optopt) +
+                                 (given && !takes_value(optopt) ? "' takes no value" : "' needs a value"));
             continue;
         }
         if (c == '?') {

@@ -33,7 +33,10 @@ FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode
     const bool truncate = (flags & O_TRUNC) != 0;
     // Truncating before the lock is held would empty a file another process is using.
     // Without blocking: opening a FIFO would otherwise wait for a writer for ever.
-    FileHandle f(os().open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, perm));
+    const int deny = share == SharingMode::deny_write  ? platform::kOpenDenyWrite
+                     : share == SharingMode::deny_read ? platform::kOpenDenyRead
+                                                       : platform::kOpenDenyAll;
+    FileHandle f(os().open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | deny, perm));
     if (!f) return {};
     // Only regular files are files here: a directory, a FIFO, a device or a socket is
     // refused as a file that cannot be opened.

@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
+#include "platform/host_names.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -244,7 +245,8 @@ void check_save(Report& r, const std::string& path) {
     std::string target = host;
     char resolved[PATH_MAX];
     if (exists && platform::os().realpath(host.c_str(), resolved) != nullptr) target = resolved;
-    const size_t slash = target.rfind('/');
+    // Windows paths come back with backslashes between their parts.
+    const size_t slash = platform::generic_host_path(target).rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     if (exists && platform::os().access(target.c_str(), W_OK) != 0)
         r.fail("saving WWIV.INI", "this user may not write " + path + "; --set and the editor could not save");

@@ -16,6 +16,7 @@
 #include "inifile/ini_key.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/find_file.h"
 #include "platform/robust_io.h"
 #include "platform/self_path.h"
@@ -333,9 +334,10 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     const std::string beside =
         program_directory(platform::has_drive_letter(program_path) ? program_path : platform::to_dos_path(program_path));
     if (platform::has_drive_letter(beside) && platform::regular_file_exists(beside + "\\" + kLister)) {
-        const std::string part = non_dos_component(beside);
+        const std::string lister = platform::short_dos_path(beside + "\\" + kLister);
+        const std::string part = non_dos_component(program_directory(lister));
         if (part.empty()) {
-            out.command = beside + "\\" + kLister + " L";
+            out.command = lister + " L";
             return out;
         }
         refused = not_a_dos_name(beside, part);
@@ -344,9 +346,10 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
     if (platform::regular_file_exists(kLister)) {
         if (platform::has_drive_letter(here)) {
             const std::string dir = without_final_backslash(here);
-            const std::string part = non_dos_component(dir);
+            const std::string lister = platform::short_dos_path(dir + "\\" + kLister);
+            const std::string part = non_dos_component(program_directory(lister));
             if (part.empty()) {
-                out.command = dir + "\\" + kLister + " L";
+                out.command = lister + " L";
                 if (!refused.empty())
                     out.note = "The " + std::string(kLister) + " beside this program (in " + beside +
                                ") cannot be given to the BBS, since DOS cannot name " + non_dos_component(beside) +

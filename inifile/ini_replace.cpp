@@ -14,6 +14,7 @@
 
 #include "inifile/ini_io.h"
 #include "platform/file_handle.h"
+#include "platform/host_names.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 #include "platform/signals.h"
@@ -98,6 +99,8 @@ Outcome replace_by_rename(const RewriteTarget& t, off_t at, std::string_view old
     struct stat st;
     if (!robust_fstat(t.fd, st)) return Outcome::failed;
     if (st.st_nlink != 1) return Outcome::use_in_place;  // the other names would keep the old text
+    // Where the BBS's open handles would make the rename fail, the journal keeps the promise.
+    if (!platform::rename_replaces_open_files()) return Outcome::use_in_place;
     const std::string real = resolved(t.host);
     if (real.empty()) return Outcome::use_in_place;
     const std::string tmp = new_file_name(real);

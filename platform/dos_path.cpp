@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/os.h"
 
 namespace platform {
@@ -66,7 +67,7 @@ void set_inferred_mapping(char drive, const std::string& dos_dir, const std::str
         if (c == '\\') c = '/';
     while (!inferred.dos_dir.empty() && inferred.dos_dir.back() == '/') inferred.dos_dir.pop_back();
     if (!inferred.dos_dir.empty() && inferred.dos_dir[0] != '/') inferred.dos_dir.insert(inferred.dos_dir.begin(), '/');
-    inferred.host_dir = strip_trailing_slashes(host_dir);
+    inferred.host_dir = strip_trailing_slashes(generic_host_path(host_dir));
 }
 
 void clear_inferred_mapping() { inferred = Inferred{}; }
@@ -121,6 +122,7 @@ std::string host_path(std::string_view dos_name) {
             base = inferred.host_dir;
             rest = inside.empty() ? "/" : inside;
         }
+        if (base.empty()) base = native_drive_root(name[0]);
         if (base.empty()) return {};
         if (base == "/") base.clear();  // the components supply the root's slash
         // `base` is an absolute or relative host directory; components follow it.
@@ -165,7 +167,8 @@ std::string host_path(std::string_view dos_name) {
     return out;
 }
 
-std::string to_dos_path(const std::string& host_absolute) {
+std::string to_dos_path(const std::string& host_given) {
+    const std::string host_absolute = generic_host_path(host_given);
     std::string best_root;
     char best = 0;
     for (char l = 'A'; l <= 'Z'; ++l) {
@@ -174,9 +177,12 @@ std::string to_dos_path(const std::string& host_absolute) {
         // The mapping as written (spelt out against the current directory as reached), and as
         // the system resolves it (symbolic links), since the program's own path comes resolved
         // and the current directory may not.
-        std::string forms[2] = {lexical_absolute(given), {}};
+        std::string forms[2] = {strip_trailing_slashes(generic_host_path(lexical_absolute(given))), {}};
         char resolved[PATH_MAX];
-        if (os().realpath(given.c_str(), resolved) != nullptr && forms[0] != resolved) forms[1] = resolved;
+        if (os().realpath(given.c_str(), resolved) != nullptr) {
+            const std::string r = strip_trailing_slashes(generic_host_path(resolved));
+            if (r != forms[0]) forms[1] = r;
+        }
         for (std::string root : forms) {
             if (root.empty()) continue;
             if (root == "/") root.clear();
@@ -196,7 +202,7 @@ std::string to_dos_path(const std::string& host_absolute) {
             if (c == '/') c = '\\';
         return out;
     }
-    if (best == 0) return host_absolute;
+    if (best == 0) return host_given;
     std::string out;
     out += best;
     out += ':';
@@ -262,11 +268,17 @@ std::string current_dir_dos() {
 }
 
 std::string lexical_absolute(const std::string& path) {
-    std::string whole = path;
-    if (whole.empty() || whole[0] != '/') {
-        const std::string here = current_dir_host();
+    std::string whole = generic_host_path(path);
+    if (whole.empty() || !absolute_host_path(whole)) {
+        const std::string here = generic_host_path(current_dir_host());
         if (here.empty()) return {};
         whole = here + "/" + whole;
+    }
+    // A Windows drive ("C:") stays in front; ".." never climbs above it.
+    std::string drive;
+    if (whole.size() >= 2 && whole[0] != '/' && whole[1] == ':') {
+        drive = whole.substr(0, 2);
+        whole.erase(0, 2);
     }
     std::vector<std::string> parts;
     size_t at = 0;
@@ -282,7 +294,7 @@ std::string lexical_absolute(const std::string& path) {
     }
     std::string out;
     for (const std::string& part : parts) out += "/" + part;
-    return out.empty() ? "/" : out;
+    return drive + (out.empty() ? "/" : out);
 }
 
 bool change_dir(std::string_view dos_name) {

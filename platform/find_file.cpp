@@ -12,6 +12,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_handle.h"
+#include "platform/host_names.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -55,7 +56,7 @@ std::optional<std::string> find_on_path(const char* name) {
     const std::string path = env;
     size_t start = 0;
     while (start <= path.size()) {
-        size_t end = path.find(':', start);
+        size_t end = path.find(path_list_separator(), start);
         if (end == std::string::npos) end = path.size();
         std::string dir = host_path(path.substr(start, end - start));
         if (!dir.empty()) {

@@ -23,7 +23,7 @@ bool can_enter_directory(std::string_view dos_name);
 bool directory_writable(std::string_view dos_name);
 
 // Looks for a file in the current directory, then in each directory of PATH (split at
-// ':'), in order. Yields the path under which it was found: the name as given when it is in
+// ':', on Windows ';'), in order. Yields the path under which it was found: the name as given when it is in
 // the current directory, the host path in a PATH directory.
 std::optional<std::string> find_on_path(const char* name);
 

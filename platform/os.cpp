@@ -11,7 +11,9 @@
 namespace platform {
 namespace {
 
-int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
+int real_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, (flags & ~kOpenDenyAll) | O_CLOEXEC, mode);
+}
 int real_fallocate(int fd, off_t off, off_t len) { return ::posix_fallocate(fd, off, len); }
 int real_stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }

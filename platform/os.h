@@ -14,6 +14,13 @@
 
 namespace platform {
 
+// How an open shares the file with other processes while it is held. Windows makes them the
+// open's share modes; on Linux the open ignores them and the caller takes flock locks. An
+// open with none of them denies nothing.
+constexpr int kOpenDenyWrite = 1 << 25;
+constexpr int kOpenDenyRead = 1 << 26;
+constexpr int kOpenDenyAll = kOpenDenyWrite | kOpenDenyRead;
+
 struct OsCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*close)(int fd);

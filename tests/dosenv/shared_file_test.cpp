@@ -18,6 +18,7 @@
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -270,10 +271,33 @@ platform::FileHandle open_with(Opener o, const char* path) {
     return {};
 }
 
-TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
+// Every way of opening, and whether it lets another reader in beside it.
+const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::mode_r, Opener::mode_rplus, Opener::mode_wplus};
+const bool shared_lock[] = {false, true, true, false, false};
+
+// The table with both opens in this process: the system's share modes on Windows, and on
+// Linux the locks of two open files, refuse the second there as between processes.
+TEST_F(SharedFile, ContentionTableWithinOneProcess) {
     platform::reset_os();  // real locks only
-    const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::mode_r, Opener::mode_rplus, Opener::mode_wplus};
-    const bool shared_lock[] = {false, true, true, false, false};
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            ASSERT_TRUE(write_file("FILE.DAT", "hello"));
+            platform::FileHandle held = open_with(all[a], "FILE.DAT");
+            ASSERT_TRUE(held) << "first " << a;
+            waits = 0;
+            platform::FileHandle second = open_with(all[b], "FILE.DAT");
+            const bool expect_open = shared_lock[a] && shared_lock[b];
+            EXPECT_EQ(static_cast<bool>(second), expect_open) << "first " << a << " second " << b;
+            if (!expect_open) {
+                EXPECT_GT(waits, 50);  // the retry budget was used
+            }
+        }
+    }
+}
+
+TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
+    SKIP_ON_WINDOWS("it forks the process that holds the file");
+    platform::reset_os();  // real locks only
     int pairs = 0;
     for (int a = 0; a < 5; ++a) {
         for (int b = 0; b < 5; ++b) {
@@ -310,6 +334,7 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
 }
 
 TEST_F(SharedFile, LockReleasedByAnotherProcessMidBudget) {
+    SKIP_ON_WINDOWS("it forks the process that holds the file");
     platform::reset_os();
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -19,6 +19,7 @@
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ using CommandsTest = BbsTest;
 
 TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
     const std::string line =
-        "\nWWIV.INI cannot be read: permission denied (" + platform::current_dir_dos() + "/" + ini_file() + ").\n";
+        "\nWWIV.INI cannot be read: permission denied (" + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +
+        ").\n";
     const struct {
         const char* name;
         std::function<int()> run;
@@ -72,7 +74,9 @@ std::string refused_access;
 int refusing_access(const char* path, int mode) {
     char resolved[PATH_MAX];
     const std::string real = realpath(path, resolved) != nullptr ? resolved : path;
-    if ((mode & W_OK) != 0 && real == refused_access) {
+    // Windows names the same file in any letter case.
+    const bool same = kOnWindows ? strcasecmp(real.c_str(), refused_access.c_str()) == 0 : real == refused_access;
+    if ((mode & W_OK) != 0 && same) {
         errno = EACCES;
         return -1;
     }
@@ -86,7 +90,7 @@ TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
     const std::string before = read(ini_file());
     char resolved[PATH_MAX];
     ASSERT_NE(realpath(ini_file().c_str(), resolved), nullptr);
-    const std::string file = resolved, dir = file.substr(0, file.rfind('/'));
+    const std::string file = resolved, dir = file.substr(0, file.find_last_of("/\\"));
     const struct {
         const char* name;
         std::string refused;

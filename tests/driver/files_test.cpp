@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ using FilesTest = BbsTest;
 
 // What is really wrong, once, instead of a line for every setting an empty section lacks.
 TEST_P(FilesTest, AWwivIniThatCannotBeUsedIsSaidSoOnce) {
-    const std::string path = platform::current_dir_dos() + "/" + ini_file();
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -64,6 +65,9 @@ TEST_P(FilesTest, AWwivIniThatCannotBeUsedIsSaidSoOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows trees hold neither symbolic links nor FIFOs.
+        if (kOnWindows && (std::string(c.name) == "a dangling symbolic link" || std::string(c.name) == "a FIFO"))
+            continue;
         Watchdog w;
         ASSERT_EQ(unlink(ini_file().c_str()), 0);
         c.make();
@@ -91,7 +95,7 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     const std::string before = read(ini_file());
     platform::os().open = no_write_open;
     const std::string cannot = "\nWWIV.INI cannot be written: permission denied (" +
-                               platform::current_dir_dos() + "/" + ini_file() + ").\n";
+                               shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) + ").\n";
     StageRun r = run_program();
     EXPECT_EQ(r.out, cannot);
     EXPECT_EQ(r.code, 0);
@@ -104,7 +108,7 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     changed.in_editor = [](IniFile& ini, ListerSettings&) { ini.set("HEADER_STYLE        =5"); };
     r = run_program(changed);
     platform::reset_os();
-    EXPECT_EQ(r.out, cannot + "\nCould not write " + platform::current_dir_dos() + "/" + ini_file() +
+    EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +
                          ": the settings were not saved.\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read(ini_file()), before);
@@ -113,6 +117,7 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
 // Where a file is expected, a FIFO is refused with the message that file gets when it is
 // missing, at once.
 TEST_P(FilesTest, FifosAreRefusedWithoutWaiting) {
+    SKIP_ON_WINDOWS("there are no FIFOs in its file systems");
     Watchdog w;
     const std::string data = dos() ? "DATA" : "data";
     const std::string users = data + (dos() ? "/USER.LST" : "/user.lst");

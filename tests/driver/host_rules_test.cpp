@@ -31,6 +31,7 @@
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
 #include "tests/support/extra_fixtures.h"
+#include "tests/support/skip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -315,6 +316,9 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A name in other letters is the BBS's own file on Windows, and every directory there
+        // has a DOS path: nothing to refuse.
+        if (kOnWindows && (!c.file.empty() || std::string(c.name) == "no DOS form")) continue;
         std::string name = make_tree(c.tree, "OLD.EXE", c.ini);
         if (!c.file.empty()) {
             ASSERT_EQ(rename(name.c_str(), c.file.c_str()), 0);
@@ -342,7 +346,7 @@ TEST_P(HostInstall, RefusedWithExitOneAndNothingWritten) {
 TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
     const std::string heading = "\nCandlyte v1.22 Logon Event Installation\n\n";
     auto overrides = [this](const std::string& cmd, const std::string& where) {
-        return "\n" + ini_file() + " sets LOGON_CMD to " + cmd + where +
+        return "\n" + shown_ini_file() + " sets LOGON_CMD to " + cmd + where +
                ", which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
     };
     const struct {
@@ -400,7 +404,7 @@ TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.find("Finished!"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nCould not write " + ini_file() + ": LOGON_CMD was not changed. Nothing was installed.\n"),
+    EXPECT_NE(r.out.find("\nCould not write " + shown_ini_file() + ": LOGON_CMD was not changed. Nothing was installed.\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(read(ini_file()), ini_before);
@@ -449,7 +453,7 @@ TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
     const StageRun r = install("y\nn\n", false);
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.editor_called);
-    const std::string& f = ini_file();
+    const std::string f = shown_ini_file();
     EXPECT_EQ(r.out,
               "\nCandlyte v1.22 Logon Event Installation\n\n"
               "\n" + f + " sets LOGON_CMD to A.EXE in [WWIV], [WWIV-2], which the BBS runs at logon instead of "
@@ -470,7 +474,7 @@ TEST_P(HostInstall, PipedAnswersAreLines) {
         make_tree(HostTree::v4, "OLD.EXE", ini);
         const StageRun r = install(keys, false);
         EXPECT_EQ(r.code, 0);
-        EXPECT_NE(r.out.find("Change it? Yes\n\n\n" + ini_file() + " sets LOGON_CMD to DOOR.BAT"), std::string::npos)
+        EXPECT_NE(r.out.find("Change it? Yes\n\n\n" + shown_ini_file() + " sets LOGON_CMD to DOOR.BAT"), std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n"), std::string::npos) << r.out;
         for (const int node : kNodes) EXPECT_EQ(runs(read(ini_file()), Host::v424, node, event_now()), kLister) << r.out;
@@ -616,14 +620,15 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     ASSERT_EQ(run_program().code, 0);  // the section is created
     auto [code, out] = check();
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in " + ini_file() + " runs 'N1.EXE' instead; run "
+    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in " + shown_ini_file() + " runs 'N1.EXE' instead; run "
                        "candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(install().code, 0);
     std::tie(code, out) = check();
     EXPECT_NE(out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << out;
-    if (!dos()) {
+    // (Windows names are one file in any letter case: there the two cannot both be there.)
+    if (!dos() && !kOnWindows) {
         ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\n"));
         std::tie(code, out) = check();
         EXPECT_EQ(code, 1);
@@ -673,13 +678,20 @@ TEST(SettingsFileName, TheNameTheHostOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows names are one file in any letter case: the two names cannot both be there,
+        // and either opens the file.
+        if (kOnWindows && c.present.size() > 1) continue;
         TempDir dir;
         ASSERT_TRUE(write_file(c.config, std::string(kHostConfigSize, '\0')));
         if (c.json) {
             ASSERT_TRUE(write_file("config.json", "{}"));
         }
         for (const char* p : c.present) ASSERT_TRUE(write_file(p, "[WWIV]\n"));
-        EXPECT_EQ(settings_file_name(), c.chosen);
+        if (kOnWindows) {
+            EXPECT_EQ(strcasecmp(settings_file_name().c_str(), c.chosen), 0) << settings_file_name();
+        } else {
+            EXPECT_EQ(settings_file_name(), c.chosen);
+        }
         EXPECT_EQ(both_settings_names(), c.both);
     }
 }
@@ -688,6 +700,7 @@ TEST(SettingsFileName, TheNameTheHostOpens) {
 // other file is not touched.
 TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
     if (dos()) GTEST_SKIP() << "a DOS tree's own file is WWIV.INI";
+    SKIP_ON_WINDOWS("its names are one file in any letter case");
     make_tree(HostTree::v4, "", "[WWIV]\nLOGON_CMD = OLD.EXE\n");
     ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\nLOGON_CMD = OTHER.EXE\n"));
     const StageRun r = install();
@@ -712,6 +725,7 @@ TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
 // A BBS directory reached through a symbolic link: the directory as the sysop reached it
 // ($PWD) gives the DOS form when it names the same directory.
 TEST(SymlinkedBbsDirectory, TheDirectoryAsReached) {
+    SKIP_ON_WINDOWS("it needs a symbolic link to a directory");
     TempDir tmp;
     ASSERT_EQ(mkdir("C", 0777), 0);
     ASSERT_EQ(mkdir("storage", 0777), 0);

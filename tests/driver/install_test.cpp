@@ -24,6 +24,7 @@
 #include "platform/self_path.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ TEST_P(InstallTest, Outcomes) {
 // Where no lister is, or its directory has no DOS path the BBS could run it from, nothing is
 // written and the exit code says so; the message says where it looked, or the exact setting.
 TEST_P(InstallTest, RefusalsNameWhatIsMissing) {
+    SKIP_ON_WINDOWS("its refusals are of directories without a DOS path, which Windows does not have");
     ASSERT_EQ(unlink("BBS/CANDLYTE.EXE"), 0);
     const std::string before = read(config_file());
     StageRun r = install("C:\\BBS\\CANDLYTE-CONFIG");
@@ -183,6 +185,7 @@ TEST_P(InstallTest, RefusalsNameWhatIsMissing) {
 // Absolute directory texts tell where this tree is when no mapping does: said once, and
 // the command gets the DOS form they give. Texts whose directories are not here tell nothing.
 TEST_P(InstallTest, TheDosFormInferredFromConfigDat) {
+    SKIP_ON_WINDOWS("every directory there has a DOS path of its own");
     drive_.reset();
     drive_ = std::make_unique<EnvVar>("CANDLYTE_DRIVE_C", nullptr);
     ASSERT_TRUE(write_file("CANDLYTE.EXE", "MZ"));
@@ -238,7 +241,7 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         std::string rewritten = wwiv;
         rewritten.replace(rewritten.find("DOOR.BAT"), 8, "C:\\BBS\\CANDLYTE.EXE L");
         const std::string override_text =
-            "\n" + ini_file() +
+            "\n" + shown_ini_file() +
             " sets LOGON_CMD to DOOR.BAT, which the BBS runs at logon instead of CONFIG.DAT's logon event.\n\n";
 
         for (const char* keys : {"y", "n"}) {
@@ -406,6 +409,7 @@ TEST(ProgramDirectory, UpToTheLastBackslash) {
 }
 
 TEST(OwnProgramPath, ThisExecutableInDosFormUnderADriveMapping) {
+    SKIP_ON_WINDOWS("the mapping of a Linux path; Windows paths are DOS paths already");
     char real[PATH_MAX];
     ASSERT_NE(realpath(CANDLYTE_BINARY_DIR "/test_driver", real), nullptr);
     const std::string exe = real;

@@ -16,6 +16,8 @@
 #include "platform/console.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
+#include "platform/host_names.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -192,7 +194,8 @@ TEST_P(LegacyTest, FileInAPathDirectoryIsConvertedAndDeletedThere) {
     const std::string in_bin = "bin/" + legacy_file();
     ASSERT_TRUE(write_file(in_bin, text(kOnePerLine)));
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir_.path() + "/nowhere:" + dir_.path() + "/bin:" + old).c_str(), 1);
+    const std::string sep(1, platform::path_list_separator());
+    setenv("PATH", (dir_.path() + "/nowhere" + sep + dir_.path() + "/bin" + sep + old).c_str(), 1);
     const StageRun r = run_program();
     setenv("PATH", old.c_str(), 1);
     EXPECT_EQ(r.code, 0);

@@ -11,6 +11,7 @@
 
 #include "driver/startup.h"
 #include "tests/support/files.h"
+#include "tests/support/skip.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
@@ -48,6 +49,9 @@ protected:
     bool dos() const { return GetParam() == DemoFlavour::dos; }
     // Host names of the demo's files (upper case in the DOS tree, lower case in the native).
     std::string ini_file() const { return dos() ? "WWIV.INI" : "wwiv.ini"; }
+    // The name the program gives it in messages: on Windows, whose names have no letter case,
+    // WWIV.INI on every tree.
+    std::string shown_ini_file() const { return kOnWindows ? "WWIV.INI" : ini_file(); }
     std::string config_file() const { return dos() ? "CONFIG.DAT" : "config.dat"; }
     // The text "$" stands for: the GFILES directory without its separator.
     std::string gfiles_path() const { return dos() ? "GFILES" : "gfiles"; }

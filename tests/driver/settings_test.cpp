@@ -22,6 +22,7 @@
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -284,8 +285,8 @@ TEST_P(SettingsStageTest, SectionThatCannotBeOpenedIsSaidSoOnce) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" + platform::current_dir_dos() + "/" +
-                         ini_file() + ").\n");
+    EXPECT_EQ(r.out, "\nWWIV.INI cannot be created: no such file or directory (" +
+                         shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) + ").\n");
     EXPECT_EQ(read(ini_file()), before);
 }
 
@@ -315,6 +316,7 @@ using SetCommandTest = BbsTest;
 // A value with a line break would add lines of its own to the file, a [WWIV] section with a
 // logon command among them; every control character is refused, nothing is written.
 TEST_P(SetCommandTest, ValuesWithControlCharactersAreRefusedAndNothingIsWritten) {
+    SKIP_ON_WINDOWS("its directories have control characters in their names, which Windows refuses");
     write_section(default_lines());
     ASSERT_EQ(mkdir((gfiles_path() + "/X\n[WWIV]\nLOGON_CMD=EVIL.EXE").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((gfiles_path() + "/T\tB").c_str(), 0755), 0);
@@ -447,6 +449,7 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
 // The lister is a DOS program: a path must be one it can use. The message gives the DOS
 // form where the directory has one; --check flags such a path already stored.
 TEST_P(SetCommandTest, PathsMustBeDosPaths) {
+    SKIP_ON_WINDOWS("its refusals are of Linux paths; every Windows path is a DOS path");
     write_section(default_lines());
     const std::string here = platform::current_dir_host();
     ASSERT_EQ(mkdir((gfiles_path() + "/SUB").c_str(), 0755), 0);

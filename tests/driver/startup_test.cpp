@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/startup.h"
 
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
+#include "platform/host_names.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -153,7 +156,8 @@ TEST_P(Startup, DataDirectoryWithoutItsSeparatorGluesTheName) {
 TEST_P(Startup, MissingUserListOrDataNotADirectory) {
     const std::string data = GetParam() == DemoFlavour::dos ? "DATA" : "data";
     const std::string sep = GetParam() == DemoFlavour::dos ? "\\" : "/";
-    ASSERT_EQ(system(("rm -rf " + data).c_str()), 0);
+    std::error_code ec;
+    ASSERT_GT(std::filesystem::remove_all(data, ec), 0u);
     RunResult r = run();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "\nCould not open " + data + sep + "USER.LST.\n");
@@ -266,13 +270,13 @@ TEST(DisplayPath, TheEditorIsShownTheFileItEdits) {
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir / "bin").c_str(), 1);
     ASSERT_EQ(chdir((dir / "BBS").c_str()), 0);
-    const std::string top = platform::current_dir_dos().substr(0, platform::current_dir_dos().rfind('/'));
+    const std::string top = platform::current_dir_dos().substr(0, platform::current_dir_dos().find_last_of("/\\"));
     const RunResult r = run();
     setenv("PATH", old.c_str(), 1);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     EXPECT_EQ(r.code, 0);
     ASSERT_TRUE(r.seen.called);
-    EXPECT_EQ(r.seen.display_path, top + "/WWIV.INI");
+    EXPECT_EQ(r.seen.display_path, shown_path(top + "/WWIV.INI"));
 }
 
 TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
@@ -282,8 +286,10 @@ TEST(FindOnPath, CurrentDirectoryFirstThenPathInOrder) {
     ASSERT_TRUE(write_file("b/WWIV.INI", ""));
     ASSERT_TRUE(write_file("a/wwiv.ini", ""));
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.path() + "/nowhere::" + dir.path() + "/b:" + dir.path() + "/a").c_str(), 1);
-    EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), dir.path() + "/b/WWIV.INI");
+    const std::string sep(1, platform::path_list_separator());
+    setenv("PATH", (dir.path() + "/nowhere" + sep + sep + dir.path() + "/b" + sep + dir.path() + "/a").c_str(), 1);
+    EXPECT_EQ(platform::generic_host_path(platform::find_on_path("WWIV.INI").value_or("")),
+              platform::generic_host_path(dir.path() + "/b/WWIV.INI"));
     ASSERT_TRUE(write_file("WWIV.INI", ""));
     EXPECT_EQ(platform::find_on_path("WWIV.INI").value_or(""), "WWIV.INI");
     EXPECT_FALSE(platform::find_on_path("NOTHERE.CFG").has_value());

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(CliOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a POSIX shell; under wine the command line is tested by the Windows end-to-end run"); }
+#else
 // The command line, as scripts use it: the real program on both kinds of tree, with its
 // standard output, standard error and exit code, and the files' bytes and time stamps.
 #include <gtest/gtest.h>
@@ -477,3 +482,4 @@ TEST(CliCompletion, OptionsAndKeys) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(ConsoleE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program on a pseudo-terminal"); }
+#else
 // The real program from a batch file or a pipe: the console phase needs no terminal, and the
 // editor refuses to start without one, after saving what the start-up changed.
 #include <gtest/gtest.h>
@@ -115,3 +120,4 @@ TEST(ConsoleE2e, InstallWithoutADriveMapping) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(EditorE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the Linux program in tmux; the Windows end-to-end run does this for the .exe"); }
+#else
 // The real candlyte-config in a real terminal (tmux) on both demo trees: start, move, edit a
 // path, toggle a switch, change a colour in the configurator, save with F1, leave with Esc
 // and Y; then WWIV.INI byte for byte, the exit code, and the terminal given back.
@@ -136,3 +141,4 @@ std::string flavour_name(const ::testing::TestParamInfo<DemoFlavour>& p) {
 INSTANTIATE_TEST_SUITE_P(BothTrees, EditorE2e, ::testing::Values(DemoFlavour::dos, DemoFlavour::native), flavour_name);
 
 }  // namespace
+#endif  // _WIN32

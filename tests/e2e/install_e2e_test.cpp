@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(InstallE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a POSIX shell; under wine /INSTALL is tested by the Windows end-to-end run"); }
+#else
 // /INSTALL as a sysop's shell runs the real program: answers piped in, a relative --drive,
 // a BBS directory reached through a symbolic link.
 #include <gtest/gtest.h>
@@ -179,3 +184,4 @@ TEST(InstallE2e, ASymlinkedBbsDirectoryWithEveryFormOfTheMapping) {
 }
 
 }  // namespace
+#endif  // _WIN32

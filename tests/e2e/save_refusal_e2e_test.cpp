@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(SaveRefusalE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a POSIX shell and take permission bits away"); }
+#else
 // Saves the program cannot make, as a sysop meets them on the command line: a directory that
 // takes no new file, a name in the way, a file held by another program, an old settings file
 // that cannot be converted. Each says why in one message and leaves every file as it was.
@@ -181,3 +186,4 @@ TEST_F(SaveRefusal, AnOldSettingsFileThatCannotBeConverted) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(TerminalBbsOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program in tmux on a pseudo-terminal"); }
+#else
 // The real editor as a sysop reaches it from a BBS terminal program: in code page 437
 // through a real converter (luit, under tmux) cell for cell against the UTF-8 screen; the
 // bytes of the code page 437 and ASCII forms on a pseudo-terminal; and with no TERM at all.
@@ -298,3 +303,4 @@ TEST_F(BbsTerminal, WithoutTermTheEditorOpensEditsSavesAndGivesTheTerminalBack) 
 }
 
 }  // namespace
+#endif  // _WIN32

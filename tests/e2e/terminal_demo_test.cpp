@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(TerminalDemoOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program in tmux on a pseudo-terminal"); }
+#else
 // The terminal display end to end in tmux: this test program runs itself again with
 // --draw-demo-screen inside a tmux pane, where it draws box glyphs, all 16 colours and a
 // cursor straight into video memory, shows the codes of the keys it reads, and ends on
@@ -294,3 +299,4 @@ TEST_F(TerminalDemo, SigtermRestoresTheTerminalAndEndsWithCode1) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(TerminalFaultsOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they send POSIX signals and hang up pseudo-terminals"); }
+#else
 // The real editor in a real terminal (tmux) taken down from outside: each signal and a crash
 // leaves the terminal sane and WWIV.INI as it was; closing the terminal ends the program
 // promptly; a resize repaints; a terminal smaller than 80 x 25 asks to be enlarged.
@@ -173,3 +178,4 @@ TEST_F(TerminalFaults, ResizeRepaintsAndASmallTerminalAsksToBeEnlarged) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -3,6 +3,7 @@
 #include "editor/header_styles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
+#include "platform/file_handle.h"
+#include "platform/os.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -72,6 +76,7 @@ TEST(HeaderLine, StyleElevenTakesTheFirstLineOfHeaderTxt) {
         {"a FIFO", "", kStyle1},
     };
     for (const Case& c : cases) {
+        if (kOnWindows && std::string(c.what) == "a FIFO") continue;  // none on Windows
         TempDir dir;
         alarm(20);
         if (std::string(c.what) == "a FIFO") {
@@ -92,7 +97,13 @@ TEST(HeaderLine, HeaderTxtIsReadAgainAtEveryCallAndClosed) {
     EXPECT_EQ(header_line(11), run_of(25, 'A'));
     ASSERT_TRUE(write_file("header.txt", run_of(30, 'B')));
     EXPECT_EQ(header_line(11), run_of(25, 'B'));
-    EXPECT_EQ(open_descriptors(), before);
+    if (kOnWindows) {
+        // No descriptor list to count there: a file still open would refuse an exclusive open.
+        const platform::FileHandle alone(platform::os().open("header.txt", O_RDWR | platform::kOpenDenyAll, 0));
+        EXPECT_TRUE(alone);
+    } else {
+        EXPECT_EQ(open_descriptors(), before);
+    }
 }
 
 }  // namespace

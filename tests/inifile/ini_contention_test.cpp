@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/inifile/ini_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ Outcome run_node(int node) {
 class Contention : public IniTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Contention, EverySectionHoldsItsLastSavedValue) {
+    SKIP_ON_WINDOWS("the savers are forked processes");
     if (!have_fixture(GetParam()) && *GetParam() != 0) GTEST_SKIP() << kNoExtraFixtures;
     const std::string start = *GetParam() != 0 ? fixture(GetParam()) : "";
     if (!start.empty()) {

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(DiskFullOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they mount a small tmpfs in a Linux mount namespace"); }
+#else
 // A real full disk: a small tmpfs filled to the last page. A save that cannot get the space
 // for its journal or its new text must leave the file as it was and say so; once there is
 // room again the same save goes through.
@@ -92,3 +97,4 @@ INSTANTIATE_TEST_SUITE_P(HostFiles, DiskFull, ::testing::Values(kOwnHost, "wwiv-
                          [](const ::testing::TestParamInfo<const char*>& p) { return name_part(p.param); });
 
 }  // namespace
+#endif  // _WIN32

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "tests/inifile/ini_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -235,6 +236,9 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
         const std::string new_text = file_with_section(c, c.new_line);
         for (const Shape& shape : kShapes)
         for (const Mode& m : kModes) {
+            // Windows saves every file in place: a second link takes the same way again there,
+            // and under wine each pass costs minutes.
+            if (kOnWindows && shape.linked) continue;
             SCOPED_TRACE(std::string(c.fixture) + (c.eol[1] ? " crlf " : " lf ") + (c.eof_mark[0] ? "Ctrl-Z " : "") +
                          m.name + " " + shape.name);
             bool passed = false;
@@ -380,6 +384,7 @@ int in_child(const std::function<int()>& fn) {
 // journal puts the old text back at the next open, and a query that may not write meanwhile
 // reads the old text through it.
 TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
+    SKIP_ON_WINDOWS("each crash is a forked child");
     for (const SaveCase& c : kSaves) {
         if (!mine(c)) continue;
         const std::string old_text = file_with_section(c, c.start_line);
@@ -447,6 +452,7 @@ TEST_P(FaultsOnHost, CrashAtEveryStepOfASaveLeavesOldOrNewText) {
 // A crash while an earlier crash is being rolled back: the journal stays until the old
 // text is whole again, so a later open finishes the job.
 TEST_F(Faults, CrashDuringTheRollBack) {
+    SKIP_ON_WINDOWS("each crash is a forked child");
     const SaveCase& c = kSaves[3];
     const std::string old_text = file_with_section(c, c.start_line);
     const std::string new_text = file_with_section(c, c.new_line);
@@ -500,6 +506,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
 
 // Journals that do not belong to the file are removed, never applied.
 TEST_F(Faults, ForeignOrIncompleteJournalIsNotApplied) {
+    SKIP_ON_WINDOWS("the journals are made by forked children cut short");
     const SaveCase& c = kSaves[0];
     const std::string old_text = file_with_section(c, c.start_line);
     const std::string new_text = file_with_section(c, c.new_line);

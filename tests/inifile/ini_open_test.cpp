@@ -9,6 +9,7 @@
 
 #include "tests/inifile/ini_support.h"
 #include "tests/support/env_var.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ TEST_F(Open, CurrentDirectoryWinsOverParentAndParentIsUsedAlone) {
 
     IniFile ini;
     EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-    EXPECT_EQ(ini.path(), top + "/WWIV.INI");
+    EXPECT_EQ(ini.path(), shown_path(top + "/WWIV.INI"));
     EXPECT_EQ(ini.get("K"), "parent");
     ini.close();
 
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=here\n"));
     EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
-    EXPECT_EQ(ini.path(), top + "/BBS/WWIV.INI");
+    EXPECT_EQ(ini.path(), shown_path(top + "/BBS/WWIV.INI"));
     EXPECT_EQ(ini.get("K"), "here");
     ini.close();
     ASSERT_EQ(chdir(top.c_str()), 0);
@@ -52,6 +53,7 @@ TEST_F(Open, CurrentDirectoryWinsOverParentAndParentIsUsedAlone) {
 // Only a regular file is the file: a FIFO in the parent (which would block a reader for ever)
 // or a directory in the current directory is passed over at once, as if it were missing.
 TEST_F(Open, WhatIsNotARegularFileIsPassedOver) {
+    SKIP_ON_WINDOWS("there are no FIFOs in its file systems");
     alarm(20);
     const std::string top = cwd();
     ASSERT_EQ(mkdir("BBS", 0777), 0);
@@ -97,6 +99,7 @@ TEST_F(Open, DosPathsOnAMappedDriveWithoutADoubledRootBackslash) {
 }
 
 TEST_F(Open, DirectoryPathsOfAnyLength) {
+    SKIP_ON_WINDOWS("paths past 260 characters need the long-path form there");
     std::string deep;
     for (int i = 0; i < 6; ++i) {
         const std::string part(60, static_cast<char>('a' + i));
@@ -253,6 +256,7 @@ TEST_F(Open, HeldFileIsNeverRecreated) {
 }
 
 TEST_F(Open, UnreadableFileOrDirectoryFails) {
+    SKIP_ON_WINDOWS("files and directories have no permission bits to take away");
     ASSERT_TRUE(write_file("WWIV.INI", "[Candlyte]\nK=1\n"));
     ASSERT_EQ(chmod("WWIV.INI", 0444), 0);
     IniFile ini;

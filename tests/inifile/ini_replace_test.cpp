@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(ReplaceOnWindows, PosixOnly) { SKIP_ON_WINDOWS("these tests are of the save by rename, which Windows does not take: its saves are in place"); }
+#else
 // The save as other programs see it: readers with and without a lock while saves run or are
 // killed, signals during a save, what the new file keeps of the old one, when the rewrite in
 // place is used instead, and files that start with a byte order mark or end lines in CR alone.
@@ -417,3 +422,4 @@ TEST_F(Replace, CrOnlyLineEndsAreRefusedAndNothingIsWritten) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -12,7 +12,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_handle.h"
+#include "platform/robust_io.h"
 #include "tests/inifile/ini_support.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -247,13 +250,17 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
         ini.set(longer.c_str());
         write_offsets.clear();
         largest_prefix_read = 0;
-        struct stat st;
-        ASSERT_EQ(stat("WWIV.INI", &st), 0);
-        ini_inode = st.st_ino;
+        {
+            // The file's identity as the system table gives it (Windows has no inode in stat()).
+            const platform::FileHandle f(platform::robust_open("WWIV.INI", O_RDONLY, 0));
+            struct stat st;
+            ASSERT_TRUE(f && platform::robust_fstat(f.get(), st));
+            ini_inode = st.st_ino;
+        }
         platform::os().pwrite = [](int fd, const void* b, size_t n, off_t at) {
             heap_peak = std::max(heap_peak, heap_in_use());
             struct stat fst;
-            if (fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
+            if (platform::real_os().fstat(fd, &fst) == 0 && fst.st_ino == ini_inode) write_offsets.push_back(at);
             return platform::real_os().pwrite(fd, b, n, at);
         };
         platform::os().write = [](int fd, const void* b, size_t n) {
@@ -269,12 +276,16 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
         heap_peak = heap_before;
         EXPECT_TRUE(ini.close());
         platform::reset_os();
-        EXPECT_EQ(ini.save_method(), linked ? ini_detail::SaveMethod::in_place : ini_detail::SaveMethod::rename);
+        // Windows will not replace a name another program may hold open: always in place there.
+        EXPECT_EQ(ini.save_method(),
+                  linked || kOnWindows ? ini_detail::SaveMethod::in_place : ini_detail::SaveMethod::rename);
         EXPECT_LT(heap_peak - heap_before, 512u * 1024);  // the 4 MiB before the section are never held
         EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
         EXPECT_LE(largest_prefix_read, 64u * 1024);
-        if (linked) {
-            EXPECT_EQ(slurp("WWIV.LNK"), slurp("WWIV.INI"));
+        if (linked || kOnWindows) {
+            if (linked) {
+                EXPECT_EQ(slurp("WWIV.LNK"), slurp("WWIV.INI"));
+            }
             ASSERT_FALSE(write_offsets.empty());
             for (off_t at : write_offsets) EXPECT_GE(at, section_at);
         }

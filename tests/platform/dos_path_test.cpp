@@ -10,6 +10,7 @@
 #include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(DosPath, FindsNamesWithoutRegardToCaseOnBothFlavours) {
 }
 
 TEST(DosPath, MissingComponentsAreKeptAsGiven) {
+    SKIP_ON_WINDOWS("the file system itself ignores letter case there");
     TempDir dir;
     ASSERT_EQ(mkdir("Data", 0777), 0);
     EXPECT_EQ(platform::host_path("DATA\\NEW.TXT"), "Data/NEW.TXT");
@@ -46,6 +48,7 @@ TEST(DosPath, MissingComponentsAreKeptAsGiven) {
 }
 
 TEST(DosPath, DriveLettersMapThroughTheEnvironment) {
+    SKIP_ON_WINDOWS("a drive mapping there names Windows directories, and letter case is the file system's own");
     TempDir dir;
     ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
     EnvVar c("CANDLYTE_DRIVE_C", dir.path());
@@ -64,6 +67,7 @@ TEST(DosPath, DriveLettersMapThroughTheEnvironment) {
 // "C:GFILES" names GFILES in drive C's current directory: the BBS directory when the program
 // stands there, the drive's root when it stands elsewhere.
 TEST(DosPath, DriveRelativeNamesStartAtThatDrivesCurrentDirectory) {
+    SKIP_ON_WINDOWS("a drive mapping there names Windows directories, and letter case is the file system's own");
     TempDir dir;
     ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
     ASSERT_EQ(mkdir((dir / "GFILES").c_str(), 0777), 0);
@@ -82,6 +86,7 @@ TEST(DosPath, DriveRelativeNamesStartAtThatDrivesCurrentDirectory) {
 }
 
 TEST(DosPath, ADriveMappedToRootCoversEverything) {
+    SKIP_ON_WINDOWS("Linux paths cannot be mapped there");
     EnvVar c("CANDLYTE_DRIVE_C", "/");
     EXPECT_EQ(platform::to_dos_path("/srv/bbs"), "C:\\srv\\bbs");
     EXPECT_EQ(platform::host_path("C:\\"), "/");

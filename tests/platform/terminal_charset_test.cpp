@@ -2,6 +2,7 @@
 // Choosing the character set the terminal shows: the option, CANDLYTE_CHARSET, the
 // locale, and the terminal type.
 #include "platform/terminal_charset.h"
+#include "tests/support/skip.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
@@ -111,6 +112,7 @@ protected:
 };
 
 TEST_F(LocaleEnvironment, TheLocaleIsReadFromTheEnvironmentNotFromTheProgram) {
+    SKIP_ON_WINDOWS("the character set there is the console's code page, not the locale's");
     EXPECT_EQ(platform::locale_codeset(), "ANSI_X3.4-1968") << "nothing set: the C locale";
     setenv("LANG", "C.UTF-8", 1);
     EXPECT_EQ(platform::locale_codeset(), "UTF-8");
@@ -126,6 +128,7 @@ TEST_F(LocaleEnvironment, TheLocaleIsReadFromTheEnvironmentNotFromTheProgram) {
 }
 
 TEST_F(LocaleEnvironment, SourcesFromTheEnvironment) {
+    SKIP_ON_WINDOWS("the character set there is the console's code page, not the locale's");
     setenv("LC_ALL", "en_US.IBM437", 1);
     setenv("CANDLYTE_CHARSET", "ascii", 1);
     setenv("TERM", "syncterm", 1);

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(TerminalDisplayOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they drive the terminal display through a pseudo-terminal"); }
+#else
 // The terminal display on a pseudo-terminal: what it sends, the modes it sets and gives
 // back, the keys it decodes, and how it ends on signals and hang-ups.
 #include "platform/terminal_display.h"
@@ -603,3 +608,4 @@ TEST(TerminalDisplay, AvailableOnlyWhenBothEndsAreTerminals) {
 }
 
 }  // namespace
+#endif  // _WIN32

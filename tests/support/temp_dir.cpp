@@ -1,49 +1,48 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
+
+namespace fs = std::filesystem;
 
 TempDir::TempDir(bool enter) : entered_(enter) {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && *base ? base : "/tmp") + "/candlyte-test-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::error_code ec;
+    const fs::path root = base != nullptr && *base ? fs::path(base) : fs::temp_directory_path(ec);
+    if (ec) throw std::runtime_error("no temporary directory");
+    // A new name each try: creating the directory is what claims it.
+    // The clock too: some runtimes' random_device gives every process the same numbers.
+    std::random_device seed;
+    std::mt19937_64 pick(seed() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int tries = 0; outer_.empty(); ++tries) {
+        if (tries == 100) throw std::runtime_error("cannot create a temporary directory");
+        const std::string name = "candlyte-test-" + std::to_string(pick() % 100000000u);
+        if (fs::create_directory(root / name, ec)) outer_ = (root / name).string();
+    }
     // The test works one level down, so the parent directory the program also looks in for
     // WWIV.INI is a private, empty one: never the shared temporary directory, whose contents
     // (and their number, which the fault tables count calls through) belong to others.
-    outer_ = tmpl;
     // Others may pass through, as through /tmp: tests run parts of the program as another user.
-    if (chmod(outer_.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
-    path_ = outer_ + "/bbs";
-    if (mkdir(path_.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed");
+    fs::permissions(outer_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    path_ = (fs::path(outer_) / "bbs").string();
+    if (!fs::create_directory(path_, ec)) throw std::runtime_error("cannot create a temporary directory");
     if (enter) {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf) != nullptr) old_cwd_ = buf;
-        if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+        old_cwd_ = fs::current_path(ec).string();
+        fs::current_path(path_, ec);
+        if (ec) throw std::runtime_error("chdir failed");
     }
 }
 
 TempDir::~TempDir() {
-    if (entered_ && !old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
-    }
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(outer_, ec);
-}
-
-int run_in_child(void (*fn)(void*), void* arg) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        fn(arg);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return -WTERMSIG(status);
+    if (entered_ && !old_cwd_.empty()) fs::current_path(old_cwd_, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(outer_, ec);
 }

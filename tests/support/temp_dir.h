@@ -21,5 +21,3 @@ private:
     bool entered_;
 };
 
-// Runs `fn` in a forked child process and returns its exit status (or -signal).
-int run_in_child(void (*fn)(void*), void* arg);

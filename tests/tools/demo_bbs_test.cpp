@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/host_ini.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ TEST(DemoBbs, TheHostIniCanBeLeftOutOrCopiedFromAFile) {
 
 // The tool's command line, run as `make demo` runs it.
 TEST(DemoBbs, TheToolTakesItsOptionsTheGnuWay) {
+    SKIP_ON_WINDOWS("it runs the tool through a POSIX shell");
     TempDir dir(false);
     struct Case {
         std::string args;

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/host_names.h"
+
+namespace platform {
+
+char path_list_separator() { return ':'; }
+
+std::string native_drive_root(char) { return {}; }
+
+std::string generic_host_path(std::string path) { return path; }
+
+bool absolute_host_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string short_dos_path(const std::string& dos_path) { return dos_path; }
+
+bool rename_replaces_open_files() { return true; }
+
+}  // namespace platform

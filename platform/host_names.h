@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: Apache-2.0
+// What differs between the host systems in how they name files.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The character between the directories of PATH: ':' on Linux, ';' on Windows.
+char path_list_separator();
+
+// The root of a drive as the host names it when no mapping covers the drive: "" on Linux,
+// which has no drives (the name then resolves to nothing), "C:" on Windows, whose drives
+// are its own.
+std::string native_drive_root(char letter);
+
+// A host path with '/' between its components, as the DOS name layer compares them: the
+// path itself on Linux; on Windows, whose separator is also '\\', with those turned.
+std::string generic_host_path(std::string path);
+
+// A host path that does not depend on the current directory: "/..." on Linux; "C:\\...",
+// "C:/..." or a network path on Windows.
+bool absolute_host_path(const std::string& path);
+
+// The DOS path a DOS program can be started by, for an existing file: on Windows its short
+// (8.3) form, unless a drive mapping names the drive, which then stands for another tree;
+// elsewhere, or when the system keeps no short name, the path as given.
+std::string short_dos_path(const std::string& dos_path);
+
+// Whether a new file can be renamed over a name that other programs hold open, their open
+// handles keeping the old file: true on Linux; false on Windows, which refuses while any
+// other program (the BBS) holds the file.
+bool rename_replaces_open_files();
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/host_names.h"
+
+#include <windows.h>
+
+#include <cctype>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+char path_list_separator() { return ';'; }
+
+std::string native_drive_root(char letter) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (up < 'A' || up > 'Z') return {};
+    return std::string(1, up) + ":";
+}
+
+std::string generic_host_path(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+bool absolute_host_path(const std::string& path) {
+    const std::string p = generic_host_path(path);
+    if (p.size() >= 2 && p[0] == '/' && p[1] == '/') return true;
+    return p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '/';
+}
+
+std::string short_dos_path(const std::string& dos_path) {
+    if (!has_drive_letter(dos_path) || !drive_root(dos_path[0]).empty()) return dos_path;
+    const int n = MultiByteToWideChar(CP_OEMCP, 0, dos_path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return dos_path;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, dos_path.c_str(), -1, wide.data(), n);
+    const DWORD need = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (need == 0) return dos_path;
+    std::wstring out(need, L'\0');
+    const DWORD got = GetShortPathNameW(wide.c_str(), out.data(), need);
+    if (got == 0 || got >= need) return dos_path;
+    out.resize(got);
+    const int len = WideCharToMultiByte(CP_OEMCP, 0, out.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (len <= 1) return dos_path;
+    std::string result(static_cast<size_t>(len), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, out.c_str(), -1, result.data(), len, nullptr, nullptr);
+    result.resize(static_cast<size_t>(len - 1));
+    return result;
+}
+
+bool rename_replaces_open_files() { return false; }
+
+}  // namespace platform

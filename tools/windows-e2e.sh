@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The Windows program end to end under wine: the command line from a pipe, then the editor in
+# tmux (a switch changed, F1, F10), with the file's bytes checked against the same change made
+# by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
+# Usage: tools/windows-e2e.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:?build directory}" && pwd)
+run=$PWD/tools/wine-run.sh
+exe=$build/candlyte-config.exe
+work=$(mktemp -d /tmp/candlyte-windows-e2e-XXXXXX)
+session=candlyte-windows-e2e-$$
+fail() {
+  echo "windows-e2e: FAILED: $*" >&2
+  tmux capture-pane -p -t "$session" 2>/dev/null >&2 || true
+  exit 1
+}
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+
+"$run" "$build/make-demo-bbs.exe" "$work/cli" >/dev/null || fail "make-demo-bbs.exe"
+cp -r "$work/cli" "$work/editor"
+
+# The command line, from a pipe.
+cd "$work/cli"
+[ "$("$run" "$exe" --get CLEAR_SCREEN </dev/null 2>/dev/null | tr -d '\r')" = "Yes" ] || fail "--get before --set"
+"$run" "$exe" --set CLEAR_SCREEN=No </dev/null >/dev/null 2>&1 || fail "--set exit code"
+[ "$("$run" "$exe" --get clear_screen </dev/null 2>/dev/null | tr -d '\r')" = "No" ] || fail "--get after --set"
+"$run" "$exe" --show </dev/null 2>/dev/null | tr -d '\r' | grep -qx "CLEAR_SCREEN=No" || fail "--show"
+set +e
+"$run" "$exe" --set HEADER_STYLE=12 </dev/null >/dev/null 2>&1
+code=$?
+set -e
+[ $code -eq 1 ] || fail "an invalid --set gave exit code $code, not 1"
+"$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
+passed=$((passed + 5))
+
+# The editor in an 80 x 25 window.
+wait_for() {  # text, seconds
+  for _ in $(seq 1 $(($2 * 10))); do
+    tmux capture-pane -p -t "$session" 2>/dev/null | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+cd "$work/editor"
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$work/editor' && '$run' '$exe'; echo \$? > '$work/exit'; sleep 30"
+wait_for "Candlyte Config v1.04" 30 || fail "the editor did not show its title"
+tmux send-keys -t "$session" Down Down Down Down
+wait_for "Do you want to clear the screen" 10 || fail "Down did not reach Clear Screen"
+tmux send-keys -t "$session" Space
+for _ in $(seq 1 100); do
+  tmux capture-pane -p -t "$session" | grep -qE "Clear Screen +No" && break
+  sleep 0.1
+done
+tmux capture-pane -p -t "$session" | grep -qE "Clear Screen +No" || fail "Space did not turn Clear Screen off"
+tmux send-keys -t "$session" F1
+for _ in $(seq 1 100); do
+  cmp -s "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" && break
+  sleep 0.1
+done
+cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F1 WWIV.INI is not what --set wrote"
+tmux send-keys -t "$session" F10
+for _ in $(seq 1 100); do
+  [ -s "$work/exit" ] && break
+  sleep 0.1
+done
+[ "$(cat "$work/exit" 2>/dev/null)" = "0" ] || fail "the editor's exit code: $(cat "$work/exit" 2>/dev/null)"
+cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F10 WWIV.INI changed"
+passed=$((passed + 4))
+# /INSTALL on a tree whose directory has a long name with a blank: the logon event names the
+# lister by its short (8.3) path, which the DOS lister can be started by.
+"$run" "$build/make-demo-bbs.exe" "$work/Long BBS Folder" >/dev/null || fail "make-demo-bbs.exe"
+cd "$work/Long BBS Folder"
+"$run" "$exe" /INSTALL --yes </dev/null >/dev/null 2>&1 || fail "/INSTALL exit code"
+event=$(grep -ao '[A-Z]:[^ ]*CANDLYTE\.EXE L' CONFIG.DAT | head -1)
+[ -n "$event" ] || fail "no logon event in CONFIG.DAT"
+IFS='\' read -r -a parts <<<"${event% L}"
+for part in "${parts[@]:1}"; do
+  [[ $part =~ ^[^.\ ]{1,8}(\.[^.\ ]{1,3})?$ ]] || fail "the logon event $event has a component that is not 8.3: $part"
+done
+passed=$((passed + 1))
+echo "windows-e2e: $passed passed, 0 failed"
