@@ -268,17 +268,6 @@ private:
 
 bool terminal_available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-TerminalSettings terminal_settings_from_environment(Charset charset) {
-    TerminalSettings s;
-    s.charset = charset;
-    const char* term = std::getenv("TERM");
-    s.term = term != nullptr ? term : "";
-    const char* no_color = std::getenv("NO_COLOR");
-    s.no_color = no_color != nullptr && *no_color != '\0';
-    s.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
-    return s;
-}
-
 std::unique_ptr<Display> open_terminal_display(const TerminalSettings& settings, std::string& error) {
     if (!isatty(settings.in_fd) || !isatty(settings.out_fd)) {
         error = "standard input and output must be a terminal";
