@@ -79,12 +79,12 @@ Shown shown_value(const Loaded& l, std::string_view key) {
     const std::string read = setting_text(s.saved, key);
     // What the section holds, for the values the program does not take as they are.
     const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
-    const SettingSpec* spec = find_setting(key);
-    if (spec != nullptr && spec->gfiles_default && !stored.empty() && stored[0] == '$')
+    const SettingRow* row = find_setting(key);
+    if (row != nullptr && row->gfiles_default && !stored.empty() && stored[0] == '$')
         return {stored, gfiles_path(*l.config)};
     // A value the load refused is shown as it is stored.
     if (has_fault(l.faults, key)) return {stored, {}};
-    if (spec != nullptr && spec->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
+    if (row != nullptr && row->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
     return {read, {}};
 }
 
@@ -100,8 +100,8 @@ int run_show() {
     ResultMode mode;
     Loaded l;
     if (!load_for_query(l)) return 1;
-    for (const SettingSpec& spec : kSettings) {
-        const char* key = spec.key;
+    for (const SettingRow& row : kSettings) {
+        const char* key = row.key;
         const Shown v = shown_value(l, key);
         if (v.stands_for.empty())
             platform::console_result("%s=%s\n", key, v.value.c_str());
@@ -165,10 +165,10 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         set_setting(session->working, key, value);
         // A list path given is compared with what the file holds, not with the directory a
         // "$" there stands for: "$" again changes nothing, the directory itself does.
-        const SettingSpec* spec = find_setting(key);
+        const SettingRow* row = find_setting(key);
         const std::string_view stored = session->ini.get_loaded(key);
-        if (spec->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
-            session->saved.*spec->text = std::string(stored);
+        if (row->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
+            session->saved.*row->text = std::string(stored);
     }
     if (repair) {
         // The saved copy holds no value for what failed, so these lines are written whatever
@@ -328,19 +328,19 @@ int run_check(const std::string& program_path) {
 
     if (l.valid) {
         const std::string gfiles = gfiles_path(*config);
-        for (const SettingSpec& spec : kSettings) {
-            if (spec.kind != SettingKind::path) continue;
-            const std::string key = spec.key;
-            const std::string& value = s.saved.*spec.text;
-            const std::string path = spec.gfiles_default && value == "$" ? gfiles : value;
+        for (const SettingRow& row : kSettings) {
+            if (row.kind != SettingKind::path) continue;
+            const std::string key = row.key;
+            const std::string& value = s.saved.*row.text;
+            const std::string path = row.gfiles_default && value == "$" ? gfiles : value;
             if (path.empty()) {
                 // The editor takes an empty path as well; there is no directory to look at.
-                if (spec.gfiles_default) r.ok(key + " (empty)");
+                if (row.gfiles_default) r.ok(key + " (empty)");
             } else if (const std::optional<std::string> why = dos_path_fault(path)) {
                 std::string need = *why;
                 need.pop_back();  // its full stop
                 r.fail(key + " " + path, "the lister needs " + need + "; correct it with --set " + key + "=DIR");
-            } else if (spec.gfiles_default) {
+            } else if (row.gfiles_default) {
                 check_directory(r, key.c_str(), path);
             } else if (platform::can_enter_directory(path)) {
                 r.ok(key + " " + path);

@@ -68,7 +68,7 @@ private:
 
 // What the scan took for one field of the old file.
 struct LegacyField {
-    const SettingSpec* spec;
+    const SettingRow* row;
     std::string text;  // a word, the colour characters, or the one yes/no character
 };
 
@@ -82,10 +82,10 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
         return {{"", "Could not open " + legacy_path + " to " + (read_only ? "read" : "convert") + " it."}};
     }
     std::vector<LegacyField> fields;
-    for (const SettingSpec& spec : kSettings)
-        if (spec.legacy_field > 0) fields.push_back({&spec, {}});
+    for (const SettingRow& row : kSettings)
+        if (row.legacy_field > 0) fields.push_back({&row, {}});
     std::sort(fields.begin(), fields.end(),
-              [](const LegacyField& a, const LegacyField& b) { return a.spec->legacy_field < b.spec->legacy_field; });
+              [](const LegacyField& a, const LegacyField& b) { return a.row->legacy_field < b.row->legacy_field; });
 
     // Blank characters for whatever a short file does not supply: they fail the checks.
     DosTextReader text(file);
@@ -93,15 +93,15 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
     bool more = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         LegacyField& field = fields[i];
-        const SettingSpec& spec = *field.spec;
+        const SettingRow& row = *field.row;
         const bool last = i + 1 == fields.size();
-        switch (spec.kind) {
+        switch (row.kind) {
         case SettingKind::path:
         case SettingKind::options:
-            more = more && scan.word(field.text, spec.max_length + 1) && scan.skip();
+            more = more && scan.word(field.text, row.max_length + 1) && scan.skip();
             break;
         case SettingKind::colours:
-            field.text.assign(spec.count, ' ');
+            field.text.assign(row.count, ' ');
             for (char& c : field.text) more = more && scan.character(c) && scan.skip();
             break;
         case SettingKind::yes_no:
@@ -118,28 +118,28 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
     SettingFaults faults;
     std::vector<std::string> unreadable;
     for (const LegacyField& field : fields) {
-        const SettingSpec& spec = *field.spec;
-        switch (spec.kind) {
+        const SettingRow& row = *field.row;
+        switch (row.kind) {
         case SettingKind::path:
         case SettingKind::options:
             // A word is kept one character past the limit, so a longer one is seen whole.
-            if (const std::optional<std::string> why = text_fault(spec, field.text))
-                faults.push_back({spec.key, *why, kLegacyFile});
+            if (const std::optional<std::string> why = text_fault(row, field.text))
+                faults.push_back({row.key, *why, kLegacyFile});
             else
-                saved.*spec.text = field.text;
+                saved.*row.text = field.text;
             break;
         case SettingKind::colours:
             // A line break or other control character where a digit belongs (a field missing
             // shifts the rest) is kept as '?': it fails the check all the same, and the value
             // can be shown on one line.
-            saved.*spec.text = field.text;
-            for (char& c : saved.*spec.text)
+            saved.*row.text = field.text;
+            for (char& c : saved.*row.text)
                 if (has_control_character(std::string_view(&c, 1))) c = '?';
             break;
         case SettingKind::yes_no:
             // Exactly Y or N, as the old program wrote them.
-            saved.*spec.flag = field.text[0] == 'Y';
-            if (field.text[0] != 'Y' && field.text[0] != 'N') unreadable.emplace_back(spec.key);
+            saved.*row.flag = field.text[0] == 'Y';
+            if (field.text[0] != 'Y' && field.text[0] != 'N') unreadable.emplace_back(row.key);
             break;
         case SettingKind::number: break;
         }

@@ -33,62 +33,62 @@ const DefaultLines& defaults() {
     return d;
 }
 
-std::string letters_of(const SettingSpec& spec) {
+std::string letters_of(const SettingRow& row) {
     std::string out;
-    for (const SettingChoice& c : spec.choices) {
+    for (const SettingChoice& c : row.choices) {
         if (!out.empty()) out += ',';
         out += c.letter;
     }
     return out;
 }
 
-bool is_choice(const SettingSpec& spec, char c) {
-    for (const SettingChoice& choice : spec.choices)
+bool is_choice(const SettingRow& row, char c) {
+    for (const SettingChoice& choice : row.choices)
         if (choice.letter == c) return true;
     return false;
 }
 
 // The requirement texts, each from its row's limits.
-std::string length_requirement(const SettingSpec& spec) {
-    if (spec.kind == SettingKind::options)
-        return "at most " + std::to_string(spec.max_length) + " letters from " + letters_of(spec) + ".";
-    return "a path of at most " + std::to_string(spec.max_length) + " characters.";
+std::string length_requirement(const SettingRow& row) {
+    if (row.kind == SettingKind::options)
+        return "at most " + std::to_string(row.max_length) + " letters from " + letters_of(row) + ".";
+    return "a path of at most " + std::to_string(row.max_length) + " characters.";
 }
 
-std::string value_requirement(const SettingSpec& spec) {
-    switch (spec.kind) {
+std::string value_requirement(const SettingRow& row) {
+    switch (row.kind) {
     case SettingKind::path: return "an existing directory.";
-    case SettingKind::options: return "a letter from " + letters_of(spec) + ".";
+    case SettingKind::options: return "a letter from " + letters_of(row) + ".";
     case SettingKind::yes_no: return "a Yes or No.";
     case SettingKind::number:
     case SettingKind::colours:
-        return "a number between " + std::to_string(spec.low) + " and " + std::to_string(spec.high) + ".";
+        return "a number between " + std::to_string(row.low) + " and " + std::to_string(row.high) + ".";
     }
     return {};
 }
 
-std::string control_requirement(const SettingSpec& spec) {
-    switch (spec.kind) {
+std::string control_requirement(const SettingRow& row) {
+    switch (row.kind) {
     case SettingKind::path: return "a path without line breaks or other control characters.";
-    case SettingKind::options: return value_requirement(spec);
+    case SettingKind::options: return value_requirement(row);
     default: return {};
     }
 }
 
-std::string colours_shape_requirement(const SettingSpec& spec) {
-    return count_word(spec.count) + " numbers between " + std::to_string(spec.low) + " and " + std::to_string(spec.high) +
-           ", as " + spec.default_value + ".";
+std::string colours_shape_requirement(const SettingRow& row) {
+    return count_word(row.count) + " numbers between " + std::to_string(row.low) + " and " + std::to_string(row.high) +
+           ", as " + row.default_value + ".";
 }
 
 // The digits of a colours value as the section has them: one character between each two.
-std::string colour_digits(const SettingSpec& spec, std::string_view value) {
+std::string colour_digits(const SettingRow& row, std::string_view value) {
     std::string digits;
-    for (size_t i = 0; i < spec.count && 2 * i < value.size(); ++i) digits += value[2 * i];
+    for (size_t i = 0; i < row.count && 2 * i < value.size(); ++i) digits += value[2 * i];
     return digits;
 }
 
-bool colour_value_shape(const SettingSpec& spec, std::string_view value) {
-    return spec.count > 0 && value.size() == 2 * spec.count - 1;
+bool colour_value_shape(const SettingRow& row, std::string_view value) {
+    return row.count > 0 && value.size() == 2 * row.count - 1;
 }
 
 // Leading white space, one sign, digits up to the first other character; no digits give 0.
@@ -116,15 +116,15 @@ std::string upper(std::string_view v) {
     return out;
 }
 
-std::string value_text(const ListerSettings& s, const SettingSpec& spec) {
-    switch (spec.kind) {
+std::string value_text(const ListerSettings& s, const SettingRow& row) {
+    switch (row.kind) {
     case SettingKind::path:
-    case SettingKind::options: return s.*spec.text;
-    case SettingKind::yes_no: return s.*spec.flag ? "Yes" : "No";
-    case SettingKind::number: return std::to_string(s.*spec.number);
+    case SettingKind::options: return s.*row.text;
+    case SettingKind::yes_no: return s.*row.flag ? "Yes" : "No";
+    case SettingKind::number: return std::to_string(s.*row.number);
     case SettingKind::colours: {
         std::string out;
-        for (char c : s.*spec.text) {
+        for (char c : s.*row.text) {
             if (!out.empty()) out += ',';
             out += c;
         }
@@ -134,15 +134,15 @@ std::string value_text(const ListerSettings& s, const SettingSpec& spec) {
     return {};
 }
 
-SettingFault fault_of(const SettingSpec& spec, std::string requirement) { return {spec.key, std::move(requirement)}; }
+SettingFault fault_of(const SettingRow& row, std::string requirement) { return {row.key, std::move(requirement)}; }
 
 }  // namespace
 
 const char* const* const default_settings_lines = defaults().lines.data();
 
 std::string default_list_colors() {
-    for (const SettingSpec& spec : kSettings)
-        if (spec.kind == SettingKind::colours) return colour_digits(spec, spec.default_value);
+    for (const SettingRow& row : kSettings)
+        if (row.kind == SettingKind::colours) return colour_digits(row, row.default_value);
     return {};
 }
 
@@ -179,8 +179,8 @@ std::string count_word(size_t n) {
 
 std::string key_list(std::string_view lead, size_t width) {
     std::string out, line(lead);
-    for (const SettingSpec& spec : kSettings) {
-        const std::string_view key = spec.key;
+    for (const SettingRow& row : kSettings) {
+        const std::string_view key = row.key;
         if (!line.empty() && line.size() + 1 + key.size() > width) {
             out += line + "\n";
             line.clear();
@@ -193,27 +193,27 @@ std::string key_list(std::string_view lead, size_t width) {
 
 std::string manual_key_rows() {
     std::string out;
-    for (const SettingSpec& spec : kSettings) {
+    for (const SettingRow& row : kSettings) {
         std::string what;
-        switch (spec.kind) {
+        switch (row.kind) {
         case SettingKind::options: {
             std::string letters;
-            for (const SettingChoice& c : spec.choices) {
+            for (const SettingChoice& c : row.choices) {
                 if (!letters.empty()) letters += ", ";
                 letters += c.letter;
             }
             what = "letters from " + letters;
             break;
         }
-        case SettingKind::number: what = std::to_string(spec.low) + " to " + std::to_string(spec.high); break;
+        case SettingKind::number: what = std::to_string(row.low) + " to " + std::to_string(row.high); break;
         case SettingKind::colours:
-            what = count_word(spec.count) + " colours, each " + std::to_string(spec.low) + " to " +
-                   std::to_string(spec.high);
+            what = count_word(row.count) + " colours, each " + std::to_string(row.low) + " to " +
+                   std::to_string(row.high);
             break;
         default: break;
         }
-        if (spec.note != nullptr) what = spec.note;
-        out += std::string(spec.key) + "=" + spec.default_value;
+        if (row.note != nullptr) what = row.note;
+        out += std::string(row.key) + "=" + row.default_value;
         // A long remark goes in a text block, so the table stays within the page.
         if (what.size() > 35)
             out += "\tT{\n" + what + "\nT}";
@@ -225,8 +225,8 @@ std::string manual_key_rows() {
 }
 
 bool is_flag_setting(std::string_view key) {
-    const SettingSpec* spec = find_setting(key);
-    return spec != nullptr && spec->kind == SettingKind::yes_no;
+    const SettingRow* row = find_setting(key);
+    return row != nullptr && row->kind == SettingKind::yes_no;
 }
 
 std::string gfiles_path(const HostConfig& config) {
@@ -237,14 +237,14 @@ std::string gfiles_path(const HostConfig& config) {
 
 ListerSettings default_settings(const std::string& list_path) {
     ListerSettings s{};
-    for (const SettingSpec& spec : kSettings) {
-        const std::string_view v = spec.default_value;
-        switch (spec.kind) {
-        case SettingKind::path: s.*spec.text = spec.gfiles_default && v == "$" ? list_path : std::string(v); break;
-        case SettingKind::options: s.*spec.text = v; break;
-        case SettingKind::yes_no: s.*spec.flag = yes_word(v); break;
-        case SettingKind::number: s.*spec.number = parse_number(v); break;
-        case SettingKind::colours: s.*spec.text = colour_digits(spec, v); break;
+    for (const SettingRow& row : kSettings) {
+        const std::string_view v = row.default_value;
+        switch (row.kind) {
+        case SettingKind::path: s.*row.text = row.gfiles_default && v == "$" ? list_path : std::string(v); break;
+        case SettingKind::options: s.*row.text = v; break;
+        case SettingKind::yes_no: s.*row.flag = yes_word(v); break;
+        case SettingKind::number: s.*row.number = parse_number(v); break;
+        case SettingKind::colours: s.*row.text = colour_digits(row, v); break;
         }
     }
     return s;
@@ -256,29 +256,29 @@ bool has_control_character(std::string_view value) {
 }
 
 SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::string>& unreadable) {
-    std::vector<const SettingSpec*> order;
-    for (const SettingSpec& spec : kSettings)
-        if (spec.check_rank > 0) order.push_back(&spec);
+    std::vector<const SettingRow*> order;
+    for (const SettingRow& row : kSettings)
+        if (row.check_rank > 0) order.push_back(&row);
     std::stable_sort(order.begin(), order.end(),
-                     [](const SettingSpec* a, const SettingSpec* b) { return a->check_rank < b->check_rank; });
+                     [](const SettingRow* a, const SettingRow* b) { return a->check_rank < b->check_rank; });
     SettingFaults faults;
-    for (const SettingSpec* spec : order) {
-        switch (spec->kind) {
+    for (const SettingRow* row : order) {
+        switch (row->kind) {
         case SettingKind::colours:
-            for (char c : s.*spec->text)
-                if (c < '0' + spec->low || c > '0' + spec->high) faults.push_back(fault_of(*spec, value_requirement(*spec)));
+            for (char c : s.*row->text)
+                if (c < '0' + row->low || c > '0' + row->high) faults.push_back(fault_of(*row, value_requirement(*row)));
             break;
         case SettingKind::options:
-            for (char c : s.*spec->text)
-                if (!is_choice(*spec, c)) faults.push_back(fault_of(*spec, value_requirement(*spec)));
+            for (char c : s.*row->text)
+                if (!is_choice(*row, c)) faults.push_back(fault_of(*row, value_requirement(*row)));
             break;
         case SettingKind::yes_no:
-            if (std::find(unreadable.begin(), unreadable.end(), spec->key) != unreadable.end())
-                faults.push_back(fault_of(*spec, value_requirement(*spec)));
+            if (std::find(unreadable.begin(), unreadable.end(), row->key) != unreadable.end())
+                faults.push_back(fault_of(*row, value_requirement(*row)));
             break;
         case SettingKind::number:
-            if (s.*spec->number < spec->low || s.*spec->number > spec->high)
-                faults.push_back(fault_of(*spec, value_requirement(*spec)));
+            if (s.*row->number < row->low || s.*row->number > row->high)
+                faults.push_back(fault_of(*row, value_requirement(*row)));
             break;
         case SettingKind::path: break;
         }
@@ -291,39 +291,39 @@ SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettin
     std::vector<std::string> unreadable;
     saved = ListerSettings{};
     const std::string gfiles = gfiles_path(config);
-    for (const SettingSpec& spec : kSettings) {
-        const std::string value(ini.get(spec.key));
-        switch (spec.kind) {
+    for (const SettingRow& row : kSettings) {
+        const std::string value(ini.get(row.key));
+        switch (row.kind) {
         case SettingKind::path:
-            if (spec.gfiles_default && !value.empty() && value[0] == '$') {
-                if (gfiles.size() > spec.max_length) {
-                    faults.push_back(fault_of(spec, length_requirement(spec) +
+            if (row.gfiles_default && !value.empty() && value[0] == '$') {
+                if (gfiles.size() > row.max_length) {
+                    faults.push_back(fault_of(row, length_requirement(row) +
                                                         " The GFILES directory of CONFIG.DAT that \"$\" stands for is "
                                                         "longer."));
                     break;
                 }
                 // Only the copy in memory: "$" stays in the file, so it goes on following
                 // GFILES, and a save writes this key only when the run changes it.
-                saved.*spec.text = gfiles;
+                saved.*row.text = gfiles;
                 break;
             }
             [[fallthrough]];
         case SettingKind::options:
-            if (const std::optional<std::string> why = text_fault(spec, value))
-                faults.push_back(fault_of(spec, *why));
+            if (const std::optional<std::string> why = text_fault(row, value))
+                faults.push_back(fault_of(row, *why));
             else
-                saved.*spec.text = value;
+                saved.*row.text = value;
             break;
         case SettingKind::yes_no:
-            if (ini.is_true(spec.key))
-                saved.*spec.flag = true;
-            else if (!ini.is_false(spec.key))
-                unreadable.emplace_back(spec.key);
+            if (ini.is_true(row.key))
+                saved.*row.flag = true;
+            else if (!ini.is_false(row.key))
+                unreadable.emplace_back(row.key);
             break;
-        case SettingKind::number: saved.*spec.number = parse_number(value); break;
+        case SettingKind::number: saved.*row.number = parse_number(value); break;
         case SettingKind::colours:
             // A value of another shape, a missing one included, gives the defaults.
-            saved.*spec.text = colour_digits(spec, colour_value_shape(spec, value) ? value : spec.default_value);
+            saved.*row.text = colour_digits(row, colour_value_shape(row, value) ? value : row.default_value);
             break;
         }
     }
@@ -332,17 +332,17 @@ SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettin
     return faults;
 }
 
-std::optional<std::string> text_fault(const SettingSpec& spec, std::string_view value) {
-    if (value.size() > spec.max_length) return length_requirement(spec);
+std::optional<std::string> text_fault(const SettingRow& row, std::string_view value) {
+    if (value.size() > row.max_length) return length_requirement(row);
     // The letters of an options value are checked with the other values.
-    if (spec.kind == SettingKind::path && has_control_character(value)) return control_requirement(spec);
+    if (row.kind == SettingKind::path && has_control_character(value)) return control_requirement(row);
     return std::nullopt;
 }
 
-void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingSpec& spec) {
-    if (spec.text != nullptr) to.*spec.text = from.*spec.text;
-    if (spec.flag != nullptr) to.*spec.flag = from.*spec.flag;
-    if (spec.number != nullptr) to.*spec.number = from.*spec.number;
+void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingRow& row) {
+    if (row.text != nullptr) to.*row.text = from.*row.text;
+    if (row.flag != nullptr) to.*row.flag = from.*row.flag;
+    if (row.number != nullptr) to.*row.number = from.*row.number;
 }
 
 std::optional<std::string> dos_path_fault(std::string_view path) {
@@ -368,46 +368,46 @@ std::optional<std::string> dos_path_fault(std::string_view path) {
 }
 
 SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_view value) {
-    const SettingSpec* found = find_setting(key);
+    const SettingRow* found = find_setting(key);
     if (found == nullptr)
         return {{std::string(key), "one of the " + count_word(kSettingCount) + " settings."}};
-    const SettingSpec& spec = *found;
-    auto fault = [&spec](std::string requirement) { return SettingFaults{fault_of(spec, std::move(requirement))}; };
-    switch (spec.kind) {
+    const SettingRow& row = *found;
+    auto fault = [&row](std::string requirement) { return SettingFaults{fault_of(row, std::move(requirement))}; };
+    switch (row.kind) {
     case SettingKind::path: {
         // As the path dialogs take a typed path: in upper case, and only an existing
         // directory; empty switches it off. "$" (the GFILES directory) is what the default
         // lines hold for the two list paths.
         const std::string p = upper(value);
-        if (p.size() > spec.max_length) return fault(length_requirement(spec));
-        if (has_control_character(p)) return fault(control_requirement(spec));
-        const bool gfiles = p == "$" && spec.gfiles_default;
+        if (p.size() > row.max_length) return fault(length_requirement(row));
+        if (has_control_character(p)) return fault(control_requirement(row));
+        const bool gfiles = p == "$" && row.gfiles_default;
         if (!gfiles) {
             if (const std::optional<std::string> why = dos_path_fault(value)) return fault(*why);
-            if (!p.empty() && !platform::can_enter_directory(p)) return fault(value_requirement(spec));
+            if (!p.empty() && !platform::can_enter_directory(p)) return fault(value_requirement(row));
         }
-        s.*spec.text = p;
+        s.*row.text = p;
         return {};
     }
     case SettingKind::options: {
         // Letters are stored in capitals, as the editor's checklist writes them.
         const std::string letters = upper(value);
-        if (letters.size() > spec.max_length) return fault(length_requirement(spec));
+        if (letters.size() > row.max_length) return fault(length_requirement(row));
         // One message for the value, however many of its letters are wrong.
-        if (!std::all_of(letters.begin(), letters.end(), [&spec](char c) { return is_choice(spec, c); }))
-            return fault(value_requirement(spec));
-        s.*spec.text = letters;
+        if (!std::all_of(letters.begin(), letters.end(), [&row](char c) { return is_choice(row, c); }))
+            return fault(value_requirement(row));
+        s.*row.text = letters;
         return {};
     }
     case SettingKind::yes_no: {
         const char first = value.empty() ? '\0' : value[0];
-        if (has_control_character(value) || first == '\0') return fault(value_requirement(spec));
+        if (has_control_character(value) || first == '\0') return fault(value_requirement(row));
         if (std::string_view("Yy1tT").find(first) != std::string_view::npos)
-            s.*spec.flag = true;
+            s.*row.flag = true;
         else if (std::string_view("Nn0fF").find(first) != std::string_view::npos)
-            s.*spec.flag = false;
+            s.*row.flag = false;
         else
-            return fault(value_requirement(spec));
+            return fault(value_requirement(row));
         return {};
     }
     case SettingKind::number: {
@@ -416,19 +416,19 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
             return c >= '0' && c <= '9';
         });
         const int16_t n = parse_number(value);
-        if (!digits || n < spec.low || n > spec.high) return fault(value_requirement(spec));
-        s.*spec.number = n;
+        if (!digits || n < row.low || n > row.high) return fault(value_requirement(row));
+        s.*row.number = n;
         return {};
     }
     case SettingKind::colours: {
         // The digits alone, or with one character between each two as the section has them.
-        if (has_control_character(value) || (value.size() != spec.count && !colour_value_shape(spec, value)))
-            return fault(colours_shape_requirement(spec));
-        const std::string digits = value.size() == spec.count ? std::string(value) : colour_digits(spec, value);
+        if (has_control_character(value) || (value.size() != row.count && !colour_value_shape(row, value)))
+            return fault(colours_shape_requirement(row));
+        const std::string digits = value.size() == row.count ? std::string(value) : colour_digits(row, value);
         if (!std::all_of(digits.begin(), digits.end(),
-                         [&spec](char c) { return c >= '0' + spec.low && c <= '0' + spec.high; }))
-            return fault(value_requirement(spec));
-        s.*spec.text = digits;
+                         [&row](char c) { return c >= '0' + row.low && c <= '0' + row.high; }))
+            return fault(value_requirement(row));
+        s.*row.text = digits;
         return {};
     }
     }
@@ -439,13 +439,13 @@ std::vector<std::string> settings_lines(const ListerSettings& s) {
     // A path from elsewhere longer than the line's 60 characters is written whole rather
     // than cut, and then refused by the next load.
     std::vector<std::string> lines;
-    for (const SettingSpec& spec : kSettings) lines.push_back(key_line(spec.key, value_text(s, spec)));
+    for (const SettingRow& row : kSettings) lines.push_back(key_line(row.key, value_text(s, row)));
     return lines;
 }
 
 std::string setting_text(const ListerSettings& s, std::string_view key) {
-    const SettingSpec* spec = find_setting(key);
-    return spec == nullptr ? std::string() : value_text(s, *spec);
+    const SettingRow* row = find_setting(key);
+    return row == nullptr ? std::string() : value_text(s, *row);
 }
 
 void store_settings(IniFile& ini, const ListerSettings& s) {

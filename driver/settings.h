@@ -72,10 +72,10 @@ SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::
 
 // What is wrong with a stored text of a path or options setting that no value check
 // covers: too long for a line, or holding a control character. Nothing when it can be kept.
-std::optional<std::string> text_fault(const SettingSpec& spec, std::string_view value);
+std::optional<std::string> text_fault(const SettingRow& row, std::string_view value);
 
 // Copies one setting's member from `from` into `to`.
-void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingSpec& spec);
+void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingRow& row);
 
 // The faults of a text value that would reach the section: a line break or another control
 // character would break the file (or plant lines in other sections).

@@ -51,7 +51,7 @@ inline constexpr size_t kKeyColumns = 20;
 inline constexpr size_t kStoredLineMax = 81;
 inline constexpr size_t kPathMax = kStoredLineMax - kKeyColumns - 1;
 
-struct SettingSpec {
+struct SettingRow {
     const char* key;
     const char* label;   // the editor's item line, before the value
     const char* help;    // the editor's help row for the item
@@ -78,7 +78,7 @@ inline constexpr SettingChoice kTodayChoices[] = {
     {'B', "Birthdays"}, {'D', "Deaths"}, {'H', "Holidays"}, {'I', "Religious"}, {'R', "Reminders"}, {'S', "Events"},
 };
 
-inline constexpr SettingSpec kSettings[] = {
+inline constexpr SettingRow kSettings[] = {
     {.key = "ASCII_PATH", .label = "ASCII File Path", .help = "Path to the output ASCII Candlyte listing.",
      .note = "where the plain listing goes; $ is the GFILES directory",
      .prompt = "ASCII path:", .kind = SettingKind::path, .default_value = "$", .gfiles_default = true,
@@ -128,7 +128,7 @@ inline constexpr SettingSpec kSettings[] = {
      .legacy_field = 4, .text = &ListerSettings::list_colors},
 };
 
-using SettingsTable = std::span<const SettingSpec>;
+using SettingsTable = std::span<const SettingRow>;
 inline constexpr size_t kSettingCount = std::size(kSettings);
 
 // The keys in the section's order.
@@ -139,8 +139,8 @@ inline constexpr auto settings_keys = [] {
 }();
 
 // The row of `key` (exact spelling), or null.
-constexpr const SettingSpec* find_setting(std::string_view key, SettingsTable table = kSettings) {
-    for (const SettingSpec& s : table)
+constexpr const SettingRow* find_setting(std::string_view key, SettingsTable table = kSettings) {
+    for (const SettingRow& s : table)
         if (key == s.key) return &s;
     return nullptr;
 }

@@ -34,15 +34,15 @@ int is_directory(const char* path) { return platform::can_enter_directory(path) 
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
     VirtualScreen& screen = ctx.screen;
-    const SettingSpec& spec = item_setting(item);
-    const int prompt_width = static_cast<int>(std::strlen(spec.prompt));
+    const SettingRow& row = item_setting(item);
+    const int prompt_width = static_cast<int>(std::strlen(row.prompt));
     const int window_x = path_window_x(prompt_width);
-    std::string& field = working.*spec.text;
+    std::string& field = working.*row.text;
     bool invalid = false;
     {
         const Window window(screen, {window_x, 10, prompt_width + kLongestPath + 5, 3}, palette::kDialogFrame,
                             palette::kDialogBox);
-        put_text_at(screen, window_x + 2, kEntryRow, palette::kDialogText, spec.prompt);
+        put_text_at(screen, window_x + 2, kEntryRow, palette::kDialogText, row.prompt);
         screen_flush(screen);
         input_line(screen, ctx.line, kLongestPath, window_x + 2 + prompt_width + 1, kEntryRow, palette::kDialogText,
                    true);
@@ -60,15 +60,15 @@ void path_dialog(int item, ListerSettings& working, EditorContext& ctx) {
 
 void today_options_checklist(int item, ListerSettings& working, EditorContext& ctx) {
     VirtualScreen& screen = ctx.screen;
-    const SettingSpec& spec = item_setting(item);
-    const std::span<const SettingChoice> choices = spec.choices;
+    const SettingRow& row = item_setting(item);
+    const std::span<const SettingChoice> choices = row.choices;
     const int count = static_cast<int>(choices.size());
     Window window(screen, {31, 7, 17, count + 2}, palette::kDialogFrame, palette::kDialogBox);
     for (int i = 0; i < count; ++i)
         put_text_at(screen, kOptionColumn, kFirstOptionRow + i, palette::kDialogText,
                     (std::string("( ) ") + choices[static_cast<size_t>(i)].name).c_str());
-    std::string& opts = working.*spec.text;
-    const size_t capacity = spec.max_length;
+    std::string& opts = working.*row.text;
+    const size_t capacity = row.max_length;
     for (char c : opts)
         for (int i = 0; i < count; ++i)
             if (c == choices[static_cast<size_t>(i)].letter)
@@ -109,16 +109,16 @@ void today_options_checklist(int item, ListerSettings& working, EditorContext& c
 
 void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx) {
     VirtualScreen& screen = ctx.screen;
-    const SettingSpec& spec = item_setting(item);
+    const SettingRow& row = item_setting(item);
     Window window(screen, {30, 10, 20, 3}, palette::kDialogFrame, palette::kDialogBox);
-    put_text_at(screen, 32, kEntryRow, palette::kDialogText, spec.prompt);
+    put_text_at(screen, 32, kEntryRow, palette::kDialogText, row.prompt);
     screen_flush(screen);
-    const int digits = static_cast<int>(std::to_string(spec.high).size());
+    const int digits = static_cast<int>(std::to_string(row.high).size());
     input_line(screen, ctx.line, digits, 46, kEntryRow, palette::kDialogText, true);
     if (ctx.line[0] != '\0') {
         const long n = std::strtol(ctx.line, nullptr, 10);
-        if (n >= spec.low && n <= spec.high)
-            working.*spec.number = static_cast<int16_t>(n);
+        if (n >= row.low && n <= row.high)
+            working.*row.number = static_cast<int16_t>(n);
         else
             speaker_beep(screen);
     }
@@ -127,9 +127,9 @@ void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx) 
 }
 
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx) {
-    const SettingSpec& spec = item_setting(item);
-    if (spec.kind != SettingKind::yes_no) return;
-    working.*spec.flag = !(working.*spec.flag);
+    const SettingRow& row = item_setting(item);
+    if (row.kind != SettingKind::yes_no) return;
+    working.*row.flag = !(working.*row.flag);
     draw_item_line(ctx.screen, item, working, ctx.highlight_attr);
 }
 

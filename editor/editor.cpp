@@ -78,11 +78,11 @@ void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     const ListerSettings d = default_settings("GFILES");
     VirtualScreen& screen = ctx.screen;
     for (int item = 1; item <= kItemCount; ++item) {
-        const SettingSpec& spec = item_setting(item);
+        const SettingRow& row = item_setting(item);
         const ListerSettings before = w;
-        copy_setting(w, d, spec);
+        copy_setting(w, d, row);
         // The colours item shows no value.
-        if (spec.kind != SettingKind::colours && before != w) draw_item_line(screen, item, w, palette::kListText);
+        if (row.kind != SettingKind::colours && before != w) draw_item_line(screen, item, w, palette::kListText);
     }
     fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
@@ -159,8 +159,8 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
         }
         print_at(screen, 0, kHelpRow, palette::kDialogText, "%-80s", item_help_text(current));
         for (const SettingFault& f : session.faults) {
-            const SettingSpec& spec = item_setting(current);
-            if (f.setting != spec.key ||
+            const SettingRow& row = item_setting(current);
+            if (f.setting != row.key ||
                 std::find(faults_shown.begin(), faults_shown.end(), f.setting) != faults_shown.end())
                 continue;
             faults_shown.push_back(f.setting);

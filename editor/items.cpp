@@ -15,26 +15,26 @@ void choose_editor_attributes(EditorContext& ctx, bool mono) {
     ctx.highlight_attr = mono ? palette::kMonoHighlight : palette::kHighlight;
 }
 
-const SettingSpec& item_setting(int item) { return kSettings[static_cast<size_t>(item - 1)]; }
+const SettingRow& item_setting(int item) { return kSettings[static_cast<size_t>(item - 1)]; }
 
 void draw_item_line(VirtualScreen& screen, int item, const ListerSettings& s, uint8_t attr) {
     if (item < 1 || item > kItemCount) return;
-    const SettingSpec& spec = item_setting(item);
+    const SettingRow& row = item_setting(item);
     const int x = kItemColumn;
     const int y = item_row(item);
-    if (spec.kind == SettingKind::colours) {
-        put_text_at(screen, x, y, attr, spec.label);
+    if (row.kind == SettingKind::colours) {
+        put_text_at(screen, x, y, attr, row.label);
         return;
     }
     std::string value;
-    switch (spec.kind) {
-    case SettingKind::yes_no: value = s.*spec.flag ? "Yes" : "No"; break;
-    case SettingKind::number: value = std::to_string(s.*spec.number); break;
-    default: value = s.*spec.text; break;
+    switch (row.kind) {
+    case SettingKind::yes_no: value = s.*row.flag ? "Yes" : "No"; break;
+    case SettingKind::number: value = std::to_string(s.*row.number); break;
+    default: value = s.*row.text; break;
     }
     // The value fills the line after the label, cut to what is left of it.
-    const int room = kItemWidth - static_cast<int>(std::strlen(spec.label)) - 1;
-    print_at(screen, x, y, attr, "%s %*.*s", spec.label, room, room, value.c_str());
+    const int room = kItemWidth - static_cast<int>(std::strlen(row.label)) - 1;
+    print_at(screen, x, y, attr, "%s %*.*s", row.label, room, room, value.c_str());
 }
 
 const char* item_help_text(int item) { return item >= 1 && item <= kItemCount ? item_setting(item).help : ""; }

@@ -29,7 +29,7 @@ struct EditorContext {
 void choose_editor_attributes(EditorContext& ctx, bool mono);
 
 // The setting of item 1 to kItemCount.
-const SettingSpec& item_setting(int item);
+const SettingRow& item_setting(int item);
 
 // Draws an item on its row in `attr`: its label and, right-aligned, the value held in `s`
 // (the colours item shows its label alone).

@@ -521,10 +521,10 @@ TEST(SettingsTable, TheBuiltManualPageAndCompletionNameEveryKey) {
     ASSERT_TRUE(read_file(CANDLYTE_BINARY_DIR "/completion/candlyte-config", completion));
     std::string keys;
     size_t man_at = 0;
-    for (const SettingSpec& spec : kSettings) {
-        keys += (keys.empty() ? "" : " ") + std::string(spec.key);
-        man_at = man.find("\n" + std::string(spec.key) + "=" + spec.default_value, man_at);
-        EXPECT_NE(man_at, std::string::npos) << spec.key;
+    for (const SettingRow& row : kSettings) {
+        keys += (keys.empty() ? "" : " ") + std::string(row.key);
+        man_at = man.find("\n" + std::string(row.key) + "=" + row.default_value, man_at);
+        EXPECT_NE(man_at, std::string::npos) << row.key;
     }
     EXPECT_NE(completion.find("keys=\"" + keys + "\""), std::string::npos);
     EXPECT_EQ(completion.find("@SETTINGS_KEYS@"), std::string::npos);
