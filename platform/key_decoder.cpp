@@ -10,6 +10,7 @@ namespace {
 
 // Extended keys by index, and their scan codes plain, with Shift, Ctrl and Alt.
 enum Key { F1 = 0, F10 = 9, F11, F12, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, KeyCount };
+static_assert(static_cast<int>(PcKey::F11) == F11 && static_cast<int>(PcKey::Del) == Del);
 
 struct Scans {
     uint8_t plain, shift, ctrl, alt;
@@ -152,17 +153,25 @@ void KeyDecoder::timed_out() {
     reset();
 }
 
+uint8_t extended_scan(PcKey key, bool shift, bool ctrl, bool alt) {
+    const Scans& s = kScans[static_cast<int>(key)];
+    return alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain;
+}
+
+uint8_t alt_character_scan(uint8_t c) {
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(scan::kF1 + (c - '1'));
+    if (c == '0') return scan::kF10;
+    if (c >= 'a' && c <= 'z') return kLetterScans[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kLetterScans[c - 'A'];
+    if (c == '-') return 0x82;
+    if (c == '=') return 0x83;
+    return 0;
+}
+
 void KeyDecoder::extended(int key, int modifiers) {
     if (alt_) modifiers |= kAlt;
-    const Scans& s = kScans[key];
-    if (modifiers & kAlt)
-        emit_extended(s.alt);
-    else if (modifiers & kCtrl)
-        emit_extended(s.ctrl);
-    else if (modifiers & kShift)
-        emit_extended(s.shift);
-    else
-        emit_extended(s.plain);
+    emit_extended(extended_scan(static_cast<PcKey>(key), (modifiers & kShift) != 0, (modifiers & kCtrl) != 0,
+                                (modifiers & kAlt) != 0));
 }
 
 void KeyDecoder::byte(uint8_t b) {
@@ -314,20 +323,7 @@ void KeyDecoder::after_esc(uint8_t b) {
     }
     if (escape_before) emit(27);
     reset();
-    if (b >= '1' && b <= '9') {
-        // Alt with a digit stands for the function key: some terminals keep F1 and F10.
-        extended(F1 + (b - '1'), 0);
-    } else if (b == '0') {
-        extended(F10, 0);
-    } else if (b >= 'a' && b <= 'z') {
-        emit_extended(kLetterScans[b - 'a']);
-    } else if (b >= 'A' && b <= 'Z') {
-        emit_extended(kLetterScans[b - 'A']);
-    } else if (b == '-') {
-        emit_extended(0x82);
-    } else if (b == '=') {
-        emit_extended(0x83);
-    }
+    if (const uint8_t code = alt_character_scan(b); code != 0) emit_extended(code);
     // Alt with other characters has no PC key code: dropped.
 }
 

@@ -43,6 +43,18 @@ constexpr uint8_t kF11 = 0x85;
 constexpr uint8_t kF12 = 0x86;
 }  // namespace scan
 
+// The extended keys, for extended_scan().
+enum class PcKey { F1 = 0, F10 = 9, F11, F12, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
+
+// The second code of an extended key plain or with a modifier; Alt goes before Ctrl
+// before Shift, as the PC's keyboard handler had it.
+uint8_t extended_scan(PcKey key, bool shift, bool ctrl, bool alt);
+
+// Alt with a printable character: a digit stands for the function key (1..9 for F1..F9,
+// 0 for F10), since some terminals keep F1 and F10 for themselves; a letter, '-' and '='
+// give the PC's code of Alt with that key. 0 for characters the PC had no Alt code for.
+uint8_t alt_character_scan(uint8_t c);
+
 // How long to wait after an Esc for the rest of a sequence: ESCDELAY in milliseconds
 // when it is a number (at most 5000), else kDefaultEscDelayMs. Over telnet or SSH across
 // the internet the bytes of one key can arrive tens of milliseconds apart.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Windows program end to end under wine: the command line from a pipe, then the editor in
-# tmux (a switch changed, F1, F10), with the file's bytes checked against the same change made
-# by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
+# tmux (a switch changed, F1, Ctrl-C, Esc, Alt+1, F10), with the file's bytes checked against
+# the same change made by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
 # Usage: tools/windows-e2e.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +48,13 @@ wait_for() {  # text, seconds
   done
   return 1
 }
+wait_for_file() {  # a line of the editor's WWIV.INI, as an extended regex
+  for _ in $(seq 1 100); do
+    tr -d '\r' <"$work/editor/WWIV.INI" | grep -qE "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 cd "$work/editor"
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work/editor' && '$run' '$exe'; echo \$? > '$work/exit'; sleep 30"
@@ -66,6 +73,30 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F1 WWIV.INI is not what --set wrote"
+passed=$((passed + 3))
+# Ctrl-C is a key in the editor: it neither ends it nor takes the console away.
+tmux send-keys -t "$session" C-c
+sleep 1
+[ ! -s "$work/exit" ] || fail "Ctrl-C ended the editor (exit code $(cat "$work/exit"))"
+# Esc asks before leaving; N stays.
+tmux send-keys -t "$session" Escape
+wait_for "Exit to DOS (Y/N)?" 10 || fail "Esc did not ask to exit"
+tmux send-keys -t "$session" n
+for _ in $(seq 1 100); do
+  tmux capture-pane -p -t "$session" | grep -qF "Exit to DOS" || break
+  sleep 0.1
+done
+tmux capture-pane -p -t "$session" | grep -qF "Exit to DOS" && fail "N did not take the exit question away"
+[ ! -s "$work/exit" ] || fail "N after Esc ended the editor"
+passed=$((passed + 2))
+# Alt+1 saves, as F1 does.
+tmux send-keys -t "$session" Space
+tmux send-keys -t "$session" M-1
+wait_for_file "^CLEAR_SCREEN +=Yes$" || fail "Alt+1 did not save Clear Screen Yes"
+tmux send-keys -t "$session" Space M-1
+wait_for_file "^CLEAR_SCREEN +=No$" || fail "Alt+1 did not save Clear Screen No"
+cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after Alt+1 WWIV.INI is not what --set wrote"
+passed=$((passed + 1))
 tmux send-keys -t "$session" F10
 for _ in $(seq 1 100); do
   [ -s "$work/exit" ] && break
@@ -73,7 +104,7 @@ for _ in $(seq 1 100); do
 done
 [ "$(cat "$work/exit" 2>/dev/null)" = "0" ] || fail "the editor's exit code: $(cat "$work/exit" 2>/dev/null)"
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F10 WWIV.INI changed"
-passed=$((passed + 4))
+passed=$((passed + 1))
 # /INSTALL on a tree whose directory has a long name with a blank: the logon event names the
 # lister by its short (8.3) path, which the DOS lister can be started by.
 "$run" "$build/make-demo-bbs.exe" "$work/Long BBS Folder" >/dev/null || fail "make-demo-bbs.exe"

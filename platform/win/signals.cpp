@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Giving the console back on Windows. There are no terminal signals: Ctrl-C, Ctrl-Break, a
-// closed window, a log-off or a shut-down arrive as console control events on a thread of
-// their own; each gives the console back and ends the program with exit code 1, as the end
-// signals do on Linux. Resizes come with the console's input, so no event pipe is needed.
+// Giving the console back on Windows. There are no terminal signals: Ctrl-Break, a closed
+// window, a log-off or a shut-down arrive as console control events on a thread of their
+// own; each gives the console back and ends the program with exit code 1, as the end signals
+// do on Linux. Ctrl-C is a key in the editor, as under DOS: a console with processed input
+// off reports it as one, and where it comes as an event all the same (wine turns the
+// terminal's interrupt into one), it is put into the input as the key.
+// Resizes come with the console's input, so no event pipe is needed.
 #include "platform/signals.h"
 
 #include <windows.h>
@@ -33,9 +36,26 @@ void write_all(int fd, const std::string& bytes) {
     if (!bytes.empty()) robust_write(fd, bytes.data(), bytes.size());
 }
 
+// Ctrl-C as the key press the console gives with processed input off.
+bool put_ctrl_c_into_input() {
+    INPUT_RECORD record = {};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.wVirtualScanCode = 0x2E;
+    record.Event.KeyEvent.uChar.UnicodeChar = 3;
+    record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    return WriteConsoleInputW(reinterpret_cast<HANDLE>(_get_osfhandle(guard.in_fd)), &record, 1, &written) &&
+           written == 1;
+}
+
 BOOL WINAPI on_control(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
+            if (holding && put_ctrl_c_into_input()) return TRUE;
+            [[fallthrough]];
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:

@@ -14,8 +14,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/console_keys.h"
 #include "platform/cp437.h"
-#include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal_charset.h"
 #include "platform/terminal_display.h"
@@ -37,66 +37,14 @@ bool is_console(int fd) {
     return GetConsoleMode(handle_of(fd), &mode) != 0;
 }
 
-// Extended keys by scan code: the code sent plain, with Shift, with Ctrl, with Alt.
-struct Extended {
-    uint8_t scan, shift, ctrl, alt;
-};
-constexpr Extended kExtended[] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x57, 0x87, 0x89, 0x8B}, {0x58, 0x88, 0x8A, 0x8C},
-    {0x47, 0x47, 0x77, 0x97}, {0x48, 0x48, 0x8D, 0x98}, {0x49, 0x49, 0x84, 0x99}, {0x4B, 0x4B, 0x73, 0x9B},
-    {0x4D, 0x4D, 0x74, 0x9D}, {0x4F, 0x4F, 0x75, 0x9F}, {0x50, 0x50, 0x91, 0xA0}, {0x51, 0x51, 0x76, 0xA1},
-    {0x52, 0x52, 0x92, 0xA2}, {0x53, 0x53, 0x93, 0xA3},
-};
-
 // The DOS key codes of one key press, appended to `out`.
 void key_codes(const KEY_EVENT_RECORD& k, std::deque<uint8_t>& out) {
-    const DWORD m = k.dwControlKeyState;
-    const bool shift = (m & SHIFT_PRESSED) != 0;
-    const bool ctrl = (m & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-    // AltGr is Ctrl and right Alt together: it types characters, it is no Alt key.
-    const bool alt = (m & LEFT_ALT_PRESSED) != 0 || ((m & RIGHT_ALT_PRESSED) != 0 && !ctrl);
-    const uint8_t scan = static_cast<uint8_t>(k.wVirtualScanCode);
-    const wchar_t ch = k.uChar.UnicodeChar;
-    auto extended = [&](uint8_t code) {
-        out.push_back(0);
-        out.push_back(code);
-    };
-    // F11 and F12 have other second codes than their scan codes.
-    if (k.wVirtualKeyCode == VK_F11 || k.wVirtualKeyCode == VK_F12) {
-        const Extended& e = kExtended[k.wVirtualKeyCode == VK_F11 ? 10 : 11];
-        extended(alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : static_cast<uint8_t>(k.wVirtualKeyCode == VK_F11 ? 0x85 : 0x86));
-        return;
-    }
-    const bool keypad_or_function = (k.wVirtualKeyCode >= VK_F1 && k.wVirtualKeyCode <= VK_F10) ||
-                                    (k.wVirtualKeyCode >= VK_PRIOR && k.wVirtualKeyCode <= VK_DOWN) ||
-                                    k.wVirtualKeyCode == VK_INSERT || k.wVirtualKeyCode == VK_DELETE;
-    if (keypad_or_function) {
-        for (const Extended& e : kExtended) {
-            if (e.scan != scan) continue;
-            extended(alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : e.scan);
-            return;
-        }
-    }
-    if (k.wVirtualKeyCode == VK_TAB && shift) {
-        extended(0x0F);
-        return;
-    }
-    if (alt && scan != 0) {
-        // Alt with a digit row key: 0x78..0x83 for 1..0, - and =; with a letter, its scan code.
-        if (scan >= 0x02 && scan <= 0x0D) {
-            extended(static_cast<uint8_t>(scan + 0x76));
-            return;
-        }
-        if (ch != 0 || (scan >= 0x10 && scan <= 0x32)) {
-            extended(scan);
-            return;
-        }
-    }
-    if (ch == 0) return;  // Shift, Ctrl, Alt on their own, and keys DOS had no code for
-    const int code = unicode_to_cp437(static_cast<char32_t>(ch));
-    if (code >= 0) out.push_back(static_cast<uint8_t>(code));
+    ConsoleKeyPress press;
+    press.virtual_key = k.wVirtualKeyCode;
+    press.scan = k.wVirtualScanCode;
+    press.ch = static_cast<char16_t>(k.uChar.UnicodeChar);
+    press.control_state = k.dwControlKeyState;
+    console_key_codes(press, out);
 }
 
 class ConsoleDisplay;
