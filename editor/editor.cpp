@@ -87,11 +87,26 @@ void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
 
-// Values the file held invalid are written as the editor shows them, changed or not, so a
-// save corrects them.
+// Values the file held invalid are written as the editor shows them once they pass their
+// checks, changed or not (an unreadable yes/no shows, and is, a real No). One still invalid,
+// edited or not, is not written at all: the file keeps its text, so the next run names it
+// again, and no save writes a value the checks refuse.
 void store_corrected(SettingsSession& session) {
-    for (const SettingFault& f : session.faults)
-        session.ini.set(key_line(f.setting, setting_text(session.working, f.setting)));
+    const SettingFaults now = validate_settings(session.working);
+    for (const SettingFault& f : session.faults) {
+        const SettingRow* row = find_setting(f.setting);
+        if (row == nullptr) continue;
+        if (has_fault(now, f.setting))
+            copy_setting(session.saved, session.working, *row);  // so the save sees no change to write
+        else
+            session.ini.set(key_line(f.setting, setting_text(session.working, f.setting)));
+    }
+}
+
+// After a save, only the values the file still holds invalid remain to be corrected.
+void keep_uncorrected_faults(SettingsSession& session) {
+    const SettingFaults now = validate_settings(session.working);
+    std::erase_if(session.faults, [&now](const SettingFault& f) { return !has_fault(now, f.setting); });
 }
 
 // The changes and the corrected values, for the write when the session finishes.
@@ -180,7 +195,7 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
                     show_message_window(screen, kSaveFailed);
                     break;
                 }
-                session.faults.clear();  // corrected in the file
+                keep_uncorrected_faults(session);
                 if (session.changed_elsewhere()) show_message_window(screen, kChangedMeanwhile);
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;

@@ -302,7 +302,7 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
 }
 
 // Opened on a section holding invalid values: the first of them is the current item and its
-// message is shown; F1 writes the values as shown, the invalid one included, unchanged or not.
+// message is shown; F1 writes the values as shown, an unreadable yes/no as the No it shows.
 TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     Harness h;
     std::vector<std::string> invalid = h.section_before();
@@ -361,6 +361,56 @@ TEST(EditorInvalid, EachInvalidItemSaysWhyWhenReached) {
     EXPECT_EQ(times("WWIV.INI entry for SHOW_ONLY_ONCE must contain a Yes or No."), 1);
     EXPECT_EQ(times("WWIV.INI entry for HEADER_STYLE must contain"), 0) << "Header Style was never reached";
     EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read";
+}
+
+// A save writes an invalid value once the sysop has corrected it, and leaves one still invalid,
+// edited or not, as the file holds it, so no save writes a value the checks refuse and the
+// next run names it again. Both ways of saving: F1, and F10 with Y.
+TEST(EditorInvalid, OnlyCorrectedValuesAreWrittenTheOthersKeepTheirText) {
+    for (const bool f1 : {true, false}) {
+        SCOPED_TRACE(f1 ? "F1, then F10 and Y" : "F10 and Y");
+        Harness h;
+        std::vector<std::string> invalid = h.section_before();
+        invalid = with_line(invalid, 3, "TODAY_OPTS          =BXZ");     // edited, still invalid
+        invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");       // unreadable: No
+        invalid = with_line(invalid, 11, "HEADER_STYLE        =x9");     // left as it is
+        invalid = with_line(invalid, 12, "LIST_COLORS         =x,2,5,7,1,2,1");  // corrected
+        ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
+        h.session.finish();
+        SettingFaults faults;
+        ASSERT_FALSE(run_settings_stage(h.session, h.config, SettingsAccess::edit, faults));
+        ASSERT_TRUE(keep_invalid_section_for_editing(h.session, faults));
+        h.display.key(' ');   // dismisses the List Colors message
+        h.display.key('\r');  // the configurator: the first digit "x" changed to 0
+        h.display.key('c');
+        h.display.key('q');
+        for (int i = 0; i < 4; ++i) h.display.ext(kDown);  // to Today Options
+        h.display.key(' ');                                // dismisses its message
+        h.display.key('\r');                               // Deaths added: BXZD
+        h.display.ext(kDown);
+        h.display.key('\r');
+        h.display.key(0x1B);
+        h.display.ext(kDown);  // to Clear Screen
+        h.display.key(' ');    // dismisses its message
+        std::string after_f1;
+        if (f1) {
+            h.display.ext(kF1);
+            h.display.before_key[h.display.queued] = [&] { after_f1 = h.ini_bytes(); };
+        }
+        h.display.ext(kF10);
+        const size_t prompt = h.display.queued;
+        h.display.key('y');
+        EXPECT_TRUE(h.run());
+        const std::string expected = h.ini_with_section(
+            with_line(with_line(invalid, 4, "CLEAR_SCREEN        =No"), 12, "LIST_COLORS         =0,2,5,7,1,2,1"));
+        if (f1) {
+            EXPECT_EQ(after_f1, expected) << "written by F1";
+        }
+        EXPECT_EQ(h.ini_bytes(), expected);
+        EXPECT_EQ(h.display.shots.at(prompt).row(23).substr(0, kChanges.size()), kChanges)
+            << "the values still invalid leave something to save";
+        EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read";
+    }
 }
 
 // Two editors on one file: another one saves while this one is open. Keys this run did not
