@@ -88,7 +88,8 @@ std::optional<std::string> dos_path_fault(std::string_view path);
 // Takes a sysop's value for one setting into `s`, validated as the editor and the settings
 // stage take them: paths in upper case, DOS paths only, and only to existing directories
 // (or "$" for the two list paths), TODAY options from the six letters, yes/no words, header
-// style 1 to 11, seven colour digits, the same length limits, and no control characters.
+// style 1 to 11, seven colour digits, paths of at most kPathMax (60) characters, what a line
+// of the section holds (the editor's path dialog types at most 40), and no control characters.
 // The faults (none: taken).
 SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_view value);
 
