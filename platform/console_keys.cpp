@@ -35,9 +35,8 @@ void console_key_codes(const ConsoleKeyPress& k, std::deque<uint8_t>& out) {
     };
 
     if (k.virtual_key >= kVkF1 && k.virtual_key < kVkF1 + 12) {
-        const int n = k.virtual_key - kVkF1;
-        const PcKey key = n < 10 ? static_cast<PcKey>(static_cast<int>(PcKey::F1) + n) : n == 10 ? PcKey::F11 : PcKey::F12;
-        extended(extended_scan(key, shift, ctrl, alt));
+        // F1..F12 are the first twelve extended keys, in order.
+        extended(extended_scan(static_cast<PcKey>(k.virtual_key - kVkF1), shift, ctrl, alt));
         return;
     }
     for (const NamedKey& named : kCursorKeys) {
