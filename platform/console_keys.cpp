@@ -64,6 +64,11 @@ void console_key_codes(const ConsoleKeyPress& k, std::deque<uint8_t>& out) {
         return;
     }
     if (k.ch == 0) return;  // Shift, Ctrl, Alt on their own, and keys DOS had no code for
+    // Ctrl-J and Ctrl+Enter give LF, which is Enter in a terminal too.
+    if (k.ch == u'\n') {
+        out.push_back(13);
+        return;
+    }
     const int code = unicode_to_cp437(static_cast<char32_t>(k.ch));
     if (code >= 0) out.push_back(static_cast<uint8_t>(code));
 }
