@@ -2,7 +2,6 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "platform/find_file.h"
+#include "platform/one_key.h"
 #include "platform/os.h"
-#include "platform/robust_io.h"
 
 namespace platform {
 namespace {
@@ -88,19 +87,7 @@ int console_getch() {
         return static_cast<unsigned char>((*keys)[key_pos++]);
     }
     std::fflush(stdout);
-    struct termios saved;
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        struct termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    unsigned char c = 0;
-    const ssize_t n = robust_read(STDIN_FILENO, &c, 1);
-    if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return n == 1 ? c : -1;
+    return read_one_key(STDIN_FILENO);
 }
 
 int console_answer() {

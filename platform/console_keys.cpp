@@ -35,9 +35,8 @@ void console_key_codes(const ConsoleKeyPress& k, std::deque<uint8_t>& out) {
     };
 
     if (k.virtual_key >= kVkF1 && k.virtual_key < kVkF1 + 12) {
-        const int n = k.virtual_key - kVkF1;
-        const PcKey key = n < 10 ? static_cast<PcKey>(static_cast<int>(PcKey::F1) + n) : n == 10 ? PcKey::F11 : PcKey::F12;
-        extended(extended_scan(key, shift, ctrl, alt));
+        // F1..F12 are the first twelve extended keys, in order.
+        extended(extended_scan(static_cast<PcKey>(k.virtual_key - kVkF1), shift, ctrl, alt));
         return;
     }
     for (const NamedKey& named : kCursorKeys) {
@@ -65,6 +64,11 @@ void console_key_codes(const ConsoleKeyPress& k, std::deque<uint8_t>& out) {
         return;
     }
     if (k.ch == 0) return;  // Shift, Ctrl, Alt on their own, and keys DOS had no code for
+    // Ctrl-J and Ctrl+Enter give LF, which is Enter in a terminal too.
+    if (k.ch == u'\n') {
+        out.push_back(13);
+        return;
+    }
     const int code = unicode_to_cp437(static_cast<char32_t>(k.ch));
     if (code >= 0) out.push_back(static_cast<uint8_t>(code));
 }

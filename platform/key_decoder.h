@@ -45,6 +45,7 @@ constexpr uint8_t kF12 = 0x86;
 
 // The extended keys, for extended_scan().
 enum class PcKey { F1 = 0, F10 = 9, F11, F12, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
+static_assert(static_cast<int>(PcKey::F12) == 11, "F1..F12 come first, in order");
 
 // The second code of an extended key plain or with a modifier; Alt goes before Ctrl
 // before Shift, as the PC's keyboard handler had it.

@@ -117,4 +117,31 @@ for part in "${parts[@]:1}"; do
   [[ $part =~ ^[^.\ ]{1,8}(\.[^.\ ]{1,3})?$ ]] || fail "the logon event $event has a component that is not 8.3: $part"
 done
 passed=$((passed + 1))
+# The installation's question on the console: Esc declines (the editor follows), Ctrl-C ends
+# the program with exit code 1; neither touches CONFIG.DAT.
+"$run" "$build/make-demo-bbs.exe" --logon-event DOOR.BAT "$work/asked" >/dev/null || fail "make-demo-bbs.exe --logon-event"
+cp "$work/asked/CONFIG.DAT" "$work/asked.dat"
+for key in Escape C-c; do
+  rm -f "$work/exit"
+  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work/asked' && '$run' '$exe' /INSTALL; echo \$? > '$work/exit'; sleep 30"
+  wait_for "Change it?" 30 || fail "/INSTALL did not ask about the logon event"
+  tmux send-keys -t "$session" "$key"
+  if [ "$key" = Escape ]; then
+    wait_for "Candlyte Config v1.04" 30 || fail "Esc at the question did not go on to the editor"
+    tmux send-keys -t "$session" F10
+    expected=0
+  else
+    expected=1
+  fi
+  for _ in $(seq 1 100); do
+    [ -s "$work/exit" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/exit" 2>/dev/null)" = "$expected" ] ||
+    fail "$key at the question: exit code $(cat "$work/exit" 2>/dev/null), not $expected"
+  cmp -s "$work/asked/CONFIG.DAT" "$work/asked.dat" || fail "$key at the question changed CONFIG.DAT"
+done
+passed=$((passed + 2))
 echo "windows-e2e: $passed passed, 0 failed"

@@ -332,12 +332,27 @@ int win_access(const char* path, int mode) {
     if (!named(path, w)) return -1;
     const DWORD a = GetFileAttributesW(w.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return fail_with_last_error();
-    // Only a read-only file refuses writing here; directories can always be entered.
-    if ((mode & W_OK) != 0 && (a & FILE_ATTRIBUTE_READONLY) != 0 && (a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if ((mode & W_OK) == 0) return 0;  // what exists can be read and entered as far as asked here
+    // Writing is asked of the system's own access check, the file's permissions and
+    // attributes together: the name is opened for the right a save needs (a file's data, or
+    // new files in a directory), which creates and changes nothing. Only a refusal of access
+    // says no: a file another program holds, or a file system that cannot answer, says
+    // nothing against this user's rights.
+    const bool directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!directory && (a & FILE_ATTRIBUTE_READONLY) != 0) {
         errno = EACCES;
         return -1;
     }
-    return 0;
+    HANDLE h = CreateFileW(w.c_str(), directory ? FILE_ADD_FILE : FILE_WRITE_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return 0;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 0;
+    errno = EACCES;
+    return -1;
 }
 
 int win_unlink(const char* path) {

@@ -49,6 +49,8 @@ TEST(ConsoleKeys, RecordedKeyPressesGiveTheDosCodes) {
         {"Ctrl+Home", {{0x24, 0x47, 0, st::kRightCtrl}}, {0, 0x77}},
         {"Enter, Backspace, Tab, Space", {{0x0D, 0x1C, 0x0D, 0}, {0x08, 0x0E, 0x08, 0}, {0x09, 0x0F, 0x09, 0}, {0x20, 0x39, u' ', 0}},
          {13, 8, 9, 32}},
+        {"Ctrl-J and Ctrl+Enter (LF) are Enter, as in a terminal",
+         {{0x4A, 0x24, u'\n', st::kLeftCtrl}, {0x0D, 0x1C, u'\n', st::kRightCtrl}}, {13, 13}},
         {"Shift+Tab", {{0x10, 0x2A, 0, st::kShift}, {0x09, 0x0F, 0x09, st::kShift}}, {0, 0x0F}},
         {"Ctrl-C and Ctrl-Z are keys", {{0x43, 0x2E, 3, st::kLeftCtrl}, {0x5A, 0x2C, 26, st::kLeftCtrl}}, {3, 26}},
         {"AltGr types its character", {{0x51, 0x10, u'@', st::kRightAlt | st::kLeftCtrl}}, {'@'}},
