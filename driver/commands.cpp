@@ -161,6 +161,10 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         session->reopen_state();
         session->working = session->saved;
     }
+    // Keys whose stored text reads as the value given but is not written as it ("yes" for
+    // Yes, colours of another shape read as the defaults): written all the same, so that
+    // after --set the file says what was set.
+    std::vector<std::string> rewrite;
     for (const auto& [key, value] : settings) {
         set_setting(session->working, key, value);
         // A list path given is compared with what the file holds, not with the directory a
@@ -169,17 +173,20 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         const std::string_view stored = session->ini.get_loaded(key);
         if (row->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
             session->saved.*row->text = std::string(stored);
+        else if (!session->legacy && stored != setting_text(session->working, key))
+            rewrite.emplace_back(row->key);
     }
     if (repair) {
         // The saved copy holds no value for what failed, so these lines are written whatever
         // it holds.
         for (const auto& [key, value] : settings)
             if (has_fault(faults, key)) session->ini.set(key_line(key, setting_text(session->working, key)));
-    } else if (settings_lines(session->working) == settings_lines(session->saved)) {
+    } else if (rewrite.empty() && settings_lines(session->working) == settings_lines(session->saved)) {
         // Already so: nothing is written.
         session->discard();
         return 0;
     }
+    for (const std::string& key : rewrite) session->ini.set(key_line(key, setting_text(session->working, key)));
     // Written once, by the end of the session: nothing needs the section after it.
     session->store();
     if (!end_session(*session)) return 1;

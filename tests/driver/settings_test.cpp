@@ -423,6 +423,16 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
          0,
          {"PAUSE_SCREEN        =Yes", "LIST_COLORS         =7,6,5,4,3,2,1"}},
         {"another invalid value is not set", {"ALLOW_ABORT         =?", "HEADER_STYLE        =0"}, {{"HEADER_STYLE", "2"}}, 1, {}},
+        {"colours of another shape, read as the defaults, set to the defaults",
+         {"LIST_COLORS         =9,9,9,9,9,9"},
+         {{"LIST_COLORS", "3,2,5,7,1,2,1"}},
+         0,
+         {"LIST_COLORS         =3,2,5,7,1,2,1"}},
+        {"a yes in small letters and a header style with a leading zero, set as they read",
+         {"CLEAR_SCREEN        =yes", "HEADER_STYLE        =02"},
+         {{"CLEAR_SCREEN", "Yes"}, {"HEADER_STYLE", "2"}},
+         0,
+         {"CLEAR_SCREEN        =Yes", "HEADER_STYLE        =2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
