@@ -41,20 +41,22 @@ set -e
 passed=$((passed + 5))
 
 # The editor in an 80 x 25 window.
-wait_for() {  # text, seconds
-  for _ in $(seq 1 $(($2 * 10))); do
-    tmux capture-pane -p -t "$session" 2>/dev/null | grep -qF -- "$1" && return 0
+within() {  # seconds, then a command: true once the command is, tried every 0.1 s
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
-wait_for_file() {  # a line of the editor's WWIV.INI, as an extended regex
-  for _ in $(seq 1 100); do
-    tr -d '\r' <"$work/editor/WWIV.INI" | grep -qE "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+screen() { tmux capture-pane -p -t "$session" 2>/dev/null; }
+has_text() { screen | grep -qF -- "$1"; }
+lacks_text() { ! has_text "$1"; }
+has_match() { screen | grep -qE -- "$1"; }  # an extended regex
+ended() { [ -s "$work/exit" ]; }
+file_has() { tr -d '\r' <"$work/editor/WWIV.INI" | grep -qE "$1"; }  # a line, as an extended regex
+wait_for() { within "$2" has_text "$1"; }  # text, seconds
 cd "$work/editor"
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work/editor' && '$run' '$exe'; echo \$? > '$work/exit'; sleep 30"
@@ -62,16 +64,9 @@ wait_for "Candlyte Config v1.04" 30 || fail "the editor did not show its title"
 tmux send-keys -t "$session" Down Down Down Down
 wait_for "Do you want to clear the screen" 10 || fail "Down did not reach Clear Screen"
 tmux send-keys -t "$session" Space
-for _ in $(seq 1 100); do
-  tmux capture-pane -p -t "$session" | grep -qE "Clear Screen +No" && break
-  sleep 0.1
-done
-tmux capture-pane -p -t "$session" | grep -qE "Clear Screen +No" || fail "Space did not turn Clear Screen off"
+within 10 has_match "Clear Screen +No" || fail "Space did not turn Clear Screen off"
 tmux send-keys -t "$session" F1
-for _ in $(seq 1 100); do
-  cmp -s "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" && break
-  sleep 0.1
-done
+within 10 cmp -s "$work/editor/WWIV.INI" "$work/cli/WWIV.INI"
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F1 WWIV.INI is not what --set wrote"
 passed=$((passed + 3))
 # Ctrl-C is a key in the editor: it neither ends it nor takes the console away.
@@ -82,26 +77,19 @@ sleep 1
 tmux send-keys -t "$session" Escape
 wait_for "Exit to DOS (Y/N)?" 10 || fail "Esc did not ask to exit"
 tmux send-keys -t "$session" n
-for _ in $(seq 1 100); do
-  tmux capture-pane -p -t "$session" | grep -qF "Exit to DOS" || break
-  sleep 0.1
-done
-tmux capture-pane -p -t "$session" | grep -qF "Exit to DOS" && fail "N did not take the exit question away"
+within 10 lacks_text "Exit to DOS" || fail "N did not take the exit question away"
 [ ! -s "$work/exit" ] || fail "N after Esc ended the editor"
 passed=$((passed + 2))
 # Alt+1 saves, as F1 does.
 tmux send-keys -t "$session" Space
 tmux send-keys -t "$session" M-1
-wait_for_file "^CLEAR_SCREEN +=Yes$" || fail "Alt+1 did not save Clear Screen Yes"
+within 10 file_has "^CLEAR_SCREEN +=Yes$" || fail "Alt+1 did not save Clear Screen Yes"
 tmux send-keys -t "$session" Space M-1
-wait_for_file "^CLEAR_SCREEN +=No$" || fail "Alt+1 did not save Clear Screen No"
+within 10 file_has "^CLEAR_SCREEN +=No$" || fail "Alt+1 did not save Clear Screen No"
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after Alt+1 WWIV.INI is not what --set wrote"
 passed=$((passed + 1))
 tmux send-keys -t "$session" F10
-for _ in $(seq 1 100); do
-  [ -s "$work/exit" ] && break
-  sleep 0.1
-done
+within 10 ended
 [ "$(cat "$work/exit" 2>/dev/null)" = "0" ] || fail "the editor's exit code: $(cat "$work/exit" 2>/dev/null)"
 cmp "$work/editor/WWIV.INI" "$work/cli/WWIV.INI" || fail "after F10 WWIV.INI changed"
 passed=$((passed + 1))
@@ -135,10 +123,7 @@ for key in Escape C-c; do
   else
     expected=1
   fi
-  for _ in $(seq 1 100); do
-    [ -s "$work/exit" ] && break
-    sleep 0.1
-  done
+  within 10 ended
   [ "$(cat "$work/exit" 2>/dev/null)" = "$expected" ] ||
     fail "$key at the question: exit code $(cat "$work/exit" 2>/dev/null), not $expected"
   cmp -s "$work/asked/CONFIG.DAT" "$work/asked.dat" || fail "$key at the question changed CONFIG.DAT"

@@ -11,8 +11,8 @@
 
 #include <deque>
 
-#include "platform/console_keys.h"
 #include "platform/robust_io.h"
+#include "platform/win/console_record.h"
 
 namespace platform {
 namespace {
@@ -46,13 +46,7 @@ int read_one_key(int fd) {
         DWORD got = 0;
         if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
         if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-        const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-        ConsoleKeyPress press;
-        press.virtual_key = k.wVirtualKeyCode;
-        press.scan = k.wVirtualScanCode;
-        press.ch = static_cast<char16_t>(k.uChar.UnicodeChar);
-        press.control_state = k.dwControlKeyState;
-        console_key_codes(press, codes);
+        console_key_codes(console_key_press(record.Event.KeyEvent), codes);
     }
     if (!codes.empty()) key = codes.front();
     SetConsoleMode(in, mode);

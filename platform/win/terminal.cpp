@@ -14,12 +14,12 @@
 #include <deque>
 #include <vector>
 
-#include "platform/console_keys.h"
 #include "platform/cp437.h"
 #include "platform/signals.h"
 #include "platform/terminal_charset.h"
 #include "platform/terminal_display.h"
 #include "platform/win/console_guard.h"
+#include "platform/win/console_record.h"
 
 namespace platform {
 namespace {
@@ -35,16 +35,6 @@ HANDLE handle_of(int fd) {
 bool is_console(int fd) {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(fd), &mode) != 0;
-}
-
-// The DOS key codes of one key press, appended to `out`.
-void key_codes(const KEY_EVENT_RECORD& k, std::deque<uint8_t>& out) {
-    ConsoleKeyPress press;
-    press.virtual_key = k.wVirtualKeyCode;
-    press.scan = k.wVirtualScanCode;
-    press.ch = static_cast<char16_t>(k.uChar.UnicodeChar);
-    press.control_state = k.dwControlKeyState;
-    console_key_codes(press, out);
 }
 
 class ConsoleDisplay;
@@ -134,7 +124,7 @@ private:
             const INPUT_RECORD& r = records[i];
             if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) {
                 for (WORD n = 0; n < (r.Event.KeyEvent.wRepeatCount ? r.Event.KeyEvent.wRepeatCount : 1); ++n)
-                    key_codes(r.Event.KeyEvent, keys_);
+                    console_key_codes(console_key_press(r.Event.KeyEvent), keys_);
             } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
                 present();
             }

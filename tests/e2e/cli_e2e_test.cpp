@@ -8,7 +8,6 @@ TEST(CliOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a 
 // standard output, standard error and exit code, and the files' bytes and time stamps.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@ TEST(CliOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a 
 #include "inifile/ini_file.h"
 #include "platform/clock.h"
 #include "tests/support/files.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
@@ -311,27 +311,10 @@ TEST_P(Cli, AWwivIniThatCannotBeReadFailsEveryQuery) {
 
 // Held by another program for longer than the retries last.
 TEST_P(Cli, AWwivIniHeldPastTheRetriesIsSaidSo) {
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(ini().c_str(), O_RDWR);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(3);
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(4);
-        if (read(release[0], &c, 1) < 0) _exit(5);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    LockHolder holder(ini());
+    ASSERT_TRUE(holder.holding());
     const Result r = run(bbs_, "--get HEADER_STYLE");
-    ASSERT_EQ(write(release[1], &c, 1), 1);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    holder.release();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nWWIV.INI cannot be read: another program is using it (" + ini() + ").\n");

@@ -9,7 +9,6 @@ TEST(SaveRefusalE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program
 // that cannot be converted. Each says why in one message and leaves every file as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@ TEST(SaveRefusalE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
@@ -105,22 +105,8 @@ TEST_F(SaveRefusal, ADirectoryThatTakesNoNewFileOrANameInTheWay) {
 // Held by another program: --set waits about as long as a query, once, and says the file
 // could not be written.
 TEST_F(SaveRefusal, AHeldFileIsWaitedForOnce) {
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(ini().c_str(), O_RDWR);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(3);
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(4);
-        if (read(release[0], &c, 1) < 0) _exit(5);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    LockHolder holder(ini());
+    ASSERT_TRUE(holder.holding());
     const std::string before = slurp(ini());
     const auto seconds = [](auto from) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -131,10 +117,7 @@ TEST_F(SaveRefusal, AHeldFileIsWaitedForOnce) {
     start = std::chrono::steady_clock::now();
     const Result set = run(bbs_, "--set HEADER_STYLE=2");
     const double set_took = seconds(start);
-    ASSERT_EQ(write(release[1], &c, 1), 1);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    holder.release();
 
     EXPECT_EQ(get.code, 1);
     EXPECT_EQ(set.code, 1);
