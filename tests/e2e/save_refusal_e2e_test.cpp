@@ -35,13 +35,29 @@ std::string slurp(const std::string& path) {
     return s;
 }
 
+// The program as the unprivileged user can start it: the build directory may lie in a
+// private one (a clone made in mktemp -d), so a root run starts a copy in a scratch directory
+// open to all.
+const std::string& program() {
+    static const std::string built = CANDLYTE_BINARY_DIR "/candlyte-config";
+    if (geteuid() != 0) return built;
+    static TempDir place(false);
+    static const std::string copy = [] {
+        const std::string to = place / "candlyte-config";
+        std::string bytes;
+        if (!read_file(built, bytes) || !write_file(to, bytes) || chmod(to.c_str(), 0755) != 0) return built;
+        return to;
+    }();
+    return copy;
+}
+
 // The program run in `dir`; as root, as an unprivileged user, so permissions hold.
 Result run(const std::string& dir, const std::string& args) {
     TempDir scratch(false);
     const std::string out = scratch / "out", err = scratch / "err";
     const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string cmd = "cd '" + dir + "' && " + as + "env -u CANDLYTE_DRIVE_C '" CANDLYTE_BINARY_DIR
-                            "/candlyte-config' " + args + " < /dev/null > '" + out + "' 2> '" + err + "'";
+    const std::string cmd = "cd '" + dir + "' && " + as + "env -u CANDLYTE_DRIVE_C '" + program() + "' " + args +
+                            " < /dev/null > '" + out + "' 2> '" + err + "'";
     Result r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
