@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "dosenv/shared_file.h"
-#include "driver/dos_form.h"
-#include "driver/host_records.h"
-#include "driver/host_tree.h"
+#include "driver/host/dos_form.h"
+#include "driver/host/host_records.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/session.h"
 #include "driver/settings.h"

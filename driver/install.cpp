@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "dosenv/shared_file.h"
-#include "driver/host_tree.h"
+#include "driver/host/host_tree.h"
 #include "inifile/ini_key.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/session.h"
 
 // The program's own path up to its last backslash ("" when it has none).

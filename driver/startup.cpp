@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "dosenv/shared_file.h"
-#include "driver/dos_form.h"
-#include "driver/host_tree.h"
+#include "driver/host/dos_form.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "platform/console.h"

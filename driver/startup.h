@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/install.h"
 #include "driver/session.h"
 

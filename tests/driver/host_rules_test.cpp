@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "driver/commands.h"
-#include "driver/host_tree.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "driver/startup.h"

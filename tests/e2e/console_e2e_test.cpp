@@ -12,7 +12,7 @@ TEST(ConsoleE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program on 
 #include <cstdio>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "tools/lib/files.h"
 #include "tools/lib/host_ini.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 
 #include <algorithm>
 #include <cstdio>

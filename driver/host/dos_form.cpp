@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/dos_form.h"
+#include "driver/host/dos_form.h"
 
 #include <cctype>
 #include <vector>

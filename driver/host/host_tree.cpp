@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/host_tree.h"
+#include "driver/host/host_tree.h"
 
 #include <sys/stat.h>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
 #include "platform/os.h"

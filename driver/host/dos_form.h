@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 
 struct InferredDirectory {
     char drive = 0;
