@@ -276,7 +276,7 @@ int run_check(const std::string& program_path) {
         r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
     }
-    load_host_config(fd, *config);
+    load_host_config(fd, *config, host_tree());
     const bool ini_only = logon_event_only_in_ini(fd);
     const long config_bytes = config_size(fd);
     fd.reset();
@@ -287,7 +287,7 @@ int run_check(const std::string& program_path) {
         inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
     }
 
-    const std::string users = config->data_dir() + "USER.LST";
+    const std::string users = config->data_file("USER.LST");
     platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
     if (!ufd) {
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +

@@ -7,27 +7,8 @@
 #include <string>
 
 #include "driver/host/host_records.h"
+#include "driver/host/lister.h"
 #include "driver/session.h"
-
-// The program's own path up to its last backslash ("" when it has none).
-std::string program_directory(const std::string& program_path);
-
-// Argument 0 as DOS would give it: this executable's absolute path, in DOS form when a
-// drive mapping (or a directory inferred from CONFIG.DAT) covers it.
-std::string own_program_path(const char* argv0);
-
-// The command that runs the lister at logon, in the DOS form the BBS sees, or why there is
-// none.
-struct LogonCommand {
-    std::string command;  // "<directory>\CANDLYTE.EXE L"; empty when refused
-    std::string refusal;  // one sentence; /INSTALL adds that nothing was installed
-    std::string note;     // one sentence when a lister beside the program was passed over, else ""
-};
-
-// The lister sits beside this program when the program's directory has a DOS form and holds
-// CANDLYTE.EXE; otherwise in the current directory (the BBS's main directory) when that holds
-// it. The directory must have a DOS form.
-LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config);
 
 // This BBS reads its logon event from LOGON_CMD in WWIV.INI only (the host from 5.1 on): it
 // keeps a config.json beside CONFIG.DAT, or a CONFIG.DAT of neither the 4.x length nor 5.0's.

@@ -51,7 +51,7 @@ platform::FileHandle open_host_config(int access, HostConfig& config) {
         }
         return {};
     }
-    load_host_config(fd, config);
+    load_host_config(fd, config, host_tree());
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
     if (const std::optional<InferredDirectory> d = infer_dos_directory(config))
         platform::console_printf("%s", use_inferred_directory(*d).c_str());
@@ -97,7 +97,7 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
 
     config_fd.reset();
 
-    const std::string user_path = config->data_dir() + "USER.LST";
+    const std::string user_path = config->data_file("USER.LST");
     platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
     if (!user_fd) {
         platform::console_printf("\nCould not open %s.\n", user_path.c_str());
