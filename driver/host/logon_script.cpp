@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/host/logon_script.h"
 
+#include <fcntl.h>
+
 #include <cctype>
+#include <cerrno>
 #include <set>
 
 #include "platform/dos_path.h"
+#include "platform/file_handle.h"
+#include "platform/find_file.h"
+#include "platform/robust_io.h"
 
 std::string shell_quoted(std::string_view text) {
     std::string out = "'";
@@ -173,4 +179,26 @@ LogonScript logon_script(const LogonScriptPlan& plan) {
         !platform::has_drive_letter(plan.lister_dos))
         return {{}, "The lister and the BBS directory need DOS paths for the emulator to run it."};
     return plan.emulator.kind == Emulator::Kind::dosbox ? dosbox_script(plan) : dosemu_script(plan);
+}
+
+std::string write_logon_script(const std::string& path, const std::string& text) {
+    const std::string fresh = path + "-new";
+    // A left-over new file of an earlier run that did not end is ours to replace.
+    platform::robust_unlink(fresh.c_str());
+    platform::FileHandle fd(
+        platform::robust_open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (!fd) return platform::error_text(errno);
+    bool ok = platform::robust_write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              platform::robust_fchmod(fd.get(), 0755) && platform::robust_fsync(fd.get());
+    int error = errno;
+    fd.reset();
+    if (ok && !platform::robust_rename(fresh.c_str(), path.c_str())) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        platform::robust_unlink(fresh.c_str());
+        return platform::error_text(error);
+    }
+    return {};
 }

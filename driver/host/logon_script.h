@@ -45,5 +45,9 @@ std::string logon_script_command(const std::string& script_path);
 // blanks, ends the value at ";", expands "%" codes and shell characters), or "".
 std::string unsafe_in_logon_cmd(const std::string& path);
 
+// Writes the script as a new file beside it, renamed over it (mode 0755, so the BBS's own
+// user may run it). "" when written, else why not ("permission denied").
+std::string write_logon_script(const std::string& path, const std::string& text);
+
 // A text in single quotes for a POSIX shell.
 std::string shell_quoted(std::string_view text);
