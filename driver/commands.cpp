@@ -326,7 +326,7 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
 
 }  // namespace
 
-int run_check(const std::string& program_path) {
+int run_check(const std::string& program_path, const std::string& emulator, int time_limit) {
     ResultMode mode;
     Report r;
     auto config = std::make_unique<HostConfig>();
@@ -344,6 +344,7 @@ int run_check(const std::string& program_path) {
         use_inferred_directory(*d);
         inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
     }
+    use_native_host_drive(*config);
 
     const std::string users = config->data_file("USER.LST");
     platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
@@ -423,7 +424,10 @@ int run_check(const std::string& program_path) {
     }
 
     // The logon event: what every node of every host version that may run the tree runs.
-    check_logon(r, plan_install(program_path, *config, facts, InstallOptions{}), l.valid && s.saved.pause_screen);
+    InstallOptions install;
+    install.emulator = emulator;
+    install.time_limit = time_limit;
+    check_logon(r, plan_install(program_path, *config, facts, install), l.valid && s.saved.pause_screen);
     if (ini_readable) {
         check_save(r, ini);
         check_line_ends(r, ini);

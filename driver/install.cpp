@@ -87,9 +87,16 @@ InstallRun plan_install(const std::string& program_path, const HostConfig& confi
     InstallSetting setting;
     setting.lister = find_logon_command(program_path, config);
     setting.native_host = !platform::dos_programs_run_natively();
-    setting.time_limit = options.time_limit;
+    // What an earlier /INSTALL chose stays, unless it is given anew.
+    const ScriptChoices earlier = run.files.script_ours ? script_choices(run.files.script_text) : ScriptChoices{};
+    setting.time_limit = options.time_limit != 0 ? options.time_limit
+                         : earlier.time_limit != 0 ? earlier.time_limit
+                                                   : kDefaultTimeLimit;
     // Only a native 5.x host needs an emulator; it is looked for only then.
-    if (run.files.tree != HostTree::v4 && setting.native_host) setting.emulator = find_emulator(options.emulator);
+    if (run.files.tree != HostTree::v4 && setting.native_host) {
+        if (options.emulator.empty() && !earlier.emulator.empty()) setting.emulator = find_emulator(earlier.emulator);
+        if (!setting.emulator.found) setting.emulator = find_emulator(options.emulator);
+    }
     run.plan = plan_logon(run.files, setting);
     return run;
 }

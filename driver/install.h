@@ -13,8 +13,10 @@
 
 struct InstallOptions {
     bool assume_yes = false;          // every question answered Y without reading a key
-    std::string emulator;             // --emulator: a name on PATH or a path; "" the first found
-    int time_limit = kDefaultTimeLimit;  // --time-limit: how long the emulator may run at logon
+    // --emulator: a name on PATH or a path; "" keeps the one our logon script runs, or takes
+    // the first found.
+    std::string emulator;
+    int time_limit = 0;  // --time-limit: seconds the emulator may run at logon; 0 keeps the script's, or 30
 };
 
 // The files /INSTALL and --check work from, read once, and the plan made of them.

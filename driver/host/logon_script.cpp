@@ -33,6 +33,33 @@ std::string unsafe_in_logon_cmd(const std::string& path) {
     return {};
 }
 
+ScriptChoices script_choices(std::string_view text) {
+    ScriptChoices c;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("emulator='", 0) == 0 && line.size() > 11 && line.back() == '\'') {
+            // As shell_quoted wrote it: '\'' stands for a quote.
+            std::string v(line.substr(10, line.size() - 11));
+            for (size_t q; (q = v.find("'\\''")) != std::string::npos;) v.replace(q, 4, "'");
+            c.emulator = v;
+        } else if (line.rfind("limit=", 0) == 0) {
+            int n = 0;
+            for (const char ch : line.substr(6)) {
+                if (ch < '0' || ch > '9' || n > kMaxTimeLimit) {
+                    n = 0;
+                    break;
+                }
+                n = n * 10 + (ch - '0');
+            }
+            c.time_limit = n >= 1 && n <= kMaxTimeLimit ? n : 0;
+        }
+    }
+    return c;
+}
+
 std::string logon_script_command(const std::string& script_path) { return script_path + " %1"; }
 
 bool is_our_logon_script(std::string_view text) {

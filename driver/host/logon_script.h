@@ -38,6 +38,13 @@ LogonScript logon_script(const LogonScriptPlan& plan);
 // The file's text is one of ours (its marker line among its first lines).
 bool is_our_logon_script(std::string_view text);
 
+// What a script of ours was written with: its emulator and time limit ("", 0 when not told).
+struct ScriptChoices {
+    std::string emulator;
+    int time_limit = 0;
+};
+ScriptChoices script_choices(std::string_view text);
+
 // The LOGON_CMD value that runs the script, handing it the chain file as the host gives it.
 std::string logon_script_command(const std::string& script_path);
 

@@ -16,28 +16,18 @@ TEST(InstallE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program thr
 
 #include "driver/host/host_records.h"
 #include "tests/support/files.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = ShellResult;
 
 // Runs `shell` (which names the program as $P) with standard output and error a pipe.
 Result run(const std::string& shell) {
     const std::string cmd = "P='" CANDLYTE_BINARY_DIR "/candlyte-config'; unset CANDLYTE_DRIVE_C; " + shell + " 2>&1";
-    Result r;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return run_shell(cmd);
 }
 
 std::string event_of(const std::string& config_path) {
