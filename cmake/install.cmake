@@ -68,16 +68,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A 5.x BBS on Linux runs the DOS lister through an emulator.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosbox")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Candlyte shows the callers of a WWIV bulletin-board system, as they log
 on, whose birthdays fall yesterday, today and tomorrow. This program
 prepares everything the lister needs: it keeps the lister's settings in a
-[Candlyte] section of the BBS's WWIV.INI, rewriting only that section and
-in place, gives the sysop a full-screen editor for them with a live
-colour preview, converts an old CANDLYTE.CFG once, and enters the lister
-as the BBS's logon event in CONFIG.DAT, or in WWIV.INI where the BBS reads
-it there. Its command line shows, reads, changes and checks the settings
-from scripts and terminals without a full screen.
+[Candlyte] section of the BBS's WWIV.INI, changing only that section and
+saving the whole file safely, gives the sysop a full-screen editor for
+them with a live colour preview, converts an old CANDLYTE.CFG once, and
+enters the lister as the BBS's logon event in CONFIG.DAT, or in WWIV.INI
+where the BBS reads it there; a 5.x BBS on Linux gets a logon script that
+runs the lister through DOSBox or dosemu2. Its command line shows, reads,
+changes and checks the settings from scripts and terminals without a full
+screen.
 It works on DOS trees (upper-case names, CR LF files, drive letters) and
 native ones while the BBS runs, taking the locks DOS sharing modes stand
 for.")

@@ -9,9 +9,10 @@ set -euo pipefail
 packages=(cmake make g++ libncurses-dev)
 case "${1:-check}" in
   demo) ;;
-  check) packages+=(libgtest-dev libgmock-dev tmux luit) ;;
+  # dosbox: the end-to-end run of the logon command a 5.x BBS on Linux is given.
+  check) packages+=(libgtest-dev libgmock-dev tmux luit dosbox) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  bench) packages+=(libbenchmark-dev tmux crudini nano) ;;
+  bench) packages+=(libbenchmark-dev tmux crudini nano dosbox) ;;
   package) packages+=(dpkg-dev file) ;;
   pictures) packages+=(ansilove) ;;
   # The cross build for Windows and wine to run it: GoogleTest comes as source to build.
