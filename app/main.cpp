@@ -63,7 +63,7 @@ int run_command(const Options& options, const std::string& program_path) {
     case Command::show: return run_show();
     case Command::get: return run_get(options.get_keys);
     case Command::set: return run_set(options.settings);
-    case Command::check: return run_check(program_path);
+    case Command::check: return run_check(program_path, options.emulator, options.time_limit);
     default: return -1;
     }
 }
@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
         }
         platform::map_drive(letter, root);
     }
+    // A relative --emulator path, the same way.
+    if (options.emulator.find('/') != std::string::npos) options.emulator = platform::lexical_absolute(options.emulator);
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
         // A message, not a result: a script reading the output sees nothing of it.
         platform::set_console_messages_to_stderr(true);
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
     if (options.command != Command::editor) return with_result_written(run_command(options, program_path));
     StartupOptions startup;
     startup.install.assume_yes = options.yes;
+    startup.install.emulator = options.emulator;
+    startup.install.time_limit = options.time_limit;
     startup.run_install = options.install;
     return run_startup(program_path,
                        [charset](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "driver/host/logon_script.h"
 #include "driver/settings.h"
 
 namespace {
@@ -55,6 +56,8 @@ enum Opt : int {
     opt_bbsdir,
     opt_drive,
     opt_charset,
+    opt_emulator,
+    opt_time_limit,
 };
 
 const option long_options[] = {
@@ -68,6 +71,8 @@ const option long_options[] = {
     {"bbsdir", required_argument, nullptr, opt_bbsdir},
     {"drive", required_argument, nullptr, opt_drive},
     {"charset", required_argument, nullptr, opt_charset},
+    {"emulator", required_argument, nullptr, opt_emulator},
+    {"time-limit", required_argument, nullptr, opt_time_limit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -160,6 +165,28 @@ bool take_option(Options& out, Seen& seen, int c, const char* value, std::string
         out.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
         return true;
     case opt_charset: out.charset = v; return true;
+    case opt_emulator:
+        if (v.empty()) {
+            error = "option '--emulator' needs a program's name or path";
+            return false;
+        }
+        out.emulator = v;
+        return true;
+    case opt_time_limit: {
+        int n = 0;
+        bool digits = !v.empty() && v.size() <= 5;
+        for (const char ch : v) {
+            digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+            if (digits) n = n * 10 + (ch - '0');
+        }
+        if (!digits || n < 1 || n > kMaxTimeLimit) {
+            error = "--time-limit takes a number of seconds from 1 to " + std::to_string(kMaxTimeLimit) + ", not '" +
+                    v + "'";
+            return false;
+        }
+        out.time_limit = n;
+        return true;
+    }
     default: return false;
     }
 }
@@ -242,6 +269,13 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
                                                                                            : opt_check);
         return false;
     }
+    // The emulator's options say how /INSTALL writes the logon command, and what --check
+    // compares it with: beside anything else they would be dropped without a word.
+    if ((!out.emulator.empty() || out.time_limit != 0) && !out.install && out.command != Command::check) {
+        error = std::string(!out.emulator.empty() ? "--emulator" : "--time-limit") +
+                " is for /INSTALL and --check";
+        return false;
+    }
     // A command takes no further words: a stray one would be dropped without a word.
     if (!early.empty() && out.command != Command::editor) {
         if (out.command == Command::get)
@@ -269,6 +303,9 @@ std::string usage_text() {
            "      --bbsdir DIR     run as if started in DIR\n"
            "      --drive X=DIR    DOS drive X: stands for DIR (as CANDLYTE_DRIVE_X=DIR)\n"
            "      --charset NAME   the terminal's character set: utf8, cp437 or ascii\n"
+           "      --emulator PROG  the DOS emulator a 5.x BBS on Linux runs the lister\n"
+           "                       through at logon: dosbox, dosemu or a path\n"
+           "      --time-limit N   the seconds it may run at each logon (default 30)\n"
            "  -h, --help, /?       show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"

@@ -25,6 +25,8 @@ struct Options {
     std::string bbs_dir;                                       // --bbsdir
     std::vector<std::pair<char, std::string>> drives;           // --drive X=DIR
     std::string charset;                                       // --charset
+    std::string emulator;                                      // --emulator NAME|PATH
+    int time_limit = 0;                                        // --time-limit SECONDS; 0 not given
 };
 
 // Reads the arguments after the program's name (argv is not changed). On a usage error

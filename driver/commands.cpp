@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "dosenv/shared_file.h"
-#include "driver/dos_form.h"
-#include "driver/host_records.h"
-#include "driver/host_tree.h"
+#include "driver/host/dos_form.h"
+#include "driver/host/host_records.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/session.h"
 #include "driver/settings.h"
@@ -265,9 +265,68 @@ void check_save(Report& r, const std::string& path) {
         r.ok("saving WWIV.INI");
 }
 
+// How --check names the nodes of one row.
+std::string node_label(const NodeLogon& n, const LogonPlan& plan, bool any_sections) {
+    const char* under = plan.tree != HostTree::v5_0_or_later ? ""
+                        : n.version == HostVersion::v5_0 ? " under 5.0"
+                                                          : " under 5.1 and later";
+    if (n.node > 0) return "node " + std::to_string(n.node) + under;
+    return (any_sections ? "the nodes without a [WWIV-<n>] section" : "every node") + std::string(under);
+}
+
+// Where a node's command comes from, as the sysop finds it.
+std::string source_of(const NodeLogon& n, const HostFiles& files) {
+    if (n.from_config) return "CONFIG.DAT's logon event";
+    if (!n.section.empty()) return "LOGON_CMD of [" + n.section + "] in " + files.ini_name;
+    return "no LOGON_CMD in " + files.ini_name + " for it";
+}
+
+// One row per node of every host version that may run the tree: what it runs, and whether
+// that is the lister; then the script a native host runs, and a lister that would wait.
+void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
+    const LogonPlan& plan = run.plan;
+    if (!plan.refusal.empty()) {
+        // A tree /INSTALL refuses gets its reason, not the advice to run it.
+        std::string refusal = plan.refusal;
+        refusal.erase(0, refusal.find_first_not_of('\n'));
+        if (!refusal.empty() && (refusal.back() == ':' || refusal.back() == '.')) refusal.pop_back();
+        r.fail("logon event", refusal);
+        return;
+    }
+    bool any_sections = false;
+    for (const NodeLogon& n : plan.now) any_sections = any_sections || n.node != 0;
+    for (const NodeLogon& n : plan.now) {
+        const std::string what = "logon event of " + node_label(n, plan, any_sections);
+        const std::string from = ", from " + source_of(n, run.files);
+        if (n.lister)
+            r.ok(what + ": " + n.runs + from);
+        else if (n.hidden)
+            r.fail(what, "runs the lister, but SPAWNOPT[LOGON] is " + (n.spawn.empty() ? std::string("not set") : n.spawn) +
+                             ", without STDIO, so the caller sees nothing of it; run candlyte-config /INSTALL");
+        else
+            r.fail(what, "runs " + (n.runs.empty() ? std::string("nothing") : "'" + n.runs + "'") + from +
+                             "; run candlyte-config /INSTALL to make it " + plan.logon_cmd);
+    }
+    if (plan.native) {
+        if (plan.script_current)
+            r.ok("logon script " + plan.script_path + ": runs the lister through " + plan.emulator);
+        else
+            r.fail("logon script " + plan.script_path,
+                   std::string(run.files.script_here ? "is not the one /INSTALL writes now (another emulator, time "
+                                                       "limit or directory)"
+                                                     : "is not there") +
+                       "; run candlyte-config /INSTALL");
+    }
+    if (const std::string fault = waiting_lister_fault(plan, lister_waits); !fault.empty()) {
+        std::string text = fault;
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        r.fail("lister at logon", text);
+    }
+}
+
 }  // namespace
 
-int run_check(const std::string& program_path) {
+int run_check(const std::string& program_path, const std::string& emulator, int time_limit) {
     ResultMode mode;
     Report r;
     auto config = std::make_unique<HostConfig>();
@@ -276,9 +335,8 @@ int run_check(const std::string& program_path) {
         r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
     }
-    load_host_config(fd, *config);
-    const bool ini_only = logon_event_only_in_ini(fd);
-    const long config_bytes = config_size(fd);
+    const HostTreeFacts facts = probe_host_tree();
+    load_host_config(fd, *config, host_tree_of(facts));
     fd.reset();
     r.ok("CONFIG.DAT");
     std::string inferred;
@@ -286,8 +344,9 @@ int run_check(const std::string& program_path) {
         use_inferred_directory(*d);
         inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
     }
+    use_native_host_drive(*config);
 
-    const std::string users = config->data_dir() + "USER.LST";
+    const std::string users = config->data_file("USER.LST");
     platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
     if (!ufd) {
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
@@ -364,23 +423,11 @@ int run_check(const std::string& program_path) {
         }
     }
 
-    // The logon event: installed, and the one the BBS really runs.
-    const LogonCommand cmd = find_logon_command(program_path, *config);
-    if (cmd.command.empty()) {
-        r.fail("logon event", cmd.refusal);
-    } else if (std::string refusal = install_refusal(program_path, *config, config_bytes); !refusal.empty()) {
-        // A tree /INSTALL refuses gets its reason, not the advice to run it.
-        refusal.erase(0, refusal.find_first_not_of('\n'));
-        if (!refusal.empty() && (refusal.back() == ':' || refusal.back() == '.')) refusal.pop_back();
-        r.fail("logon event", refusal);
-    } else {
-        // Every node of every host version that may run this tree.
-        const std::string why = logon_event_shortfall(ini, *config, cmd.command);
-        if (why.empty())
-            r.ok("logon event " + cmd.command + (ini_only ? " (LOGON_CMD in WWIV.INI)" : ""));
-        else
-            r.fail("logon event", why + "; run candlyte-config /INSTALL to make it " + cmd.command);
-    }
+    // The logon event: what every node of every host version that may run the tree runs.
+    InstallOptions install;
+    install.emulator = emulator;
+    install.time_limit = time_limit;
+    check_logon(r, plan_install(program_path, *config, facts, install), l.valid && s.saved.pause_screen);
     if (ini_readable) {
         check_save(r, ini);
         check_line_ends(r, ini);

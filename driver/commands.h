@@ -25,5 +25,6 @@ int run_get(const std::vector<std::string>& keys);
 int run_set(const std::vector<std::pair<std::string, std::string>>& settings);
 
 // One line per check, "ok" or "FAIL" and what to do about a failure, whether a save could
-// write WWIV.INI among them; 0 when all pass. Never writes. `program_path` is argument 0 in DOS form, as /INSTALL takes it.
-int run_check(const std::string& program_path);
+// write WWIV.INI among them; 0 when all pass. Never writes. `program_path` is argument 0 in DOS form, as /INSTALL takes it;
+// `emulator` and `time_limit` (0: the default) as /INSTALL would be given them.
+int run_check(const std::string& program_path, const std::string& emulator = "", int time_limit = 0);

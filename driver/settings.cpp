@@ -230,9 +230,7 @@ bool is_flag_setting(std::string_view key) {
 }
 
 std::string gfiles_path(const HostConfig& config) {
-    std::string gfiles = config.gfiles_dir();
-    if (!gfiles.empty()) gfiles.pop_back();  // its trailing backslash, whatever it is
-    return gfiles;
+    return config.gfiles_path();
 }
 
 ListerSettings default_settings(const std::string& list_path) {

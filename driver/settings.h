@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/settings_table.h"
 #include "inifile/ini_file.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "driver/host_tree.h"
+#include "driver/host/host_tree.h"
 #include "driver/legacy_cfg.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"

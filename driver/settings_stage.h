@@ -3,7 +3,7 @@
 // CANDLYTE.CFG or loading the section, and saying what was wrong.
 #pragma once
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/session.h"
 #include "driver/settings.h"
 

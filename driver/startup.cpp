@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "dosenv/shared_file.h"
-#include "driver/dos_form.h"
-#include "driver/host_tree.h"
+#include "driver/host/dos_form.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "platform/console.h"
@@ -36,7 +36,7 @@ std::string settings_display_path(const IniFile& ini) {
 
 }  // namespace
 
-platform::FileHandle open_host_config(int access, HostConfig& config) {
+platform::FileHandle open_host_config(int access, HostConfig& config, HostTree tree) {
     platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDescriptorBudget);
     if (!fd) {
         const int error = errno;
@@ -51,10 +51,11 @@ platform::FileHandle open_host_config(int access, HostConfig& config) {
         }
         return {};
     }
-    load_host_config(fd, config);
+    load_host_config(fd, config, tree);
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
     if (const std::optional<InferredDirectory> d = infer_dos_directory(config))
         platform::console_printf("%s", use_inferred_directory(*d).c_str());
+    use_native_host_drive(config);
     return fd;
 }
 
@@ -65,14 +66,19 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     auto session = std::make_unique<SettingsSession>();
 
     // Written only by /INSTALL, and never on a BBS that does not read its event.
-    const bool write_config = options.run_install && host_tree() != HostTree::v5_1_or_later;
-    platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config);
+    const HostTreeFacts facts = probe_host_tree();
+    const HostTree tree = host_tree_of(facts);
+    const bool write_config = options.run_install && tree != HostTree::v5_1_or_later;
+    platform::FileHandle config_fd = open_host_config(write_config ? O_RDWR : O_RDONLY, *config, tree);
     if (!config_fd) return 1;
 
-    // A refusal is decided before the settings stage may create the section: nothing is written.
+    // The plan, and with it every refusal, is made before the settings stage may create the
+    // section: a refused /INSTALL writes nothing.
+    std::unique_ptr<InstallRun> install;
     if (options.run_install) {
-        if (const std::string why = install_refusal(program_path, *config, config_size(config_fd)); !why.empty()) {
-            platform::console_printf("%s", install_refusal_line(why).c_str());
+        install = std::make_unique<InstallRun>(plan_install(program_path, *config, facts, options.install));
+        if (!install->plan.refusal.empty()) {
+            platform::console_printf("%s", install_refusal_line(install->plan.refusal).c_str());
             return 1;
         }
     }
@@ -91,13 +97,13 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     session->display_path = settings_display_path(session->ini);
 
     if (options.run_install) {
-        if (const std::optional<int> code = install_logon_event(program_path, *config, config_fd, *session, options.install))
+        if (const std::optional<int> code = install_logon_event(*install, *config, config_fd, *session, options.install))
             return end_session(*session) ? *code : 1;
     }
 
     config_fd.reset();
 
-    const std::string user_path = config->data_dir() + "USER.LST";
+    const std::string user_path = config->data_file("USER.LST");
     platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
     if (!user_fd) {
         platform::console_printf("\nCould not open %s.\n", user_path.c_str());

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/session.h"
 
@@ -20,7 +21,7 @@ using EditorStage =
 // absolute directory texts may give the current directory its DOS form, which is said. The
 // handle, or an empty one after "CONFIG.DAT not found." (a missing file) or "CONFIG.DAT cannot
 // be read: ..." (one that is there: held, unreadable, a directory...).
-platform::FileHandle open_host_config(int access, HostConfig& config);
+platform::FileHandle open_host_config(int access, HostConfig& config, HostTree tree = host_tree());
 
 struct StartupOptions {
     bool run_install = false;  // /INSTALL was given

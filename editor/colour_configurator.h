@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/settings.h"
 #include "editor/header_styles.h"
 #include "screen/window.h"

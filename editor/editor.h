@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/session.h"
 
 // Runs the editor on the session's working copy until the operator leaves; finishes the

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/host_records.h"
-#include "driver/host_tree.h"
+#include "driver/host/host_records.h"
+#include "driver/host/host_tree.h"
 #include "driver/startup.h"
 #include "fuzz/fuzz_support.h"
 #include "inifile/ini_key.h"

@@ -152,17 +152,17 @@ size_t last_key_line_of_block(const HostIni& ini, size_t header) {
 }
 
 std::optional<size_t> host_key_line(const HostIni& ini, HostReader reader, int node, std::string_view key) {
-    if (reader == HostReader::v4) {
-        std::vector<size_t> blocks;
-        if (node > 0) blocks = host_blocks(ini, reader, node_section(node));
-        if (blocks.empty()) blocks = host_blocks(ini, reader, "WWIV");
-        if (blocks.empty()) return std::nullopt;
-        const std::vector<size_t> lines = key_lines_of_block(ini, blocks.front(), reader, key);
-        if (lines.empty()) return std::nullopt;
-        return lines.front();
-    }
     for (const std::string& section : {node > 0 ? node_section(node) : std::string(), std::string("WWIV")}) {
         if (section.empty()) continue;
+        if (reader == HostReader::v4) {
+            // The first block of the name, its first line of the key; a key the node's block
+            // lacks is looked up in [WWIV].
+            const std::vector<size_t> blocks = host_blocks(ini, reader, section);
+            if (blocks.empty()) continue;
+            const std::vector<size_t> lines = key_lines_of_block(ini, blocks.front(), reader, key);
+            if (!lines.empty()) return lines.front();
+            continue;
+        }
         std::optional<size_t> last;
         for (size_t header : host_blocks(ini, reader, section)) {
             const std::vector<size_t> lines = key_lines_of_block(ini, header, reader, key);
@@ -234,8 +234,52 @@ std::string rewritten_line(const HostIni& ini, size_t i, std::string_view key, s
 
 }  // namespace
 
-IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::string_view value,
-                           const HostKeyPlanner& plan) {
+std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit) {
+    const std::string& text = ini.text;
+    std::vector<HostKeyEdit::Set> sets = edit.sets;
+    std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    std::vector<HostKeyEdit::Add> adds = edit.adds;
+    std::stable_sort(adds.begin(), adds.end(), [](const auto& a, const auto& b) { return a.after < b.after; });
+    std::string out;
+    size_t copied = 0;
+    auto copy_to = [&](size_t at) {
+        if (at > copied) out.append(text, copied, at - copied);
+        copied = std::max(copied, at);
+    };
+    size_t next_add = 0;
+    auto add_lines_up_to = [&](size_t at) {
+        for (; next_add < adds.size() && ini.lines[adds[next_add].after].next <= at; ++next_add) {
+            const HostKeyEdit::Add& a = adds[next_add];
+            const HostIniLine& after = ini.lines[a.after];
+            copy_to(after.next);
+            std::string eol(text, after.end, after.next - after.end);
+            if (eol.empty()) {
+                // The line it follows ends the file without a line end: it gets the file's.
+                const size_t lf = text.find('\n');
+                eol = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+                out += eol;
+            }
+            std::string line(a.key);
+            if (line.size() < 23) line.resize(23, ' ');
+            out += line + "= " + a.value + eol;
+        }
+    };
+    size_t last_set = std::string::npos;
+    for (const HostKeyEdit::Set& s : sets) {
+        if (s.line == last_set) continue;  // one change a line: the first listed
+        last_set = s.line;
+        const HostIniLine& l = ini.lines[s.line];
+        add_lines_up_to(l.start);
+        copy_to(l.start);
+        out += rewritten_line(ini, s.line, s.key, s.value);
+        copied = l.end;
+    }
+    add_lines_up_to(text.size());
+    copy_to(text.size());
+    return out;
+}
+
+IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan) {
     platform::FileHandle f = open_shared(path.c_str(), "r+", kStreamBudget);
     if (!f) return IniKeyWrite::failed;
     const int fd = f.get();
@@ -250,58 +294,18 @@ IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::s
     if (!ini_detail::read_to_end(fd, 0, raw)) return result(IniKeyWrite::failed);
     const HostIni ini = parse_host_ini(std::move(raw));
     const std::string& text = ini.text;
-    std::optional<HostKeyEdit> edit = plan(ini);
+    const std::optional<HostKeyEdit> edit = plan(ini);
     if (!edit) return result(IniKeyWrite::no_section);
-    std::vector<size_t> lines = edit->lines;
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-
-    // The new text from the first line that changes on.
-    size_t from = text.size();
-    if (!lines.empty()) from = ini.lines[lines.front()].start;
-    if (edit->add_after) from = std::min(from, ini.lines[*edit->add_after].next);
-    std::string now;
-    size_t copied = from;
-    auto copy_to = [&](size_t at) {
-        if (at > copied) now.append(text, copied, at - copied);
-        copied = std::max(copied, at);
-    };
-    auto add_line = [&] {
-        const HostIniLine& after = ini.lines[*edit->add_after];
-        std::string eol(text, after.end, after.next - after.end);
-        if (eol.empty()) {
-            // The line it follows ends the file without a line end: it gets the file's.
-            const size_t lf = text.find('\n');
-            eol = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
-            now += eol;
-        }
-        std::string line(key);
-        if (line.size() < 23) line.resize(23, ' ');
-        now += line + "= " + std::string(value) + eol;
-    };
-    bool added = !edit->add_after;
-    for (size_t i : lines) {
-        const HostIniLine& l = ini.lines[i];
-        if (!added && ini.lines[*edit->add_after].next <= l.start) {
-            copy_to(ini.lines[*edit->add_after].next);
-            add_line();
-            added = true;
-        }
-        copy_to(l.start);
-        now += rewritten_line(ini, i, key, value);
-        copied = l.end;
-    }
-    if (!added) {
-        copy_to(ini.lines[*edit->add_after].next);
-        add_line();
-    }
-    copy_to(text.size());
-
+    const std::string now = edited_host_ini(ini, *edit);
+    if (now == text) return result(IniKeyWrite::unchanged);
+    // Rewritten from the first byte that changes on.
+    size_t from = 0;
+    while (from < text.size() && from < now.size() && text[from] == now[from]) ++from;
+    while (from > 0 && text[from - 1] != '\n') --from;
     const std::string_view old = std::string_view(text).substr(from);
-    if (now == old) return result(IniKeyWrite::unchanged);
     ini_detail::Hasher before;
     if (ini_detail::hash_prefix(fd, static_cast<off_t>(from), before) != 1) return result(IniKeyWrite::failed);
-    const bool ok = ini_detail::rewrite_from(target, static_cast<off_t>(from), old, {now},
+    const bool ok = ini_detail::rewrite_from(target, static_cast<off_t>(from), old, {now.substr(from)},
                                              static_cast<off_t>(text.size()), before);
     return result(ok ? IniKeyWrite::written : IniKeyWrite::failed);
 }

@@ -46,8 +46,8 @@ struct HostLineView {
 HostLineView view_host_line(const HostIni& ini, size_t line, HostReader reader);
 
 // The line the reader takes `key` from for node `node` (0: a node without a section of its
-// own), or nothing. 4.x reads [WWIV-<node>] instead of [WWIV] when that section is there;
-// 5.x looks in [WWIV-<node>] first, then in [WWIV].
+// own), or nothing. Both look in [WWIV-<node>] first, then in [WWIV]; 4.x takes the first
+// block of a name and the first line of a key, 5.x the last line of all blocks of the name.
 std::optional<size_t> host_key_line(const HostIni& ini, HostReader reader, int node, std::string_view key);
 
 // The node numbers that have a [WWIV-<n>] section either reader takes, in ascending order.
@@ -66,18 +66,29 @@ bool read_host_ini(const std::string& path, HostIni& out);
 
 enum class IniKeyWrite { written, unchanged, no_section, failed };
 
-// What to change: these key lines get `key` as their key and `value` as their value (the
-// blanks, a comment and the line end stay; a comment that followed the old value at once is
-// set off by a blank so that both readers stop the value before it); and, when `add_after`
-// is set, a line "KEY = value" follows that line, in its line end.
+// What to change: key lines that get a key and a value (the blanks, a comment and the line
+// end stay; a comment that followed the old value at once is set off by a blank so that both
+// readers stop the value before it); and new lines "KEY = value" after given lines, in the
+// line end of the line they follow, in the order listed.
 struct HostKeyEdit {
-    std::vector<size_t> lines;
-    std::optional<size_t> add_after;
+    struct Set {
+        size_t line;
+        std::string key, value;
+    };
+    struct Add {
+        size_t after;
+        std::string key, value;
+    };
+    std::vector<Set> sets;
+    std::vector<Add> adds;
+    bool empty() const { return sets.empty() && adds.empty(); }
 };
 
 // Plans the edit on the file as it is read with the lock held (nothing: the plan cannot be
 // carried out, IniKeyWrite::no_section) and carries it out from the first changed byte on
 // through the same journalled rewrite as the program's own section.
 using HostKeyPlanner = std::function<std::optional<HostKeyEdit>(const HostIni&)>;
-IniKeyWrite write_host_key(const std::string& path, std::string_view key, std::string_view value,
-                           const HostKeyPlanner& plan);
+IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan);
+
+// The file's text with the edit carried out (what write_host_keys writes).
+std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit);

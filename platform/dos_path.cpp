@@ -72,6 +72,18 @@ void set_inferred_mapping(char drive, const std::string& dos_dir, const std::str
 
 void clear_inferred_mapping() { inferred = Inferred{}; }
 
+DriveReach drive_reach(char letter) {
+    DriveReach r;
+    r.root = drive_root(letter);
+    if (r.root.empty() && inferred.drive == std::toupper(static_cast<unsigned char>(letter))) {
+        r.dos_dir = inferred.dos_dir;
+        for (char& c : r.dos_dir)
+            if (c == '/') c = '\\';
+        r.host_dir = inferred.host_dir;
+    }
+    return r;
+}
+
 std::string drive_root(char letter) {
     const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (up < 'A' || up > 'Z') return {};

@@ -55,6 +55,17 @@ std::string current_dir_dos();
 void set_inferred_mapping(char drive, const std::string& dos_dir, const std::string& host_dir);
 void clear_inferred_mapping();
 
+// How a drive is reached on the host, for a program (an emulator) that must be given it:
+// its mapped root; or, where only one of its directories is known from the host's files,
+// that directory's DOS path below the root ("\WWIV") and the host directory; or nothing.
+struct DriveReach {
+    std::string root;      // the mapping's directory ("" when not mapped)
+    std::string dos_dir;   // with an inferred directory: its path below the root, backslashes
+    std::string host_dir;  // and the host directory it stands for
+    bool reached() const { return !root.empty() || !host_dir.empty(); }
+};
+DriveReach drive_reach(char letter);
+
 // `path` made absolute against the current directory as reached, with ".", ".." and doubled
 // slashes taken away by their spelling alone, as the shell's `cd` does: "/x/dos/BBS/.." is
 // "/x/dos" even where BBS is a symbolic link into another tree. "" when the current

@@ -15,4 +15,6 @@ std::string short_dos_path(const std::string& dos_path) { return dos_path; }
 
 bool rename_replaces_open_files() { return true; }
 
+bool dos_programs_run_natively() { return false; }
+
 }  // namespace platform

@@ -15,6 +15,9 @@ constexpr const char* kUsage =
     "\n"
     "  --dos                DOS tree: upper-case names, CR LF text files (the default)\n"
     "  --native             native tree: lower-case names, LF text files\n"
+    "  --host5              a tree as the 5.x host's own wwivconfig makes it: native,\n"
+    "                       config.dat of 6228 bytes with directories without a\n"
+    "                       trailing separator, config.json and wwiv.ini\n"
     "  --logon-event TEXT   the logon event held in CONFIG.DAT (default: none)\n"
     "  --logon-cmd TEXT     an active LOGON_CMD line with TEXT in WWIV.INI's [WWIV]\n"
     "                       block (default: the line is there, commented out)\n"
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--native") {
             o.flavour = DemoFlavour::native;
+        } else if (a == "--host5") {
+            o.flavour = DemoFlavour::host5;
         } else if (a == "--dos") {
             o.flavour = DemoFlavour::dos;
         } else if (with_value("--logon-event")) {

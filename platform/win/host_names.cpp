@@ -51,4 +51,7 @@ std::string short_dos_path(const std::string& dos_path) {
 
 bool rename_replaces_open_files() { return false; }
 
+// A 32-bit Windows starts DOS programs itself; what a 64-bit one needs is decided above.
+bool dos_programs_run_natively() { return true; }
+
 }  // namespace platform

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,7 +22,7 @@
 #include <vector>
 
 #include "driver/commands.h"
-#include "driver/host_tree.h"
+#include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "driver/startup.h"
@@ -78,43 +80,52 @@ ModelLine model_line(std::string line, Host h) {
     return m;
 }
 
-// The command node `node` runs at logon: `ini` is the settings file that version opens,
-// `event` CONFIG.DAT's logon event.
-std::string runs(const std::string& ini, Host h, int node, const std::string& event) {
-    if (h == Host::v50) return event;  // its LOGON_CMD read is commented out
+// The value of `key` for node `node` as version `h` reads its settings file, if it has one.
+std::optional<std::string> model_key(const std::string& ini, Host h, int node, const std::string& key) {
     std::vector<ModelLine> lines;
     std::istringstream in(ini);
     for (std::string l; std::getline(in, l);) lines.push_back(model_line(l, h));
     const std::string own = "WWIV-" + std::to_string(node);
-    if (h == Host::v424) {
-        // [WWIV-<node>] instead of [WWIV] when it is there; the first block, the first line.
-        auto first_block = [&](const std::string& name) -> int {
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].header && equal_ci(lines[i].name, name)) return static_cast<int>(i);
-            return -1;
-        };
-        int at = first_block(own);
-        if (at < 0) at = first_block("WWIV");
-        if (at < 0) return event;
-        for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && !lines[i].header; ++i)
-            if (lines[i].key && equal_ci(lines[i].name, "LOGON_CMD")) return lines[i].value;  // even empty
-        return event;
-    }
-    // 5.1 on: [WWIV-<node>] then [WWIV], names exact, blocks merged, the last line wins.
     for (const std::string& section : {own, std::string("WWIV")}) {
-        std::string section_now;
-        bool found = false;
-        std::string value;
-        for (const ModelLine& l : lines) {
-            if (l.header) section_now = l.name;
-            else if (l.key && section_now == section && l.name == "LOGON_CMD") {
-                found = true;
-                value = l.value;
-            }
+        if (h == Host::v424) {
+            // The first block of the name, its first line of the key; a key the node's block
+            // lacks is read from [WWIV].
+            int at = -1;
+            for (size_t i = 0; i < lines.size() && at < 0; ++i)
+                if (lines[i].header && equal_ci(lines[i].name, section)) at = static_cast<int>(i);
+            if (at < 0) continue;
+            for (size_t i = static_cast<size_t>(at) + 1; i < lines.size() && !lines[i].header; ++i)
+                if (lines[i].key && equal_ci(lines[i].name, key)) return lines[i].value;  // even empty
+            continue;
         }
-        if (found) return value;
+        // 5.1 on: [WWIV-<node>] then [WWIV], names exact, blocks merged, the last line wins.
+        std::string section_now;
+        std::optional<std::string> value;
+        for (const ModelLine& l : lines) {
+            if (l.header)
+                section_now = l.name;
+            else if (l.key && section_now == section && l.name == key)
+                value = l.value;
+        }
+        if (value) return value;
     }
-    return {};  // no logon event at all
+    return std::nullopt;
+}
+
+// The command node `node` runs at logon: `ini` is the settings file that version opens,
+// `event` CONFIG.DAT's logon event.
+std::string runs(const std::string& ini, Host h, int node, const std::string& event) {
+    if (h == Host::v50) return event;  // its LOGON_CMD read is commented out
+    const std::optional<std::string> v = model_key(ini, h, node, "LOGON_CMD");
+    if (v) return *v;
+    return h == Host::v424 ? event : std::string();  // 5.1 on: no logon event at all
+}
+
+// 5.1 on: the caller sees the command's output (SPAWNOPT[LOGON] holds STDIO).
+bool shown_to_caller(const std::string& ini, int node) {
+    std::string spawn = model_key(ini, Host::v51, node, "SPAWNOPT[LOGON]").value_or("");
+    for (char& c : spawn) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return spawn.find("STDIO") != std::string::npos;
 }
 
 const char* const kLister = "C:\\BBS\\CANDLYTE.EXE L";
@@ -136,7 +147,11 @@ TEST(HostRules, WhatEachNodeRuns) {
         {"a node's section instead", "[WWIV]\nLOGON_CMD = A.EXE\n[WWIV-1]\nLOGON_CMD = N1.EXE %1\n",
          {"N1.EXE %1", "A.EXE", "A.EXE"}, {"N1.EXE %1", "A.EXE", "A.EXE"}},
         {"a node's section without the key", "[WWIV]\nLOGON_CMD = A.EXE\n[WWIV-2]\nX=1\n",
-         {"A.EXE", "EVENT", "A.EXE"}, {"A.EXE", "A.EXE", "A.EXE"}},
+         {"A.EXE", "A.EXE", "A.EXE"}, {"A.EXE", "A.EXE", "A.EXE"}},
+        {"a node's section without the key, [WWIV] without it too", "[WWIV]\nX=1\n[WWIV-2]\nY=1\n",
+         {"EVENT", "EVENT", "EVENT"}, {"", "", ""}},
+        {"a node's empty line hides [WWIV]'s", "[WWIV]\nLOGON_CMD = A.EXE\n[WWIV-2]\nLOGON_CMD =\n",
+         {"A.EXE", "", "A.EXE"}, {"A.EXE", "", "A.EXE"}},
         {"empty active line", "[WWIV]\nLOGON_CMD =\n", {"", "", ""}, {"", "", ""}},
         {"commented out", "[WWIV]\n;LOGON_CMD = A.EXE\n", {"EVENT", "EVENT", "EVENT"}, {"", "", ""}},
         {"key in small letters", "[WWIV]\nlogon_cmd = A.EXE\n", {"A.EXE", "A.EXE", "A.EXE"}, {"", "", ""}},
@@ -184,6 +199,8 @@ protected:
         drive_ = std::make_unique<EnvVar>("CANDLYTE_DRIVE_C", dir_.path().c_str());
         ASSERT_EQ(mkdir("BBS", 0777), 0);
         ASSERT_TRUE(write_file("BBS/CANDLYTE.EXE", "MZ"));
+        // A native 5.x host runs the lister through an emulator: the tests' stand-in.
+        if (const char* e = std::getenv("CANDLYTE_TEST_EMULATOR")) emulator_ = e;
     }
     void TearDown() override {
         drive_.reset();
@@ -216,11 +233,18 @@ protected:
         o.assume_yes = yes;
         return run_program(o);
     }
+    // What a node of version `h` runs once the lister is installed: the DOS command, or on a
+    // native 5.x host (Linux) our script.
+    static std::string lister_of(Host h) {
+        if (h == Host::v51 && !kOnWindows) return platform::current_dir_host() + "/candlyte-logon.sh %1";
+        return kLister;
+    }
     std::string event_now() const {
         const std::string config = read(config_file());
         return std::string(config.c_str() + HostConfig::logon_event_offset);
     }
     std::unique_ptr<EnvVar> drive_;
+    std::string emulator_;
 };
 
 std::vector<Host> hosts_of(HostTree t) {
@@ -263,9 +287,18 @@ TEST_P(HostInstall, EveryNodeOfEveryVersionRunsTheLister) {
             EXPECT_FALSE(r.editor_called);
             const std::string ini = read(name);
             for (const Host h : hosts_of(tree))
-                for (const int node : kNodes)
-                    EXPECT_EQ(runs(ini, h, node, event_now()), kLister)
+                for (const int node : kNodes) {
+                    EXPECT_EQ(runs(ini, h, node, event_now()), lister_of(h))
                         << host_name(h) << " node " << node << "\n" << ini << "\n" << r.out;
+                    if (h == Host::v51 && !kOnWindows) {
+                        EXPECT_TRUE(shown_to_caller(ini, node)) << node << "\n" << ini;
+                    }
+                }
+            // A native 5.x host runs our script, which runs the lister through the emulator.
+            if (tree != HostTree::v4 && !kOnWindows) {
+                EXPECT_NE(read("candlyte-logon.sh").find("emulator='" + emulator_ + "'"), std::string::npos);
+                unlink("candlyte-logon.sh");
+            }
             // Only the event field of CONFIG.DAT may change, and never on a 5.1+ tree.
             std::string config = read(config_file());
             ASSERT_EQ(config.size(), config_before.size());
@@ -374,10 +407,20 @@ TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
              "Change it? No\n\nThe lister is not the logon event of node 2: it runs N2.EXE.\n",
          0, true, "N2.EXE"},
         {"both asked, one declined: which nodes run what, exit code 1", "C:\\DOORS\\EV.EXE",
-         "[WWIV]\nLOGON_CMD = OLD.EXE\n[WWIV-2]\nX = 1\n", "n\ny\n",
-         heading + "Current logon event: C:\\DOORS\\EV.EXE\n\nChange it? No\n" + overrides("OLD.EXE", "") +
-             "Change it? Yes\n\n\nThe lister is not the logon event of node 2: it runs C:\\DOORS\\EV.EXE.\n",
+         "[WWIV]\nX = 1\n[WWIV-1]\nLOGON_CMD = OLD.EXE\n", "n\ny\n",
+         heading + "Current logon event: C:\\DOORS\\EV.EXE\n\nChange it? No\n" + overrides("OLD.EXE", " in [WWIV-1]") +
+             "Change it? Yes\n\n\nThe lister is not the logon event of the nodes without a [WWIV-<n>] section: they "
+             "run C:\\DOORS\\EV.EXE.\n",
          1, false, "C:\\DOORS\\EV.EXE"},
+        // A node's section without the key reads it from [WWIV]: no node runs CONFIG.DAT's event.
+        {"a node's section without the key: already installed", "OLDEV.EXE",
+         "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\n[WWIV-2]\nSYSTEMNAME = Test\n", "",
+         "\nCandlyte v1.22 has already been installed.\n", 0, false, kLister},
+        {"a node's section without the key, declined: every node named", "OLDEV.EXE",
+         "[WWIV]\nLOGON_CMD = OLD.EXE\n[WWIV-2]\nSYSTEMNAME = Test\n", "n\n",
+         heading + overrides("OLD.EXE", "") +
+             "Change it? No\n\nThe lister is not the logon event of every node: they run OLD.EXE.\n",
+         0, true, "OLD.EXE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,18 +462,31 @@ TEST_P(HostInstall, TheLinesAsWritten) {
         std::string before, after;
     } cases[] = {
         {HostTree::v4, "[WWIV]\nlogon_cmd = OLD.EXE\n", "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\n"},
-        {HostTree::v5_1_or_later, "[WWIV]\nlogon_cmd = OLD.EXE\nX=1\n",
-         "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\nX=1\n"},
+        {HostTree::v5_1_or_later, "[WWIV]\nlogon_cmd = OLD.EXE\nX=1\n", "[WWIV]\nLOGON_CMD = @CMD@\n@SPAWN@X=1\n"},
+        // The sysop's spawn options give way to STDIO where the lister needs it, with their comment.
+        {HostTree::v5_1_or_later, "[WWIV]\nLOGON_CMD = OLD.EXE\nSPAWNOPT[LOGON] = NOHUP ; hang up\n",
+         "[WWIV]\nLOGON_CMD = @CMD@\nSPAWNOPT[LOGON] = @STDIO@ ; hang up\n"},
         {HostTree::v4, "[WWIV]\nLOGON_CMD=C:\\DOORS\\OLD.EXE;old door\n",
          "[WWIV]\nLOGON_CMD=C:\\BBS\\CANDLYTE.EXE L ;old door\n"},
         {HostTree::v4, "[WWIV]\nLOGON_CMD =\n[WWIV-1]\nLOGON_CMD = N1.EXE   ; node 1\n",
          "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\n[WWIV-1]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L   ; node 1\n"},
         {HostTree::v5_0_or_later, "[WWIV]\nX=1\n[WWIV]\nY=2\n",
-         "[WWIV]\nX=1\nLOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L\n[WWIV]\nY=2\n"},
+         "[WWIV]\nX=1\nLOGON_CMD              = @CMD@\n@SPAWN@[WWIV]\nY=2\n"},
         // A comment that runs on over indented lines is not split; a comment block after it stays.
         {HostTree::v5_1_or_later, "[WWIV]\nX = 1   ; a comment\n        ; that goes on\n;Y = 2\n\n[CTYPES]\n",
-         "[WWIV]\nX = 1   ; a comment\n        ; that goes on\nLOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L\n"
+         "[WWIV]\nX = 1   ; a comment\n        ; that goes on\nLOGON_CMD              = @CMD@\n@SPAWN@"
          ";Y = 2\n\n[CTYPES]\n"},
+    };
+    // On a native 5.x host the command is our script's, and the caller sees it with STDIO.
+    auto expected = [this](std::string t) {
+        const bool native = !kOnWindows;
+        auto put = [&t](const std::string& mark, const std::string& with) {
+            for (size_t at; (at = t.find(mark)) != std::string::npos;) t.replace(at, mark.size(), with);
+        };
+        put("@CMD@", lister_of(Host::v51));
+        put("@SPAWN@", native ? "SPAWNOPT[LOGON]        = STDIO\n" : "");
+        put("@STDIO@", native ? "STDIO" : "NOHUP");
+        return t;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -438,7 +494,8 @@ TEST_P(HostInstall, TheLinesAsWritten) {
         const StageRun r = install();
         EXPECT_EQ(r.code, 0) << r.out;
         const std::string after = read(name);
-        EXPECT_EQ(after.substr(0, text(c.after).size()), text(c.after));
+        const std::string want = text(expected(c.after));
+        EXPECT_EQ(after.substr(0, want.size()), want);
         unlink("config.json");
         unlink(name.c_str());
     }
@@ -467,8 +524,8 @@ TEST_P(HostInstall, EachCommandShownIsAskedOnce) {
 
 // "echo Y |": the line end after an answer is not the next answer.
 TEST_P(HostInstall, PipedAnswersAreLines) {
-    // Node 1 has a section without the key, so it runs CONFIG.DAT's event: two questions.
-    const std::string ini = "[WWIV]\nLOGON_CMD = DOOR.BAT\n[WWIV-1]\nX=1\n";
+    // Node 1 runs its own command, the others CONFIG.DAT's event: two questions.
+    const std::string ini = "[WWIV]\nX=1\n[WWIV-1]\nLOGON_CMD = DOOR.BAT\n";
     for (const std::string keys : {"Y\nY\n", "Y\r\nY\r\n", "yes\nyes\n"}) {
         SCOPED_TRACE(keys);
         make_tree(HostTree::v4, "OLD.EXE", ini);
@@ -488,13 +545,15 @@ TEST_P(HostInstall, AFiveZeroTreeGetsBoth) {
     const std::string before = read(config_file());
     const StageRun r = install("Y\n", false);
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nCurrent logon event: " + std::string(50, 'Z') +
+    const Native5 n = native5();
+    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\n" + n.intro + "Current logon event: " +
+                         std::string(50, 'Z') +
                          "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of wwiv.ini set as well, since the BBS reads "
-                         "it.\n");
+                         "it.\n" + n.pause);
     std::string expected = before;
     expected.replace(HostConfig::logon_event_offset, 22, std::string(kLister) + '\0');
     EXPECT_TRUE(read(config_file()) == expected);
-    EXPECT_EQ(runs(read("wwiv.ini"), Host::v51, 1, ""), kLister);
+    EXPECT_EQ(runs(read("wwiv.ini"), Host::v51, 1, ""), n.command);
 }
 
 // A CONFIG.DAT that is there but cannot be written: looked at freely, refused for /INSTALL
@@ -620,13 +679,69 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     ASSERT_EQ(run_program().code, 0);  // the section is created
     auto [code, out] = check();
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("FAIL logon event: LOGON_CMD of [WWIV-1] in " + shown_ini_file() + " runs 'N1.EXE' instead; run "
-                       "candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
+    // One row per node: 4.x's nodes without a section of their own, and each [WWIV-<n>].
+    EXPECT_NE(out.find("ok   logon event of the nodes without a [WWIV-<n>] section: C:\\BBS\\CANDLYTE.EXE L, from "
+                       "CONFIG.DAT's logon event\n"
+                       "FAIL logon event of node 1: runs 'N1.EXE', from LOGON_CMD of [WWIV-1] in " + shown_ini_file() +
+                       "; run candlyte-config /INSTALL to make it C:\\BBS\\CANDLYTE.EXE L\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(install().code, 0);
     std::tie(code, out) = check();
-    EXPECT_NE(out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ok   logon event of node 1: C:\\BBS\\CANDLYTE.EXE L, from LOGON_CMD of [WWIV-1] in " +
+                       shown_ini_file() + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("FAIL logon"), std::string::npos) << out;
+
+    // 4.x reads a key a node's section lacks from [WWIV]: the event CONFIG.DAT still holds
+    // runs nowhere.
+    make_tree(HostTree::v4, "OLDEV.EXE", "[WWIV]\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\n[WWIV-2]\nSYSTEMNAME = Test\n");
+    ASSERT_EQ(run_program().code, 0);
+    std::tie(code, out) = check();
+    EXPECT_EQ(out.find("FAIL logon"), std::string::npos) << out;
+    EXPECT_NE(out.find("ok   logon event of node 2: C:\\BBS\\CANDLYTE.EXE L, from LOGON_CMD of [WWIV] in "),
+              std::string::npos)
+        << out;
+
+    // A 5.x tree names config.json's nodes; a native host's script is checked too.
+    make_tree(HostTree::v5_1_or_later, "", "[WWIV]\nX=1\n[WWIV-2]\nLOGON_CMD = N2.EXE\n");
+    ASSERT_TRUE(write_file("config.json", "{\"config\": {\"num_instances\": 3}}"));
+    std::tie(code, out) = check();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("FAIL logon event of node 1: runs nothing, from no LOGON_CMD in wwiv.ini for it;"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL logon event of node 2: runs 'N2.EXE', from LOGON_CMD of [WWIV-2] in wwiv.ini;"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL logon event of node 3: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("logon event of node 4"), std::string::npos) << out;
+    ASSERT_EQ(install().code, 0);
+    std::tie(code, out) = check();
+    const Native5 n = native5();
+    for (const char* node : {"1", "2", "3"})
+        EXPECT_NE(out.find("ok   logon event of node " + std::string(node) + ": " + n.command), std::string::npos)
+            << out;
+    if (n.native) {
+        EXPECT_NE(out.find("ok   logon script " + n.command.substr(0, n.command.size() - 3) +
+                           ": runs the lister through DOSBox ("),
+                  std::string::npos)
+            << out;
+        // With PAUSE_SCREEN=Yes, the default, DOSBox's lister would wait for a key it never gets.
+        EXPECT_NE(out.find("FAIL lister at logon: The lister waits for a key"), std::string::npos) << out;
+        // SPAWNOPT[LOGON] taken away: the lister runs, but the caller sees nothing.
+        std::string ini = read("wwiv.ini");
+        const size_t at = ini.find("SPAWNOPT[LOGON]");
+        ASSERT_NE(at, std::string::npos) << ini;
+        ini.replace(ini.find("STDIO", at), 5, "NOHUP");
+        ASSERT_TRUE(write_file("wwiv.ini", ini));
+        std::tie(code, out) = check();
+        EXPECT_NE(out.find("FAIL logon event of node 1: runs the lister, but SPAWNOPT[LOGON] is NOHUP, without STDIO"),
+                  std::string::npos)
+            << out;
+    }
+    unlink("candlyte-logon.sh");
     // (Windows names are one file in any letter case: there the two cannot both be there.)
     if (!dos() && !kOnWindows) {
         ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\n"));

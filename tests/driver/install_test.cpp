@@ -275,13 +275,15 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         const std::string config_before = read(config_file());
         StageRun r = install("C:\\BBS\\CANDLYTE.EXE", "", /*yes=*/true);
         EXPECT_EQ(r.code, 0);
+        const Native5 n = native5();
         EXPECT_EQ(r.out, std::string(kHeading) +
                              "This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] section "
-                             "in wwiv.ini.\n\nFinished!\n");
+                             "in wwiv.ini.\n\n" + n.intro + "Finished!\n" + n.pause);
         EXPECT_TRUE(read(config_file()) == config_before);
         std::string added = without;
         const size_t after_logoff = added.find(eol, added.find("LOGOFF_CMD")) + eol.size();
-        added.insert(after_logoff, "LOGON_CMD              = C:\\BBS\\CANDLYTE.EXE L" + eol);
+        added.insert(after_logoff, "LOGON_CMD              = " + n.command + eol +
+                                       (n.spawn_line.empty() ? "" : n.spawn_line + eol));
         const std::string after = read("wwiv.ini");
         EXPECT_EQ(after.substr(0, after.find("[CTYPES]") + 8), added.substr(0, added.find("[CTYPES]") + 8));
         // Run again: already there.
@@ -315,8 +317,9 @@ TEST_P(InstallTest, ALongerConfigDatAndAFailedWriteOfWwivIni) {
     const StageRun r = install("C:\\BBS\\CANDLYTE.EXE", "y");
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
+    // The settings section is saved first, and it cannot be: nothing is written after it.
     EXPECT_NE(r.out.find("Current logon event: DOOR.BAT\n\nSet it in wwiv.ini? Yes\n\n"
-                         "\nCould not write wwiv.ini: LOGON_CMD was not changed. Nothing was installed.\n"),
+                         "\nThe settings section could not be saved first. Nothing was installed.\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Finished!"), std::string::npos);
@@ -343,7 +346,8 @@ TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     session.ini.open("WWIV.INI", "Candlyte", default_settings_lines);
     std::string out;
     platform::set_console_capture(&out);
-    const std::optional<int> code = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, session);
+    const InstallRun run = plan_install("C:\\BBS\\CANDLYTE.EXE", config, probe_host_tree(), {});
+    const std::optional<int> code = install_logon_event(run, config, fd, session);
     EXPECT_TRUE(end_session(session));
     platform::set_console_capture(nullptr);
     EXPECT_EQ(code, 1);
@@ -378,19 +382,25 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         };
         std::string out;
         platform::set_console_capture(&out);
-        const std::optional<int> code = install_logon_event("C:\\BBS\\CANDLYTE.EXE", config, fd, session);
+        const InstallRun run = plan_install("C:\\BBS\\CANDLYTE.EXE", config, probe_host_tree(), {});
+        const std::optional<int> code = install_logon_event(run, config, fd, session);
         // The run ends here: the session is ended as run_startup ends it.
         const bool saved = end_session(session);
         platform::set_console_capture(nullptr);
         platform::reset_os();
-        EXPECT_EQ(code, 0);
+        // Already installed, the run ends there and the save at its end fails; installing,
+        // the section is saved first, and without it nothing is installed.
+        EXPECT_EQ(code, installed_before ? 0 : 1);
         EXPECT_FALSE(saved);  // so the exit code is 1
         EXPECT_EQ(fd.get(), -1);
         const std::string saved_line = "\nCould not write " + ini.path() + ": the settings were not saved.\n";
-        EXPECT_EQ(out, installed_before ? kAlready + saved_line : kHeading + std::string("Finished!\n") + saved_line);
+        EXPECT_EQ(out, installed_before ? kAlready + saved_line
+                                        : kHeading + std::string("\nThe settings section could not be saved first. "
+                                                                 "Nothing was installed.\n") +
+                                              saved_line);
         EXPECT_EQ(read(ini_file()), ini_before);
         EXPECT_EQ(read(config_file()).substr(HostConfig::logon_event_offset, 22),
-                  std::string("C:\\BBS\\CANDLYTE.EXE L") + '\0');
+                  installed_before ? std::string("C:\\BBS\\CANDLYTE.EXE L") + '\0' : std::string(22, '\0'));
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/driver/settings_support.h"
 
+#include "platform/dos_path.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -27,6 +29,7 @@ StageRun run_program(const RunOptions& o) {
                              StartupOptions so;
                              so.run_install = o.install;
                              so.install.assume_yes = o.assume_yes;
+                             so.install.emulator = o.emulator;
                              return so;
                          }());
     platform::set_console_keys(nullptr);
@@ -65,6 +68,25 @@ std::vector<std::string> with_lines(std::vector<std::string> lines, const std::v
         if (!found && o.find('=') != std::string::npos) lines.push_back(o);
     }
     return lines;
+}
+
+Native5 native5() {
+    Native5 n;
+    n.native = !kOnWindows;
+    if (!n.native) {
+        n.command = "C:\\BBS\\CANDLYTE.EXE L";
+        return n;
+    }
+    const std::string script = platform::current_dir_host() + "/candlyte-logon.sh";
+    const char* emulator = std::getenv("CANDLYTE_TEST_EMULATOR");
+    n.command = script + " %1";
+    n.intro = "It runs LOGON_CMD through its shell and cannot start a DOS program itself: " + script +
+              " runs the lister through DOSBox (" + (emulator != nullptr ? emulator : "") + ").\n\n";
+    n.spawn_line = "SPAWNOPT[LOGON]        = STDIO";
+    n.pause = "\nThe lister waits for a key after the listing (PAUSE_SCREEN=Yes), and DOSBox gives it none: each "
+              "logon waits 30 seconds for it. Set PAUSE_SCREEN=No (candlyte-config --set PAUSE_SCREEN=No), or run "
+              "the lister with dosemu2 (candlyte-config /INSTALL --emulator dosemu).\n";
+    return n;
 }
 
 void BbsTest::SetUp() {

@@ -266,7 +266,9 @@ TEST_P(Cli, BbsDirAndDrive) {
     EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\nFinished!\n");
     const Result check = run(tmp_.path(), "--bbsdir '" + bbs_ + "' --drive D=" + tmp_.path() + " --check");
     EXPECT_EQ(check.code, 0) << check.out;
-    EXPECT_NE(check.out.find("ok   logon event D:\\BBS\\CANDLYTE.EXE L\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("ok   logon event of every node: D:\\BBS\\CANDLYTE.EXE L, from CONFIG.DAT's logon event\n"),
+              std::string::npos)
+        << check.out;
     const Result nowhere = run(tmp_.path(), "--bbsdir '" + tmp_.path() + "/nowhere' --show");
     EXPECT_EQ(nowhere.code, 1);
     EXPECT_EQ(nowhere.out, "");

@@ -12,17 +12,15 @@ TEST(ConsoleE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program on 
 #include <cstdio>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "tests/support/files.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = ShellResult;
 
 // Runs the program in `dir` with `input` on standard input and standard output a pipe; drive
 // C is the directory above it unless `mapped` is false.
@@ -33,15 +31,7 @@ Result run(const std::string& dir, const std::string& args, const std::string& i
     const std::string drive = mapped ? "CANDLYTE_DRIVE_C='" + dir + "/..'" : "env -u CANDLYTE_DRIVE_C";
     const std::string cmd = "cd '" + dir + "' && " + drive + " '" CANDLYTE_BINARY_DIR "/candlyte-config' " + args +
                             " < '" + in + "' 2>&1";
-    Result r;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return run_shell(cmd);
 }
 
 TEST(ConsoleE2e, WithoutATerminalTheEditorDoesNotStartAndTheSectionIsSaved) {

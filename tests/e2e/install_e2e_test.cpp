@@ -14,30 +14,20 @@ TEST(InstallE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program thr
 #include <cstdio>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "tests/support/files.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/demo_bbs.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = ShellResult;
 
 // Runs `shell` (which names the program as $P) with standard output and error a pipe.
 Result run(const std::string& shell) {
     const std::string cmd = "P='" CANDLYTE_BINARY_DIR "/candlyte-config'; unset CANDLYTE_DRIVE_C; " + shell + " 2>&1";
-    Result r;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return run_shell(cmd);
 }
 
 std::string event_of(const std::string& config_path) {
@@ -55,8 +45,8 @@ std::string slurp(const std::string& path) {
     return s;
 }
 
-// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event, which node 1
-// runs, and the LOGON_CMD that the other nodes run instead) with Y.
+// `yes |` and `printf 'Y\nY\n' |` answer both questions (CONFIG.DAT's event, which the nodes
+// without a section of their own run, and the LOGON_CMD that node 2 runs instead) with Y.
 TEST(InstallE2e, AnswersPipedLineByLine) {
     for (const std::string feed : {"yes", "printf 'Y\\nY\\n'", "printf 'y\\r\\ny\\r\\n'"}) {
         SCOPED_TRACE(feed);
@@ -64,10 +54,9 @@ TEST(InstallE2e, AnswersPipedLineByLine) {
         const std::string bbs = tmp / "BBS";
         DemoOptions o;
         o.logon_event = "C:\\BBS\\OTHER.EXE";
-        o.logon_cmd = "DOOR.BAT";
         o.lister = true;
         ASSERT_EQ(make_demo_bbs(bbs, o), "");
-        ASSERT_TRUE(write_file(bbs + "/WWIV.INI", slurp(bbs + "/WWIV.INI") + "[WWIV-1]\r\nBBSNAME = Node 1\r\n"));
+        ASSERT_TRUE(write_file(bbs + "/WWIV.INI", slurp(bbs + "/WWIV.INI") + "[WWIV-2]\r\nLOGON_CMD = DOOR.BAT\r\n"));
         const Result r = run("cd '" + bbs + "' && " + feed + " | CANDLYTE_DRIVE_C='" + tmp.path() + "' \"$P\" /INSTALL");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find("Current logon event: C:\\BBS\\OTHER.EXE\n\nChange it? Yes\n\n\nWWIV.INI sets LOGON_CMD "
@@ -76,7 +65,7 @@ TEST(InstallE2e, AnswersPipedLineByLine) {
             << r.out;
         EXPECT_NE(r.out.find("Change it? Yes\n\nFinished!\n", r.out.find("DOOR.BAT")), std::string::npos) << r.out;
         EXPECT_EQ(event_of(bbs + "/CONFIG.DAT"), "C:\\BBS\\CANDLYTE.EXE L");
-        EXPECT_NE(slurp(bbs + "/WWIV.INI").find("LOGON_CMD               = C:\\BBS\\CANDLYTE.EXE L"), std::string::npos)
+        EXPECT_NE(slurp(bbs + "/WWIV.INI").find("[WWIV-2]\r\nLOGON_CMD = C:\\BBS\\CANDLYTE.EXE L\r\n"), std::string::npos)
             << slurp(bbs + "/WWIV.INI");
     }
 }
@@ -121,7 +110,9 @@ TEST(InstallE2e, ARelativeDriveIsResolvedOnce) {
 
     // A relative path given from inside the BBS directory means the same place.
     const Result again = run("cd '" + bbs + "' && \"$P\" --drive C=.. --check");
-    EXPECT_NE(again.out.find("ok   logon event C:\\BBS\\CANDLYTE.EXE L"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("ok   logon event of every node: C:\\BBS\\CANDLYTE.EXE L, from CONFIG.DAT's logon event"),
+              std::string::npos)
+        << again.out;
 }
 
 // A BBS directory that is a symbolic link under the mapped drive: the directory as the shell

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "driver/session.h"
 #include "driver/settings.h"
 #include "platform/key_decoder.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 #include "tools/lib/files.h"
 #include "tools/lib/host_ini.h"
 
@@ -45,12 +45,12 @@ std::string json_string(const std::string& s) {
 
 std::string gfiles_text(const DemoOptions& o) {
     if (!o.gfiles_dir_text.empty()) return o.gfiles_dir_text;
-    return o.flavour == DemoFlavour::dos ? "GFILES\\" : "gfiles/";
+    return o.flavour == DemoFlavour::dos ? "GFILES\\" : o.flavour == DemoFlavour::host5 ? "gfiles" : "gfiles/";
 }
 
 std::string data_text(const DemoOptions& o) {
     if (!o.data_dir_text.empty()) return o.data_dir_text;
-    return o.flavour == DemoFlavour::dos ? "DATA\\" : "data/";
+    return o.flavour == DemoFlavour::dos ? "DATA\\" : o.flavour == DemoFlavour::host5 ? "data" : "data/";
 }
 
 }  // namespace
@@ -66,6 +66,7 @@ std::string demo_config_json(const DemoOptions& o) {
     s += "        \"sysopname\": " + json_string(o.sysop_name) + ",\n";
     s += "        \"gfilesdir\": " + json_string(gfiles_text(o)) + ",\n";
     s += "        \"datadir\": " + json_string(data_text(o)) + ",\n";
+    s += "        \"num_instances\": " + std::to_string(o.instances) + ",\n";
     s += "        \"userreclen\": " + std::to_string(o.user_record_length) + "\n";
     s += "    }\n}\n";
     return s;
@@ -85,9 +86,11 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
     config.set_logon_event(o.logon_event);
     config.set_user_record_length(o.user_record_length);
     const std::string config_name = dir + (dos ? "/CONFIG.DAT" : "/config.dat");
-    if (!write_file(config_name, std::string(reinterpret_cast<const char*>(config.image), sizeof config.image)))
-        return "cannot write " + config_name;
-    if (o.config_json) {
+    std::string config_bytes(reinterpret_cast<const char*>(config.image), sizeof config.image);
+    // 5.x keeps more after the 4.x record: zeros stand in for it.
+    if (o.flavour == DemoFlavour::host5) config_bytes.resize(6228, '\0');
+    if (!write_file(config_name, config_bytes)) return "cannot write " + config_name;
+    if (o.config_json || o.flavour == DemoFlavour::host5) {
         const std::string json_name = dir + "/config.json";
         const std::string json = demo_config_json(o);
         if (!write_file(json_name, dos ? to_crlf(json) : json)) return "cannot write " + json_name;
@@ -95,9 +98,10 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
 
     if (o.lister) {
         // Not the lister itself, which is a program of its own: a file of its name, so that
-        // /INSTALL has something to point the logon event at.
+        // /INSTALL has something to point the logon event at. DOS runs an image without the
+        // MZ signature as a .COM whatever its name: this one prints a line and ends.
         const std::string lister_name = dir + (dos ? "/CANDLYTE.EXE" : "/candlyte.exe");
-        if (!write_file(lister_name, "MZ stand-in for the Candlyte lister\r\n"))
+        if (!write_file(lister_name, std::string(kListerStandIn, sizeof kListerStandIn - 1)))
             return "cannot write " + lister_name;
     }
 

@@ -9,6 +9,10 @@
 enum class DemoFlavour {
     dos,     // upper-case names, CR LF text files, backslash directory texts
     native,  // lower-case names, LF text files, slash directory texts
+    // A tree as the host's 5.x wwivconfig makes it: lower-case names, LF text files, the
+    // 6228-byte config.dat with directory texts without a trailing separator ("gfiles",
+    // "data"), config.json (with num_instances) and wwiv.ini beside it.
+    host5,
 };
 
 // What goes into the tree as the host's WWIV.INI.
@@ -33,12 +37,19 @@ struct DemoOptions {
     // With the own WWIV.INI: an active LOGON_CMD line with this value in [WWIV], where the
     // file otherwise holds it commented out.
     std::string logon_cmd;
-    // Also write a 5.x `config.json` beside CONFIG.DAT (sysop, directories, record length).
+    // Also write a 5.x `config.json` beside CONFIG.DAT (sysop, directories, record length);
+    // the host5 flavour always has one.
     bool config_json = false;
+    int instances = 4;                 // config.json's num_instances (the host's default)
     // Also put a stand-in for the lister, CANDLYTE.EXE, into the BBS directory, for
     // /INSTALL to find (the lister is a separate program).
     bool lister = false;
 };
+
+// The stand-in lister's bytes: mov dx,010C; mov ah,09; int 21; mov ax,4C00; int 21; then
+// "LISTER RAN" CR LF "$", the text the DOS print call writes.
+inline constexpr char kListerStandIn[] =
+    "\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21LISTER RAN\r\n$";
 
 // Creates `dir` (and its parents) and writes the tree into it. Returns "" on success,
 // otherwise what went wrong.

@@ -12,6 +12,13 @@
 constexpr size_t kHostConfigSize = 5660;
 constexpr size_t kHostUserRecordSize = 1024;
 
+// Which of the host's versions may run the tree, told from its files (see host_tree.h).
+// 4.x: CONFIG.DAT is the 5660-byte record (or shorter). 5.0 keeps a 6228-byte CONFIG.DAT with
+// the logon event at the same offset and runs that event; 5.1 and later keep the same size
+// but run LOGON_CMD of the settings file only, so a 6228-byte CONFIG.DAT without config.json
+// may be either. A config.json, or any other length, is a BBS from 5.1 on.
+enum class HostTree { v4, v5_0_or_later, v5_1_or_later };
+
 struct HostConfig {
     static constexpr size_t gfiles_dir_offset = 123, gfiles_dir_width = 81;
     static constexpr size_t data_dir_offset = 204;
@@ -20,6 +27,9 @@ struct HostConfig {
     static constexpr size_t user_record_length_offset = 5313;
 
     uint8_t image[kHostConfigSize] = {};
+    // The host that reads these records: it decides how a directory text and a file name
+    // are joined. Set when the file is loaded; a record made in memory is a 4.x one.
+    HostTree tree = HostTree::v4;
 
     // Texts end at their terminator, at the end of their own field, or at the end of the
     // image, whichever comes first: a field without a terminator never reads past itself.
@@ -28,6 +38,14 @@ struct HostConfig {
     std::string sysop_name() const;
     std::string logon_event() const;
     uint16_t user_record_length() const;
+
+    // A file of the data directory as the host opens it: 4.x glues the name to the text,
+    // which ends in a backslash ("DATA\" + "USER.LST"); 5.x joins the two with a separator
+    // where the text has none ("data" + "USER.LST" is data\USER.LST).
+    std::string data_file(const char* name) const;
+    // The directory that "$" stands for: 4.x drops the text's last character, its trailing
+    // backslash, whatever it is; 5.x drops only a trailing separator ("gfiles" stays).
+    std::string gfiles_path() const;
 
     // Copies at most 50 characters and the terminator; the bytes after it keep their values.
     void set_logon_event(const std::string& command);
@@ -50,7 +68,7 @@ constexpr size_t kDataDirWidth = 81;
 constexpr size_t kSysopNameWidth = 51;
 
 // Loads the first 5660 bytes of the open CONFIG.DAT descriptor; a shorter file leaves the
-// rest zero.
-void load_host_config(const platform::FileHandle& file, HostConfig& config);
+// rest zero. `tree` is the host that reads it (host_tree_of the tree's facts).
+void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree = HostTree::v4);
 // Seeks to record 1 and reads it: at most 1024 bytes of a longer record.
 void load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record);

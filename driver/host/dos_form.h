@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 
 struct InferredDirectory {
     char drive = 0;
@@ -24,3 +24,8 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config);
 
 // Puts the inference in force for the run and returns the console line that says so.
 std::string use_inferred_directory(const InferredDirectory& d);
+
+// A 5.x BBS on a system that cannot start DOS programs runs the lister through an emulator
+// whose drives our logon script mounts: where no mapping gives the BBS directory a DOS form,
+// it is the root of drive C (or of the first drive no mapping names), for the run.
+void use_native_host_drive(const HostConfig& config);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/host_records.h"
+#include "driver/host/host_records.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +27,26 @@ std::string HostConfig::logon_event() const {
     return text_at(image, sizeof image, logon_event_offset, logon_event_width);
 }
 
+namespace {
+
+bool separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string HostConfig::data_file(const char* name) const {
+    std::string dir = data_dir();
+    // In the separator the text itself uses: a native tree's absolute path has slashes.
+    if (tree != HostTree::v4 && !dir.empty() && !separator(dir.back()))
+        dir += dir.find('/') != std::string::npos ? '/' : '\\';
+    return dir + name;
+}
+
+std::string HostConfig::gfiles_path() const {
+    std::string gfiles = gfiles_dir();
+    if (!gfiles.empty() && (tree == HostTree::v4 || separator(gfiles.back()))) gfiles.pop_back();
+    return gfiles;
+}
+
 uint16_t HostConfig::user_record_length() const {
     return static_cast<uint16_t>(image[user_record_length_offset] | (image[user_record_length_offset + 1] << 8));
 }
@@ -46,8 +66,9 @@ void HostConfig::set_logon_event(const std::string& command) {
     set_text(logon_event_offset, logon_event_width, command);
 }
 
-void load_host_config(const platform::FileHandle& file, HostConfig& config) {
+void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree) {
     std::memset(config.image, 0, sizeof config.image);
+    config.tree = tree;
     read_shared(file, config.image, static_cast<uint16_t>(sizeof config.image));
 }
 

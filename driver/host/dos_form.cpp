@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "driver/dos_form.h"
+#include "driver/host/dos_form.h"
 
 #include <cctype>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
+#include "platform/host_names.h"
 
 std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
     const struct {
@@ -42,6 +43,16 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
         }
     }
     return std::nullopt;
+}
+
+void use_native_host_drive(const HostConfig& config) {
+    if (config.tree == HostTree::v4 || platform::dos_programs_run_natively()) return;
+    if (platform::has_drive_letter(platform::current_dir_dos())) return;
+    const std::string here = platform::current_dir_host();
+    if (here.empty()) return;
+    char drive = 'C';
+    while (drive < 'Z' && !platform::drive_root(drive).empty()) ++drive;
+    platform::set_inferred_mapping(drive, std::string(1, drive) + ":\\", here);
 }
 
 std::string use_inferred_directory(const InferredDirectory& d) {

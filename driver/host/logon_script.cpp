@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "driver/host/logon_script.h"
+
+#include <fcntl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <set>
+
+#include "platform/dos_path.h"
+#include "platform/file_handle.h"
+#include "platform/find_file.h"
+#include "platform/robust_io.h"
+
+std::string shell_quoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string unsafe_in_logon_cmd(const std::string& path) {
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return "a control character";
+        if (std::string_view(" \t;%\"'`$\\&|<>()*?[]#~{}!^=,").find(c) != std::string_view::npos)
+            return c == ' ' ? std::string("a blank") : "\"" + std::string(1, c) + "\"";
+    }
+    return {};
+}
+
+ScriptChoices script_choices(std::string_view text) {
+    ScriptChoices c;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("emulator='", 0) == 0 && line.size() > 11 && line.back() == '\'') {
+            // As shell_quoted wrote it: '\'' stands for a quote.
+            std::string v(line.substr(10, line.size() - 11));
+            for (size_t q; (q = v.find("'\\''")) != std::string::npos;) v.replace(q, 4, "'");
+            c.emulator = v;
+        } else if (line.rfind("limit=", 0) == 0) {
+            int n = 0;
+            for (const char ch : line.substr(6)) {
+                if (ch < '0' || ch > '9' || n > kMaxTimeLimit) {
+                    n = 0;
+                    break;
+                }
+                n = n * 10 + (ch - '0');
+            }
+            c.time_limit = n >= 1 && n <= kMaxTimeLimit ? n : 0;
+        }
+    }
+    return c;
+}
+
+std::string logon_script_command(const std::string& script_path) { return script_path + " %1"; }
+
+bool is_our_logon_script(std::string_view text) {
+    // The marker stands on one of the first lines, as it is written.
+    const size_t head = std::min<size_t>(text.size(), 400);
+    return text.substr(0, head).find(kLogonScriptMarker) != std::string_view::npos;
+}
+
+namespace {
+
+char drive_of(const std::string& dos) { return static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0]))); }
+
+// The path below a drive's root, with its leading backslash ("C:\WWIV" is "\WWIV").
+std::string below_root(const std::string& dos) {
+    std::string rest = dos.size() > 2 ? dos.substr(2) : std::string();
+    if (rest.empty() || rest[0] != '\\') rest.insert(rest.begin(), '\\');
+    return rest;
+}
+
+// A line of a DOS batch file: "%" stands for itself only when doubled.
+std::string batch_line(const std::string& line) {
+    std::string out;
+    for (const char c : line) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
+
+bool fits_a_mount(const std::string& host) {
+    for (const char c : host)
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+const char* const kHeader =
+    "#!/bin/sh\n"
+    "# candlyte-config logon script: runs the Candlyte birthday lister when a caller logs on.\n"
+    "# Written by candlyte-config /INSTALL, which writes it again each time it runs, and removed\n"
+    "# by candlyte-config /UNINSTALL: change the set-up with candlyte-config, not here.\n";
+
+LogonScript dosbox_script(const LogonScriptPlan& p) {
+    LogonScript out;
+    // The drives the two DOS paths lie on, each mounted as the mapping has it.
+    std::set<char> drives = {drive_of(p.bbs_dos), drive_of(p.lister_dos)};
+    std::string links;   // stand-in roots for directories known only from CONFIG.DAT
+    std::string mounts;  // the -c arguments
+    for (const char d : drives) {
+        const platform::DriveReach r = platform::drive_reach(d);
+        const std::string letter(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d))));
+        if (!r.root.empty()) {
+            if (!fits_a_mount(r.root)) {
+                out.refusal = "DOSBox cannot mount " + r.root + ", the directory of drive " + std::string(1, d) +
+                              ": its name holds a double quote or a control character.";
+                return out;
+            }
+            mounts += " -c " + shell_quoted("mount " + letter + " \"" + r.root + "\"");
+            continue;
+        }
+        if (r.host_dir.empty()) {
+            out.refusal = "Drive " + std::string(1, d) + ": has no directory on this system for DOSBox to mount; map it "
+                          "with --drive " + std::string(1, d) + "=DIR or CANDLYTE_DRIVE_" + std::string(1, d) + ".";
+            return out;
+        }
+        if (!fits_a_mount(r.host_dir)) {
+            out.refusal = "DOSBox cannot mount " + r.host_dir + ": its name holds a double quote or a control character.";
+            return out;
+        }
+        if (r.dos_dir.empty() || r.dos_dir == "\\") {
+            mounts += " -c " + shell_quoted("mount " + letter + " \"" + r.host_dir + "\"");
+            continue;
+        }
+        // Only this directory of the drive is known: a stand-in root holds a link to it.
+        std::string parent = r.dos_dir.substr(0, r.dos_dir.rfind('\\'));
+        std::string leaf = r.dos_dir.substr(r.dos_dir.rfind('\\') + 1);
+        for (char& c : parent)
+            if (c == '\\') c = '/';
+        links += "mkdir -p \"$work/drive-" + letter + parent + "\" && ln -s " + shell_quoted(r.host_dir) + " \"$work/drive-" +
+                 letter + parent + "/" + leaf + "\" || exit 1\n";
+        mounts += " -c \"mount " + letter + " \\\"$work/drive-" + letter + "\\\"\"";
+    }
+    // A drive for the run's own files that the tree does not use.
+    char spare = 'T';
+    while (spare < 'Y' && drives.count(spare) != 0) ++spare;
+    const std::string s(1, spare);
+    std::string t = kHeader;
+    t += "# It runs the lister through DOSBox, headless and for at most " + std::to_string(p.time_limit) +
+         " seconds, and shows the caller what\n# the lister printed.\n";
+    t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
+    t += "limit=" + std::to_string(p.time_limit) + "\n";
+    t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += "work=$(mktemp -d \"${TMPDIR:-/tmp}/candlyte.XXXXXX\") || exit 1\n";
+    t += "trap 'rm -rf \"$work\"' EXIT\n";
+    t += "trap 'exit 1' HUP INT TERM\n";
+    t += links;
+    t += "# DOSBox's own settings: none of the sysop's files, no sound.\n";
+    t += "printf '%s\\n' '[cpu]' 'cycles=max' '[mixer]' 'nosound=true' '[midi]' 'mpu401=none' 'mididevice=none' \\\n"
+         "  '[speaker]' 'pcspeaker=false' 'tandy=off' '[sblaster]' 'sbtype=none' '[gus]' 'gus=false' "
+         ">\"$work/dosbox.conf\"\n";
+    t += "printf '%s\\r\\n' '@ECHO OFF' " + shell_quoted(p.bbs_dos.substr(0, 2)) + " " +
+         shell_quoted(batch_line("CD " + below_root(p.bbs_dos))) + " " +
+         shell_quoted(batch_line(p.lister_dos + " L >" + s + ":\\OUT.TXT")) +
+         " >\"$work/RUN.BAT\"\n";
+    t += "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=\"$work\" timeout -k 5 \"$limit\" \"$emulator\" \\\n";
+    t += "  -conf \"$work/dosbox.conf\"" + mounts + " \\\n";
+    t += "  -c \"mount " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(spare)))) +
+         " \\\"$work\\\"\" -c " + shell_quoted("call " + s + ":\\RUN.BAT") + " -c exit </dev/null >/dev/null 2>&1\n";
+    t += "# What the lister printed, without DOS's CR: the BBS sends each LF as CR LF.\n";
+    t += "if [ -f \"$work/OUT.TXT\" ]; then tr -d '\\r' <\"$work/OUT.TXT\"; fi\n";
+    t += "# The BBS stops passing output on when the command ends: time for the last bytes.\n";
+    t += "sleep 1\n";
+    out.text = t;
+    return out;
+}
+
+LogonScript dosemu_script(const LogonScriptPlan& p) {
+    LogonScript out;
+    // dosemu2 makes the BBS directory a drive of its own and starts there: the lister is
+    // named from it.
+    std::string bbs = p.bbs_dos;
+    if (!bbs.empty() && bbs.back() != '\\') bbs += '\\';
+    if (p.lister_dos.size() <= bbs.size() || p.lister_dos.compare(0, bbs.size(), bbs) != 0 ||
+        drive_of(p.lister_dos) != drive_of(bbs)) {
+        out.refusal = "dosemu2 starts the lister in the BBS directory: put CANDLYTE.EXE there (or below it), or run "
+                      "it with DOSBox (--emulator dosbox).";
+        return out;
+    }
+    const std::string lister = p.lister_dos.substr(bbs.size());
+    std::string t = kHeader;
+    t += "# It runs the lister through dosemu2 for at most " + std::to_string(p.time_limit) +
+         " seconds, its text and the caller's keys\n# passed through the terminal.\n";
+    t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
+    t += "limit=" + std::to_string(p.time_limit) + "\n";
+    t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += "timeout --foreground -k 5 \"$limit\" \"$emulator\" -dumb -K " + shell_quoted(p.bbs_host) + " -E " +
+         shell_quoted(lister + " L") + "\n";
+    t += "# The BBS stops passing output on when the command ends: time for the last bytes.\n";
+    t += "sleep 1\n";
+    out.text = t;
+    return out;
+}
+
+}  // namespace
+
+LogonScript logon_script(const LogonScriptPlan& plan) {
+    if (plan.bbs_dos.size() < 2 || plan.lister_dos.size() < 2 || !platform::has_drive_letter(plan.bbs_dos) ||
+        !platform::has_drive_letter(plan.lister_dos))
+        return {{}, "The lister and the BBS directory need DOS paths for the emulator to run it."};
+    return plan.emulator.kind == Emulator::Kind::dosbox ? dosbox_script(plan) : dosemu_script(plan);
+}
+
+std::string write_logon_script(const std::string& path, const std::string& text) {
+    const std::string fresh = path + "-new";
+    // A left-over new file of an earlier run that did not end is ours to replace.
+    platform::robust_unlink(fresh.c_str());
+    platform::FileHandle fd(
+        platform::robust_open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (!fd) return platform::error_text(errno);
+    bool ok = platform::robust_write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              platform::robust_fchmod(fd.get(), 0755) && platform::robust_fsync(fd.get());
+    int error = errno;
+    fd.reset();
+    if (ok && !platform::robust_rename(fresh.c_str(), path.c_str())) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        platform::robust_unlink(fresh.c_str());
+        return platform::error_text(error);
+    }
+    return {};
+}

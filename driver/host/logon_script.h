@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: Apache-2.0
+// The logon command of a native 5.x host: a small shell script of ours in the BBS directory
+// that runs the DOS lister through an emulator, bounded in time, and shows the caller what it
+// printed. The host runs LOGON_CMD through /bin/bash -c in the BBS directory and passes the
+// caller's terminal only with SPAWNOPT[LOGON] = STDIO.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/host/emulator.h"
+
+inline constexpr const char* kLogonScriptName = "candlyte-logon.sh";
+// The line that marks the file as ours: only such a file is ever written over or removed.
+inline constexpr const char* kLogonScriptMarker = "# candlyte-config logon script";
+inline constexpr int kDefaultTimeLimit = 30;  // seconds
+inline constexpr int kMaxTimeLimit = 3600;
+
+struct LogonScriptPlan {
+    Emulator emulator;
+    std::string bbs_host;    // the BBS directory as the host names it
+    std::string bbs_dos;     // the same directory under DOS ("C:\WWIV")
+    std::string lister_dos;  // the lister under DOS ("C:\WWIV\CANDLYTE.EXE")
+    int time_limit = kDefaultTimeLimit;
+};
+
+struct LogonScript {
+    std::string text;     // the script; empty when refused
+    std::string refusal;  // one sentence
+};
+
+// The script for the plan. DOSBox: every drive the two DOS paths use mounted as the drive
+// mapping has it (a directory known only from CONFIG.DAT under a stand-in root that links to
+// it), the lister's DOS standard output caught in a file and printed without CR; dosemu2:
+// started in the BBS directory with -dumb, its text and keys passed through the terminal.
+LogonScript logon_script(const LogonScriptPlan& plan);
+
+// The file's text is one of ours (its marker line among its first lines).
+bool is_our_logon_script(std::string_view text);
+
+// What a script of ours was written with: its emulator and time limit ("", 0 when not told).
+struct ScriptChoices {
+    std::string emulator;
+    int time_limit = 0;
+};
+ScriptChoices script_choices(std::string_view text);
+
+// The LOGON_CMD value that runs the script, handing it the chain file as the host gives it.
+std::string logon_script_command(const std::string& script_path);
+
+// Why `path` cannot stand in a LOGON_CMD value unquoted (the host's bash -c splits it at
+// blanks, ends the value at ";", expands "%" codes and shell characters), or "".
+std::string unsafe_in_logon_cmd(const std::string& path);
+
+// Writes the script as a new file beside it, renamed over it (mode 0755, so the BBS's own
+// user may run it). "" when written, else why not ("permission denied").
+std::string write_logon_script(const std::string& path, const std::string& text);
+
+// A text in single quotes for a POSIX shell.
+std::string shell_quoted(std::string_view text);
