@@ -4,7 +4,7 @@
 // Environment: CANDLYTE_EXTRA_FIXTURES=DIR measures the saves on the real host files in
 // DIR/host-ini (otherwise on the demo maker's own); CANDLYTE_BENCH_QUICK=1 for a short run while working on the harness (fewer
 // repetitions, no 100 MB files); CANDLYTE_BENCH_OUT=FILE also writes the report there.
-// For trying a change: CANDLYTE_BENCH_ONLY=ini, keys, terminal or cli runs one part;
+// For trying a change: CANDLYTE_BENCH_ONLY=ini, keys, terminal, cli or logon runs one part;
 // CANDLYTE_BENCH_PROGRAM=FILE measures another build of candlyte-config; CANDLYTE_BENCH_PATH
 // sets PATH for the programs run on a terminal.
 #include <benchmark/benchmark.h>
@@ -59,20 +59,24 @@ int main(int argc, char** argv) {
     bench::Table t;
     const double t0 = bench::now_s();
     if (only.empty() || only == "ini") {
-        std::fprintf(stderr, "candlyte-bench: 1/5 saving one setting (crudini takes the longest)\n");
+        std::fprintf(stderr, "candlyte-bench: 1/6 saving one setting (crudini takes the longest)\n");
         bench::ini_save_rows(c, t);
     }
     if (only.empty() || only == "keys") {
-        std::fprintf(stderr, "candlyte-bench: 2/5 waiting for a key in tmux\n");
+        std::fprintf(stderr, "candlyte-bench: 2/6 waiting for a key in tmux\n");
         bench::key_wait_rows(c, t);
     }
     if (only.empty() || only == "terminal") {
-        std::fprintf(stderr, "candlyte-bench: 3/5 and 4/5 bytes to the terminal, start-up and memory\n");
+        std::fprintf(stderr, "candlyte-bench: 3/6 and 4/6 bytes to the terminal, start-up and memory\n");
         bench::terminal_rows(c, t);
     }
     if (only.empty() || only == "cli") {
-        std::fprintf(stderr, "candlyte-bench: 5/5 --set from a script\n");
+        std::fprintf(stderr, "candlyte-bench: 5/6 --set from a script\n");
         bench::cli_set_rows(c, t);
+    }
+    if (only.empty() || only == "logon") {
+        std::fprintf(stderr, "candlyte-bench: 6/6 the logon command of a 5.x BBS on Linux\n");
+        bench::logon_rows(c, t);
     }
 
     std::string report = "Date: " + trimmed(bench::output_of({"date"})) + "  \n";

@@ -20,6 +20,7 @@ struct Config {
 
 void ini_save_rows(const Config& c, Table& t);
 void cli_set_rows(const Config& c, Table& t);  // --set as a process
+void logon_rows(const Config& c, Table& t);    // the logon command of a 5.x BBS on Linux
 
 // The host files the cases are built on: the real ones when they are given, otherwise the
 // demo maker's own (kOwnHost). The first one is also the start of the generated files.

@@ -11,7 +11,7 @@
 #include "tests/support/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_scratch_dir();
+    const InFuzzScratch here;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (!write_file("HEADER.TXT", bytes)) std::abort();
     // What DOS text mode delivers of the first 80 bytes: CR LF as LF, nothing after Ctrl-Z.

@@ -2,8 +2,9 @@
 // Arbitrary settings-file bytes through /INSTALL, answered yes, on each kind of host tree
 // (the first byte picks it). Whatever the bytes, the run ends with 0 or 1; on 0 every node
 // takes the lister's command from a line the host reads (or, on a 4.x tree without one, from
-// CONFIG.DAT; 5.0 always from CONFIG.DAT), and on 1 the settings file's text before the
-// program's own section is untouched.
+// CONFIG.DAT; 5.0 always from CONFIG.DAT) -- on a 5.x tree, the logon script's, with
+// SPAWNOPT[LOGON] holding STDIO -- and on 1 the settings file's text before the program's own
+// section is untouched.
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -29,6 +30,12 @@ namespace {
 
 const char* const kLister = "C:\\BBS\\CANDLYTE.EXE L";
 
+// On Linux a 5.x host runs our script, which runs the lister through the emulator.
+std::string script_command() {
+    char here[4096];
+    return std::string(getcwd(here, sizeof here) != nullptr ? here : "") + "/candlyte-logon.sh %1";
+}
+
 bool every_node_runs_the_lister(const std::string& text, HostTree tree, const std::string& event) {
     const HostIni ini = parse_host_ini(text);
     const HostReader reader = tree == HostTree::v4 ? HostReader::v4 : HostReader::v5;
@@ -37,7 +44,13 @@ bool every_node_runs_the_lister(const std::string& text, HostTree tree, const st
     for (const int node : nodes) {
         const std::optional<size_t> line = host_key_line(ini, reader, node, "LOGON_CMD");
         const std::string runs = line ? view_host_line(ini, *line, reader).value : tree == HostTree::v4 ? event : "";
-        if (strcasecmp(runs.c_str(), kLister) != 0) return false;
+        if (tree == HostTree::v4) {
+            if (strcasecmp(runs.c_str(), kLister) != 0) return false;
+            continue;
+        }
+        if (runs != script_command()) return false;
+        const std::optional<size_t> spawn = host_key_line(ini, reader, node, "SPAWNOPT[LOGON]");
+        if (!spawn || strcasestr(view_host_line(ini, *spawn, reader).value.c_str(), "STDIO") == nullptr) return false;
     }
     // 5.0 runs CONFIG.DAT's event on every node; 4.x only where no line is taken (above).
     return tree != HostTree::v5_0_or_later || strcasecmp(event.c_str(), kLister) == 0;
@@ -46,12 +59,15 @@ bool every_node_runs_the_lister(const std::string& text, HostTree tree, const st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const InFuzzScratch here;
     const std::string& dir = fuzz_scratch_dir();
     static bool once = [&] {
         platform::clock().delay_ms = [](unsigned) {};
         setenv("CANDLYTE_DRIVE_C", dir.c_str(), 1);
         mkdir("BBS", 0777);
-        return write_file("BBS/CANDLYTE.EXE", "MZ");
+        // A stand-in for the emulator a 5.x tree's logon script names: looked for, never run.
+        return write_file("BBS/CANDLYTE.EXE", "MZ") && write_file("dosbox", "#!/bin/sh\n") &&
+               chmod("dosbox", 0755) == 0;
     }();
     (void)once;
     if (size == 0) return 0;
@@ -71,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartupOptions options;
     options.run_install = true;
     options.install.assume_yes = true;
+    options.install.emulator = dir + "/dosbox";
     const int code = run_startup("C:\\BBS\\CANDLYTE.EXE",
                                  [](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                                      return session.finish() ? 0 : 1;

@@ -13,7 +13,7 @@
 #include "tests/support/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_scratch_dir();
+    const InFuzzScratch here;
     static bool once = [] {
         platform::clock().delay_ms = [](unsigned) {};
         return true;

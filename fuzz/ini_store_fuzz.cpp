@@ -50,7 +50,7 @@ size_t header_lines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_scratch_dir();
+    const InFuzzScratch here;
     if (size == 0) return 0;
     const bool shaped = (data[0] & 2) != 0;  // the header line followed by bytes of the input
     const bool framed = (data[0] & 1) != 0 || shaped;

@@ -15,8 +15,8 @@
 #include "tools/lib/demo_bbs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const InFuzzScratch here;
     static const bool ready = [] {
-        fuzz_scratch_dir();
         platform::clock().delay_ms = [](unsigned) {};
         DemoOptions o;
         o.ini = DemoIni::none;

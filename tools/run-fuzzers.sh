@@ -12,7 +12,8 @@ for t in "$bin"/*_fuzz; do
   work=$(mktemp -d)
   mkdir -p "$work/corpus"
   cp -r "$root/fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true
-  if ! (cd "$work" && "$t" -max_total_time="$secs" -max_len=20000 -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1); then
+  # The target's scratch directory goes in $work too, so nothing stays behind.
+  if ! (cd "$work" && TMPDIR="$work" "$t" -max_total_time="$secs" -max_len=20000 -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1); then
     echo "fuzz: $name FAILED"; tail -n 40 "$work/log"; status=1
   else
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' || echo '?')

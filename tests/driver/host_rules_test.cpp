@@ -556,6 +556,21 @@ TEST_P(HostInstall, AFiveZeroTreeGetsBoth) {
     EXPECT_EQ(runs(read("wwiv.ini"), Host::v51, 1, ""), n.command);
 }
 
+// A line the settings stage takes for our header ("[candlyte]x") that the host reads as a key
+// of [WWIV]: our section is saved first, so the host's key is planned on the file as it
+// stays and lands in [WWIV], not under our header.
+TEST_P(HostInstall, OurHeaderAndTheHostsKeysAgreeWhereWwivEnds) {
+    const std::string name = make_tree(HostTree::v5_1_or_later, "", "[WWIV]\nA=1\n[candlyte]x\x1a" "B=2");
+    const StageRun r = install();
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string ini = read(name);
+    for (const int node : kNodes) EXPECT_EQ(runs(ini, Host::v51, node, ""), lister_of(Host::v51)) << ini;
+    const size_t header = ini.find(text("\n[Candlyte]\n"));
+    ASSERT_NE(header, std::string::npos) << ini;
+    EXPECT_LT(ini.find("LOGON_CMD"), header) << ini;
+    unlink("candlyte-logon.sh");
+}
+
 // A CONFIG.DAT that is there but cannot be written: looked at freely, refused for /INSTALL
 // with what is wrong; "not found" is only for a missing one.
 TEST_P(HostInstall, AConfigDatThatCannotBeWritten) {

@@ -242,6 +242,35 @@ TEST_P(Startup, UnterminatedTextFieldsStayWithinTheirBytes) {
 INSTANTIATE_TEST_SUITE_P(BothFlavours, Startup, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
                          [](const auto& p) { return p.param == DemoFlavour::dos ? "dos" : "native"; });
 
+// A tree as the 5.x host's wwivconfig makes it: its directory texts have no trailing
+// separator, and the host joins them with one. The editor starts on the sysop's record, and
+// "$" stands for gfiles itself.
+TEST(Startup5x, TheHostsOwnTreeReachesTheEditor) {
+    TempDir dir;
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    ASSERT_EQ(make_demo_bbs(dir.path(), o), "");
+    RunResult r;
+    std::string list_path;
+    platform::set_console_capture(&r.out);
+    r.code = run_startup("C:\\BBS\\CANDLYTE.EXE",
+                         [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+                             r.seen.called = true;
+                             r.seen.sysop_name = config.sysop_name();
+                             r.seen.sysop = sysop;
+                             list_path = gfiles_path(config);
+                             return session.finish() ? 0 : 1;
+                         });
+    platform::set_console_capture(nullptr);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(r.seen.called);
+    EXPECT_EQ(r.seen.sysop_name, "MARLA QUENBY");
+    EXPECT_EQ(r.seen.sysop.birth_month(), 3);
+    EXPECT_EQ(r.seen.sysop.birth_year(), 62);
+    EXPECT_EQ(list_path, "gfiles");
+}
+
 TEST(HostRecords, LogonEventReplacementKeepsTheFieldsTail) {
     HostConfig c;
     c.set_logon_event(std::string(50, 'L'));
