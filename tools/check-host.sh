@@ -51,7 +51,7 @@ host_program() {
 }
 host_programs=(bbs wwivconfig wwivutil)
 declare -A host_path
-for p in "${host_programs[@]}"; do host_path[$p]=$(host_program "$p"); done
+for p in "${host_programs[@]}"; do host_path[$p]=$(host_program "$p") || exit 2; done
 # What the release zips, each to be unpacked by wwivconfig --initialize.
 data_dirs=(inifiles gfiles scripts data menus regions zip-city)
 for d in "${data_dirs[@]}"; do
