@@ -16,7 +16,7 @@ WINDOWS := build/windows/release
 WINDOWS_CHECK := build/windows/check
 
 .PHONY: all demo check build deps build-check build-asan test test-asan bench fuzz-build fuzz-check fuzz-long \
-        install package clean windows check-windows
+        install package clean windows check-windows check-host
 
 all: build
 
@@ -69,6 +69,17 @@ fuzz-long: fuzz-build
 
 check: test test-asan fuzz-check
 	@echo "make check: all tests passed, normally and under AddressSanitizer and UndefinedBehaviorSanitizer"
+
+# `make check-host HOST_SRC=<the host's source> HOST_BIN=<its built bbs, wwivconfig, wwivutil>`:
+# the program on the real host BBS (not part of `make check`; the host is built by hand, as its
+# own instructions say). HOST_FLAGS=--hand-logon checks only the host's side of the logons.
+check-host:
+	@if [ -z "$(HOST_SRC)" ] || [ -z "$(HOST_BIN)" ]; then \
+	  echo "make check-host: give HOST_SRC=<the host's source> HOST_BIN=<its bbs, wwivconfig, wwivutil>" >&2; exit 2; fi
+	@tools/ensure-packages.sh host
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANDLYTE_WERROR=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target candlyte-config host-caller
+	@tools/check-host.sh $(HOST_FLAGS) "$(HOST_SRC)" "$(HOST_BIN)" $(BUILD)
 
 # `make bench`: the benchmarks (not part of `make check`); the table is also written to
 # build/bench/results.md. See bench/README.md.

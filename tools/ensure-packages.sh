@@ -3,7 +3,7 @@
 # Makes sure the Debian packages a make target needs are installed: installs them with
 # apt-get when running as root, otherwise prints the exact line to run and stops. Once they
 # are there it only looks (dpkg-query), so a build never calls apt-get again.
-# Usage: tools/ensure-packages.sh demo|check|fuzz|bench|package|pictures|windows
+# Usage: tools/ensure-packages.sh demo|check|fuzz|bench|package|pictures|windows|host
 set -euo pipefail
 # What building the program needs at all: `make demo`, `make build` and `make install`.
 packages=(cmake make g++ libncurses-dev)
@@ -15,6 +15,8 @@ case "${1:-check}" in
   bench) packages+=(libbenchmark-dev tmux crudini nano dosbox) ;;
   package) packages+=(dpkg-dev file) ;;
   pictures) packages+=(ansilove) ;;
+  # `make check-host`: the host's wwivconfig unpacks its data with unzip; DOSBox runs the lister.
+  host) packages+=(tmux dosbox unzip) ;;
   # The cross build for Windows and wine to run it: GoogleTest comes as source to build.
   windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest tmux groff-base) ;;
   *) echo "ensure-packages.sh: unknown package set '$1'" >&2; exit 2 ;;
