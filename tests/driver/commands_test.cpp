@@ -117,6 +117,54 @@ TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
     }
 }
 
+// --check fails a USER.LST that ends before the sysop's record, whole or in part, though the
+// editor still starts on it.
+TEST_P(CommandsTest, CheckFailsAUserListWithoutTheSysopsRecord) {
+    const std::string users = dos() ? "DATA/USER.LST" : "data/user.lst";
+    const std::string whole = read(users);
+    const size_t length = whole.size() / 3;  // the demo's records 0, 1 and 2
+    ASSERT_GT(length, 0u);
+    const struct {
+        const char* name;
+        size_t bytes;
+        bool ok;
+    } cases[] = {
+        {"three records", whole.size(), true},
+        {"records 0 and 1 exactly", 2 * length, true},
+        {"record 1 cut short", length + 700, false},
+        {"only record 0", length, false},
+        {"record 0 cut short", 100, false},
+        {"empty", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(users, whole.substr(0, c.bytes)));
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        const int code = run_check("C:\\BBS\\CANDLYTE.EXE");
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        const size_t row = result.find(", record 1");
+        ASSERT_NE(row, std::string::npos) << result;
+        const std::string line = result.substr(result.rfind('\n', row) + 1, result.find('\n', row) - result.rfind('\n', row) - 1);
+        if (c.ok) {
+            EXPECT_EQ(line.substr(0, 5), "ok   ") << line;
+        } else {
+            EXPECT_EQ(line.substr(0, 5), "FAIL ") << line;
+            EXPECT_NE(line.find(", record 1: the sysop's record is missing: the file ends before byte " +
+                                std::to_string(2 * length) + " (records of " + std::to_string(length) + " bytes"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(code, 1);
+        }
+    }
+    // The editor still starts on the shortest of them.
+    const StageRun run = run_program();
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(run.editor_called);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTrees, CommandsTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
                          flavour_name);
 
