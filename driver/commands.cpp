@@ -187,6 +187,13 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         return 0;
     }
     for (const std::string& key : rewrite) session->ini.set(key_line(key, setting_text(session->working, key)));
+    // The file could not be opened for writing within the whole wait (another program reads
+    // it, say, or this user may not write it): a save would wait once more to fail the same.
+    if (session->ini.problem().what == IniProblem::What::write) {
+        session->discard(/*write_failed=*/true);
+        end_session(*session);
+        return 1;
+    }
     // Written once, by the end of the session: nothing needs the section after it.
     session->store();
     if (!end_session(*session)) return 1;
