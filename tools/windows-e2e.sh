@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The Windows program end to end under wine: the command line from a pipe, then the editor in
-# tmux (a switch changed, F1, Ctrl-C, Esc, Alt+1, F10), with the file's bytes checked against
-# the same change made by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
+# The Windows program end to end under wine: the command line from a pipe, a name in the OEM
+# code page from the command line, a batch file and on the console, then the editor in tmux (a
+# switch changed, F1, Ctrl-C, Esc, Alt+1, F10), with the file's bytes checked against the same
+# change made by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
 # Usage: tools/windows-e2e.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
