@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "candlyte_version.h"
@@ -14,6 +15,7 @@
 #include "driver/install.h"
 #include "driver/startup.h"
 #include "editor/editor.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos_path.h"
@@ -45,7 +47,8 @@ int editor_stage(platform::Charset charset, SettingsSession& session, const Host
 }
 
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "candlyte-config: %s\nTry 'candlyte-config --help'.\n", what.c_str());
+    platform::set_console_messages_to_stderr(true);
+    platform::console_printf("candlyte-config: %s\nTry 'candlyte-config --help'.\n", what.c_str());
     return 2;
 }
 
@@ -73,9 +76,15 @@ int run_command(const Options& options, const std::string& program_path) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     platform::guard_standard_streams();
-    Options options;
+    // The words in the BBS files' bytes, as the user typed them (on Windows, not the C
+    // runtime's code page).
+    std::vector<std::string> words;
     std::string error;
-    if (!parse_options(argc, argv, options, error)) return usage_error(error);
+    if (!platform::program_arguments(argc, argv, words, error)) return usage_error(error);
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+    Options options;
+    if (!parse_options(static_cast<int>(args.size()), args.data(), options, error)) return usage_error(error);
     if (options.command == Command::help) {
         platform::console_result("%s", usage_text().c_str());
         return with_result_written(0);
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string program_path = own_program_path(argc > 0 ? argv[0] : "");
+    const std::string program_path = own_program_path(args.empty() ? "" : args[0]);
     if (options.command != Command::editor) return with_result_written(run_command(options, program_path));
     StartupOptions startup;
     startup.install.assume_yes = options.yes;

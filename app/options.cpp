@@ -4,12 +4,14 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "driver/host/logon_script.h"
 #include "driver/settings.h"
+#include "platform/system_help.h"
 
 namespace {
 
@@ -288,37 +290,81 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
     return true;
 }
 
+namespace {
+
+// An 80-column console wraps a line that fills it, so no line of the page is longer.
+constexpr size_t kUsageWidth = 79;
+// Where the options' descriptions begin.
+constexpr size_t kDescriptionColumn = 23;
+
+// `text`'s words filled into lines of at most kUsageWidth columns: the first begins with
+// `lead` (padded to `indent`, or on a line of its own when it is longer), the others with
+// `indent` blanks.
+std::string fill(std::string_view lead, std::string_view text, size_t indent) {
+    std::string out, line(lead);
+    if (!line.empty() && line.size() + 1 > indent) {
+        out = line + "\n";
+        line.clear();
+    }
+    line.resize(indent, ' ');
+    bool empty = true;  // no word on `line` yet
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!empty && line.size() + 1 + word.size() > kUsageWidth) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        if (!empty) line += ' ';
+        line += word;
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
+std::string paragraph(std::string_view text) { return fill("", text, 0); }
+
+// One option of the page: its forms as the first column shows them, and what it does.
+struct UsageRow {
+    const char* forms;
+    std::string what;
+};
+
+}  // namespace
+
 std::string usage_text() {
-    return "Usage: candlyte-config [OPTION]... [/INSTALL]\n"
-           "Set up Candlyte, the birthday lister for WWIV: its settings in the [Candlyte] section\n"
-           "of WWIV.INI, and its logon event. Run it in the BBS's main directory, the one that\n"
-           "holds CONFIG.DAT. Without a command the full-screen editor starts.\n"
-           "\n"
-           "  /INSTALL             enter the lister as the BBS's logon event\n"
-           "      --yes            answer Y to the questions of /INSTALL\n"
-           "      --show           print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines\n"
-           "      --get KEY        print the value of one setting (may be given again)\n"
-           "      --set KEY=VALUE  change settings (more KEY=VALUE may follow), all or nothing\n"
-           "      --check          check the set-up; say what to do about each fault\n"
-           "      --bbsdir DIR     run as if started in DIR\n"
-           "      --drive X=DIR    DOS drive X: stands for DIR (as CANDLYTE_DRIVE_X=DIR)\n"
-           "      --charset NAME   the terminal's character set: utf8, cp437 or ascii\n"
-           "      --emulator PROG  the DOS emulator a 5.x BBS on Linux runs the lister\n"
-           "                       through at logon: dosbox, dosemu or a path\n"
-           "      --time-limit N   the seconds it may run at each logon (default 30)\n"
-           "  -h, --help, /?       show this help and exit\n"
-           "      --version        show the version and exit\n"
-           "\n"
-           "Long options may be shortened while they name one option alone; -- ends them.\n"
-           "/INSTALL cannot be given with --show, --get, --set or --check.\n"
-           "\n" +
-           // The width the key list has always been wrapped at.
-           key_list("Keys (in any letter case):", 82) +
-           "\n"
-           "Exit status: 0 done, or every check passed; 1 a file could not be read or written,\n"
-           "a setting is invalid, a check failed, /INSTALL installed nothing, or the output\n"
-           "could not be written; 2 a usage error.\n"
-           "\n"
-           "Environment: CANDLYTE_DRIVE_X, CANDLYTE_CHARSET, ESCDELAY, NO_COLOR, TERM.\n"
-           "See candlyte-config(1) for the files it reads and writes.\n";
+    const UsageRow rows[] = {
+        {"  /INSTALL", "enter the lister as the BBS's logon event"},
+        {"      --yes", "answer Y to the questions of /INSTALL"},
+        {"      --show", "print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines"},
+        {"      --get KEY", "print the value of one setting (may be given again)"},
+        {"      --set KEY=VALUE", "change settings, all or nothing (more KEY=VALUE may follow)"},
+        {"      --check", "check the set-up; say what to do about each fault"},
+        {"      --bbsdir DIR", "run as if started in DIR"},
+        {"      --drive X=DIR", "DOS drive X: stands for DIR (as CANDLYTE_DRIVE_X=DIR)"},
+        {"      --charset NAME", "the terminal's character set: utf8, cp437 or ascii"},
+        {"      --emulator PROG", "the DOS emulator a 5.x BBS runs the lister through at logon: dosbox, dosemu or a path"},
+        {"      --time-limit N", "the seconds it may run at each logon (default 30)"},
+        {"  -h, --help, /?", "show this help and exit"},
+        {"      --version", "show the version and exit"},
+    };
+    std::string options;
+    for (const UsageRow& row : rows) options += fill(row.forms, row.what, kDescriptionColumn);
+    return "Usage: candlyte-config [OPTION]... [/INSTALL]\n" +
+           paragraph("Set up Candlyte, the birthday lister for WWIV: its settings in the [Candlyte] section of "
+                     "WWIV.INI, and its logon event. Run it in the BBS's main directory, the one that holds "
+                     "CONFIG.DAT. Without a command the full-screen editor starts.") +
+           "\n" + options + "\n" +
+           paragraph("Long options may be shortened while they name one option alone; -- ends them. /INSTALL "
+                     "cannot be given with --show, --get, --set or --check.") +
+           "\n" + key_list("Keys (in any letter case):", kUsageWidth) + "\n" +
+           paragraph("Exit status: 0 done, or every check passed; 1 a file could not be read or written, a "
+                     "setting is invalid, a check failed, /INSTALL installed nothing, or the output could not be "
+                     "written; 2 a usage error.") +
+           "\n" + paragraph(std::string("Environment: ") + platform::help_environment() + ".") +
+           paragraph(platform::help_manual());
 }

@@ -75,7 +75,8 @@ bool exists(const std::string& host) {
     return os().stat(host.c_str(), &st) == 0;
 }
 
-bool denied() { return errno == EACCES || errno == EPERM; }
+// Refused, or held by another process (the system's sharing violation, on Windows).
+bool denied() { return errno == EACCES || errno == EPERM || errno == EBUSY; }
 
 // The retry loop of every open: a missing file fails at once, anything else gets one wait
 // and another try, and a refused one keeps being tried within the budget.

@@ -187,6 +187,13 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         return 0;
     }
     for (const std::string& key : rewrite) session->ini.set(key_line(key, setting_text(session->working, key)));
+    // The file could not be opened for writing within the whole wait (another program reads
+    // it, say, or this user may not write it): a save would wait once more to fail the same.
+    if (session->ini.problem().what == IniProblem::What::write) {
+        session->discard(/*write_failed=*/true);
+        end_session(*session);
+        return 1;
+    }
     // Written once, by the end of the session: nothing needs the section after it.
     session->store();
     if (!end_session(*session)) return 1;
@@ -352,10 +359,22 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
                           ") or map its drive with --drive or CANDLYTE_DRIVE_X");
     } else {
+        // The editor goes on without the sysop's record (its preview then shows no name and
+        // 00/00), but the set-up is not complete without it.
         HostUserRecord sysop;
-        load_sysop_record(ufd, config->user_record_length(), sysop);
+        const uint16_t length = config->user_record_length();
+        const int wanted = std::min<int>(length, static_cast<int>(sizeof sysop.image));
+        const int got = load_sysop_record(ufd, length, sysop);
         ufd.reset();
-        r.ok(users + ", record 1");
+        if (got < 0)
+            r.fail(users + ", record 1", "cannot be read");
+        else if (got < wanted)
+            r.fail(users + ", record 1",
+                   "the sysop's record is missing: the file ends before byte " + std::to_string(length + wanted) +
+                       " (records of " + std::to_string(length) +
+                       " bytes, CONFIG.DAT says); create the sysop (user 1) with the BBS's own set-up");
+        else
+            r.ok(users + ", record 1");
     }
 
     Loaded l;

@@ -243,7 +243,8 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
         // A file this user may write was refused for the lock: the wait is over, so one
         // more try for reading, not a second wait (a reader's lock still lets it be read).
         const std::string host = platform::host_path(c);
-        const bool locked = e == EACCES && !host.empty() && platform::os().access(host.c_str(), W_OK) == 0;
+        const bool locked =
+            (e == EACCES || e == EBUSY) && !host.empty() && platform::os().access(host.c_str(), W_OK) == 0;
         if (platform::FileHandle f = open_shared(c.c_str(), "r", locked ? RetryBudget{1, false} : kStreamBudget)) {
             path_ = c;
             problem_ = {IniProblem::What::write, e};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/console_out.h"
 #include "platform/find_file.h"
 #include "platform/one_key.h"
 #include "platform/os.h"
@@ -33,13 +34,10 @@ bool emit(std::string* sink, std::FILE* stream, const char* fmt, va_list ap) {
     if (n > 0) {
         std::vector<char> buf(static_cast<size_t>(n) + 1);
         std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        if (sink != nullptr) {
+        if (sink != nullptr)
             sink->append(buf.data(), static_cast<size_t>(n));
-        } else {
-            errno = 0;
-            written = std::fwrite(buf.data(), 1, static_cast<size_t>(n), stream) == static_cast<size_t>(n);
-            written = std::fflush(stream) == 0 && written;
-        }
+        else
+            written = write_console_stream(stream, buf.data(), static_cast<size_t>(n));
     }
     va_end(ap2);
     return written;

@@ -73,6 +73,8 @@ std::optional<std::string> find_on_path(const char* name) {
 }
 
 std::string error_text(int error) {
+    // What a sharing violation comes back as (on Windows): the file is in use, not refused.
+    if (error == EBUSY) return "another program is using it";
     std::string s = std::strerror(error);
     if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     return s;

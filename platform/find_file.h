@@ -33,7 +33,8 @@ std::optional<std::string> find_on_path(const char* name);
 // for `error` ("permission denied", "read-only file system"...).
 std::string describe_open_failure(std::string_view dos_name, bool for_writing, int error);
 
-// The system's text for an error number, starting with a small letter.
+// The system's text for an error number, starting with a small letter; for EBUSY (what a
+// sharing violation gives) "another program is using it".
 std::string error_text(int error);
 
 }  // namespace platform

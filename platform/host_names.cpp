@@ -7,6 +7,8 @@ char path_list_separator() { return ':'; }
 
 std::string native_drive_root(char) { return {}; }
 
+bool native_drive_exists(char) { return false; }
+
 std::string generic_host_path(std::string path) { return path; }
 
 bool absolute_host_path(const std::string& path) { return !path.empty() && path[0] == '/'; }

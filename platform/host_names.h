@@ -14,6 +14,10 @@ char path_list_separator();
 // are its own.
 std::string native_drive_root(char letter);
 
+// Whether the system itself has the drive (a disk, a network drive, a substituted
+// directory): never on Linux, which has no drives; on Windows, whether it is there now.
+bool native_drive_exists(char letter);
+
 // A host path with '/' between its components, as the DOS name layer compares them: the
 // path itself on Linux; on Windows, whose separator is also '\\', with those turned.
 std::string generic_host_path(std::string path);

@@ -16,7 +16,9 @@ namespace platform {
 
 // How an open shares the file with other processes while it is held. Windows makes them the
 // open's share modes; on Linux the open ignores them and the caller takes flock locks. An
-// open with none of them denies nothing.
+// open with none of them denies nothing. On Windows a call that another process's share
+// mode refuses (a sharing violation) fails with EBUSY, a refusal of this user's rights with
+// EACCES.
 constexpr int kOpenDenyWrite = 1 << 25;
 constexpr int kOpenDenyRead = 1 << 26;
 constexpr int kOpenDenyAll = kOpenDenyWrite | kOpenDenyRead;

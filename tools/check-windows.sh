@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # `make check-windows`: cross-builds the program and its tests for Windows (warnings are
 # errors), runs the tests through ctest under wine, then the .exe end to end in tmux
-# (tools/windows-e2e.sh). The wine prefix is the build's own, made once; its server is
-# kept running for the whole check and stopped on every way out.
+# (tools/windows-e2e.sh), then checks the zip's texts (tools/windows-texts.sh). The wine
+# prefix is the build's own, made once; its server is kept running for the whole check and
+# stopped on every way out.
 # Usage: tools/check-windows.sh BUILD_DIR JOBS
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,4 +41,7 @@ cmake --build "$build" -j "$jobs"
 # its first line while many start at once. A test that fails twice fails the check.
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 120 --repeat until-pass:2)
 tools/windows-e2e.sh "$build"
+# The zip's texts, made from this build's manual page as `make package` makes them, and checked.
+tools/windows-texts.sh "$build/zip-texts" "$build/man/candlyte-config.1"
+echo "windows-texts: README.txt, LICENSE.txt and candlyte-config.txt of the zip read well"
 echo "make check-windows: all tests passed under wine"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Windows package of `make package`: candlyte-config-<version>-windows-x86_64.zip with the
-# .exe, the README, the licence and the manual as plain text, in one folder to unpack into a
-# BBS directory. Text files get CR LF line ends, as Windows editors expect.
+# .exe, a README for Windows sysops, the licence and the manual as plain text, in one folder to
+# unpack into a BBS directory. The texts (tools/windows-texts.sh) get CR LF line ends and fit
+# an 80-column console, as Notepad and the console show them.
 # Usage: tools/package-windows.sh CROSS_BUILD_DIR OUTPUT_DIR JOBS MAN_PAGE
 # (MAN_PAGE: the finished page of the Linux build, the same text on both systems)
 set -euo pipefail
@@ -20,13 +21,8 @@ stage=$(mkdir -p "$out" && cd "$out" && pwd)/windows-zip
 rm -rf "$stage" "$out/$name.zip"
 mkdir -p "$stage/$name"
 x86_64-w64-mingw32-strip -o "$stage/$name/candlyte-config.exe" "$build/candlyte-config.exe"
-crlf() { sed 's/\r*$/\r/'; }
-crlf <README.md >"$stage/$name/README.txt"
-crlf <LICENSE >"$stage/$name/LICENSE.txt"
-# The manual page as the terminal shows it, without its bold and underline overstrikes.
-GROFF_NO_SGR=1 groff -man -Tascii -P-cbou "$man" | col -bx | crlf \
-  >"$stage/$name/candlyte-config.txt"
-[ -s "$stage/$name/candlyte-config.txt" ] || { echo "package-windows.sh: the manual came out empty" >&2; exit 1; }
+# The README for a Windows sysop, the licence and the manual, checked before they are zipped.
+tools/windows-texts.sh "$stage/$name" "$man"
 (cd "$stage" && cmake -E tar cf "../$name.zip" --format=zip "$name")
 rm -rf "$stage"
 echo "$out/$name.zip"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The Windows program end to end under wine: the command line from a pipe, then the editor in
-# tmux (a switch changed, F1, Ctrl-C, Esc, Alt+1, F10), with the file's bytes checked against
-# the same change made by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
+# The Windows program end to end under wine: the command line from a pipe, a name in the OEM
+# code page from the command line, a batch file and on the console, then the editor in tmux (a
+# switch changed, F1, Ctrl-C, Esc, Alt+1, F10), with the file's bytes checked against the same
+# change made by --set. Expects WINEPREFIX with a running server (tools/check-windows.sh sets it up).
 # Usage: tools/windows-e2e.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +41,7 @@ set -e
 "$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
 passed=$((passed + 5))
 
-# The editor in an 80 x 25 window.
+# Waiting for the screen in tmux, and what it shows.
 within() {  # seconds, then a command: true once the command is, tried every 0.1 s
   local tries=$(($1 * 10))
   shift
@@ -50,13 +51,46 @@ within() {  # seconds, then a command: true once the command is, tried every 0.1
   done
   return 1
 }
-screen() { tmux capture-pane -p -t "$session" 2>/dev/null; }
+screen() { tmux -u capture-pane -p -t "$session" 2>/dev/null; }  # as UTF-8, whatever the locale
 has_text() { screen | grep -qF -- "$1"; }
 lacks_text() { ! has_text "$1"; }
 has_match() { screen | grep -qE -- "$1"; }  # an extended regex
 ended() { [ -s "$work/exit" ]; }
 file_has() { tr -d '\r' <"$work/editor/WWIV.INI" | grep -qE "$1"; }  # a line, as an extended regex
 wait_for() { within "$2" has_text "$1"; }  # text, seconds
+
+# A name in the OEM code page, as a sysop types it: GFILES\ÄRGER (Ä is 0x8E in code page 437,
+# the one the BBS's files use) set from the command line and from a batch file, read back
+# redirected (the byte) and on the console (the letter). Wine takes the Unix names and words
+# in UTF-8.
+export LANG=C.UTF-8
+cp -r "$work/cli" "$work/oem"
+cd "$work/oem"
+mkdir "GFILES/ÄRGER"
+oem_line=$'ANSI_PATH           =GFILES\\\x8eRGER\r'
+"$run" "$exe" --set 'ANSI_PATH=GFILES\ÄRGER' </dev/null >/dev/null 2>&1 || fail "--set of a directory named with Ä"
+LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "WWIV.INI does not hold the OEM name GFILES\\<8E>RGER"
+[ "$("$run" "$exe" --get ANSI_PATH </dev/null 2>/dev/null | od -An -tx1 | tr -d ' \n')" = \
+  "$(printf 'GFILES\\\x8eRGER\r\n' | od -An -tx1 | tr -d ' \n')" ] || fail "--get redirected is not the OEM bytes"
+"$run" "$exe" --set ANSI_PATH=GFILES </dev/null >/dev/null 2>&1 || fail "--set ANSI_PATH=GFILES"
+printf '@"%s" --set ANSI_PATH=GFILES\\\x8eRGER\r\n' "Z:${exe//\//\\}" >oemname.bat
+"$run" cmd /c oemname.bat </dev/null >/dev/null 2>&1 || fail "--set from a batch file with the byte 0x8E"
+LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "the batch file's --set did not write GFILES\\<8E>RGER"
+# A character code page 437 lacks is refused, not turned into '?' and another name.
+set +e
+"$run" "$exe" --set 'ANSI_PATH=GFILES\ĀRGER' </dev/null >/dev/null 2>"$work/oem.err"
+code=$?
+set -e
+[ $code -eq 2 ] || fail "a word with a character outside code page 437 gave exit code $code, not 2"
+grep -q "cannot hold" "$work/oem.err" || fail "no message for a character outside code page 437"
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$work/oem' && LANG=C.UTF-8 '$run' '$exe' --get ANSI_PATH; echo \"ended \$?\"; sleep 30"
+within 20 has_text "ended 0" || fail "--get on the console did not end"
+has_text 'GFILES\ÄRGER' || fail "--get on the console does not show GFILES\\ÄRGER"
+tmux kill-session -t "$session"
+passed=$((passed + 5))
+
+# The editor in an 80 x 25 window.
 cd "$work/editor"
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work/editor' && '$run' '$exe'; echo \$? > '$work/exit'; sleep 30"

@@ -17,6 +17,8 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
         const std::string& s = t.text;
         if (s.size() < 3 || !platform::has_drive_letter(s) || (s[2] != '\\' && s[2] != '/')) continue;
         if (!platform::drive_root(s[0]).empty()) continue;  // a mapping says it already
+        // A drive the system has is the drive the text names (Windows): it is used as written.
+        if (platform::native_drive_exists(s[0])) continue;
         std::vector<std::string> parts;
         std::string cur;
         for (size_t i = 3; i <= s.size(); ++i) {

@@ -17,9 +17,9 @@ struct InferredDirectory {
 };
 
 // When the GFILES or the data directory text is absolute (C:\WWIV\GFILES\), its drive has no
-// mapping, and its last components name a directory found (letters in either case) in the
-// current directory, the current directory is the rest (C:\WWIV). The GFILES text is tried
-// first; the longest tail that is found wins.
+// mapping and is none the system has (Windows has its own), and its last components name a
+// directory found (letters in either case) in the current directory, the current directory
+// is the rest (C:\WWIV). The GFILES text is tried first; the longest tail that is found wins.
 std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config);
 
 // Puts the inference in force for the run and returns the console line that says so.

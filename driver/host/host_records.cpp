@@ -72,9 +72,9 @@ void load_host_config(const platform::FileHandle& file, HostConfig& config, Host
     read_shared(file, config.image, static_cast<uint16_t>(sizeof config.image));
 }
 
-void load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record) {
+int load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record) {
     std::memset(record.image, 0, sizeof record.image);
-    seek_shared(file, record_length, SEEK_SET);
+    if (seek_shared(file, record_length, SEEK_SET) < 0) return -1;
     const uint16_t n = std::min<uint16_t>(record_length, static_cast<uint16_t>(sizeof record.image));
-    read_shared(file, record.image, n);
+    return read_shared(file, record.image, n);
 }

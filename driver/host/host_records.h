@@ -70,5 +70,7 @@ constexpr size_t kSysopNameWidth = 51;
 // Loads the first 5660 bytes of the open CONFIG.DAT descriptor; a shorter file leaves the
 // rest zero. `tree` is the host that reads it (host_tree_of the tree's facts).
 void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree = HostTree::v4);
-// Seeks to record 1 and reads it: at most 1024 bytes of a longer record.
-void load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record);
+// Seeks to record 1 and reads it: at most 1024 bytes of a longer record. Returns how many
+// bytes it read (fewer than asked when the file ends before, 0 when it holds no record 1),
+// or -1 when the read failed; what was not read stays zero.
+int load_sysop_record(const platform::FileHandle& file, uint16_t record_length, HostUserRecord& record);

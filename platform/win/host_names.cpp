@@ -17,6 +17,12 @@ std::string native_drive_root(char letter) {
     return std::string(1, up) + ":";
 }
 
+bool native_drive_exists(char letter) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (up < 'A' || up > 'Z') return false;
+    return (GetLogicalDrives() >> (up - 'A') & 1u) != 0;
+}
+
 std::string generic_host_path(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';

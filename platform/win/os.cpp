@@ -30,9 +30,11 @@ int errno_from(DWORD error) {
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_PATHNAME: return ENOENT;
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:  // another process holds the file: the retry loop's case
-        case ERROR_LOCK_VIOLATION:
         case ERROR_NETWORK_ACCESS_DENIED: return EACCES;
+        // Another process holds the file in a mode that excludes this access (or a region of
+        // it locked): the retry loop's case, and no refusal of this user's rights.
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EBUSY;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return EEXIST;
         case ERROR_DISK_FULL:
@@ -365,12 +367,31 @@ int win_unlink(const char* path) {
     return DeleteFileW(w.c_str()) ? 0 : fail_with_last_error();
 }
 
+// After a replacing rename was refused as access denied: whether that was for the file in
+// the way being open in another process (which the system reports so, whatever share mode
+// it was opened with) rather than for this user's rights. A file this user may delete, and
+// may open for that beside every share mode but the holder's, is in the way only for that.
+bool replaced_file_in_use(const std::wstring& w) {
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
+    HANDLE h = CreateFileW(w.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(h);
+    return true;
+}
+
 int win_rename(const char* from, const char* to) {
     std::wstring f, t;
     if (!named(from, f) || !named(to, t)) return -1;
-    return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : fail_with_last_error();
+    if (MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && replaced_file_in_use(t)) {
+        errno = EBUSY;
+        return -1;
+    }
+    errno = errno_from(error);
+    return -1;
 }
 
 int win_chdir(const char* path) {

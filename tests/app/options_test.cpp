@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -139,6 +142,46 @@ TEST(Options, ValuesAndArgumentsUntouched) {
     EXPECT_EQ(p.options.charset, "ascii");
     EXPECT_TRUE(p.options.yes);
     EXPECT_EQ(args, given);
+}
+
+// The usage page in an 80-column console (which wraps a line that fills it): every line
+// within 79 columns, each option's description where the others begin, and only what
+// applies on the system it runs on.
+TEST(Usage, FitsAnEightyColumnConsoleAndNamesWhatAppliesHere) {
+    const std::string page = usage_text();
+    std::istringstream lines(page);
+    std::string line;
+    int options = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && first >= 2 && first < 22 && (line[first] == '-' || line[first] == '/')) {
+            ++options;
+            // The description begins in column 24; forms too long for the first column stand
+            // on a line of their own, the description under it.
+            const size_t gap = line.find("  ", first);
+            if (gap != std::string::npos) EXPECT_EQ(line.find_first_not_of(' ', gap), 23u) << line;
+            else EXPECT_GT(line.size(), 21u) << line;
+        }
+    }
+    EXPECT_GE(options, 11) << page;
+    EXPECT_EQ(page.compare(0, 46, "Usage: candlyte-config [OPTION]... [/INSTALL]\n"), 0) << page;
+    const struct {
+        const char* text;
+        bool on_linux, on_windows;
+    } mentions[] = {
+        {"candlyte-config(1)", true, false},
+        {"candlyte-config.txt", false, true},
+        {"TERM", true, false},
+        {"ESCDELAY", true, false},
+        {"NO_COLOR", true, true},
+        {"CANDLYTE_CHARSET", true, true},
+        {"CANDLYTE_DRIVE_X", true, true},
+    };
+    for (const auto& m : mentions)
+        EXPECT_EQ(page.find(m.text) != std::string::npos, kOnWindows ? m.on_windows : m.on_linux) << m.text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +16,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/file_handle.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/skip.h"
@@ -115,6 +118,109 @@ TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
         EXPECT_NE(result.find("ok   ASCII_PATH (empty)\n"), std::string::npos) << result;
         EXPECT_EQ(read(ini_file()), before);
     }
+}
+
+int waits = 0;
+void counting_delay(unsigned) { ++waits; }
+
+// Another program holding WWIV.INI, as the BBS holds it: while it only reads it (deny write)
+// the file can be read but not written, while it writes it (deny read) neither. Either is
+// "another program is using it" after the one wait of 100 x 10 ms, never "permission denied"
+// (on Windows the system refuses such opens as sharing violations), and --set does not wait
+// a second time to save what it could not open for writing.
+TEST_P(CommandsTest, AHeldWwivIniIsInUseAfterOneWait) {
+    write_section(default_lines());
+    const std::string before = read(ini_file());
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
+    const std::string in_use = ": another program is using it (" + path + ").\n";
+    const std::string not_saved = "\nCould not write " + path + ": the settings were not saved.\n";
+    const struct {
+        const char* name;
+        int flags, lock;
+        std::function<int()> run;
+        int code;
+        std::string messages, result;
+    } cases[] = {
+        {"reader, --get", O_RDONLY | platform::kOpenDenyWrite, LOCK_SH, [] { return run_get({"CLEAR_SCREEN"}); }, 0,
+         "", "Yes\n"},
+        {"reader, --set", O_RDONLY | platform::kOpenDenyWrite, LOCK_SH,
+         [] { return run_set({{"CLEAR_SCREEN", "No"}}); }, 1, "\nWWIV.INI cannot be written" + in_use + not_saved, ""},
+        {"writer, --get", O_RDWR | platform::kOpenDenyRead, LOCK_EX, [] { return run_get({"CLEAR_SCREEN"}); }, 1,
+         "\nWWIV.INI cannot be read" + in_use, ""},
+        {"writer, --set", O_RDWR | platform::kOpenDenyRead, LOCK_EX,
+         [] { return run_set({{"CLEAR_SCREEN", "No"}}); }, 1, "\nWWIV.INI cannot be written" + in_use, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The holder is another open of the file: its share mode on Windows, its lock on Linux.
+        const platform::FileHandle held(platform::os().open(platform::host_path(ini_file()).c_str(), c.flags, 0));
+        ASSERT_TRUE(held);
+        ASSERT_EQ(platform::os().flock(held.get(), c.lock | LOCK_NB), 0);
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        waits = 0;
+        platform::clock().delay_ms = counting_delay;
+        const int code = c.run();
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(result, c.result);
+        EXPECT_LE(waits, 101);  // one wait (and one more try for reading), not two
+        if (c.code != 0) {
+            EXPECT_GE(waits, 100);  // the documented wait, not given up early
+        }
+    }
+    EXPECT_EQ(read(ini_file()), before);
+}
+
+// --check fails a USER.LST that ends before the sysop's record, whole or in part, though the
+// editor still starts on it.
+TEST_P(CommandsTest, CheckFailsAUserListWithoutTheSysopsRecord) {
+    const std::string users = dos() ? "DATA/USER.LST" : "data/user.lst";
+    const std::string whole = read(users);
+    const size_t length = whole.size() / 3;  // the demo's records 0, 1 and 2
+    ASSERT_GT(length, 0u);
+    const struct {
+        const char* name;
+        size_t bytes;
+        bool ok;
+    } cases[] = {
+        {"three records", whole.size(), true},
+        {"records 0 and 1 exactly", 2 * length, true},
+        {"record 1 cut short", length + 700, false},
+        {"only record 0", length, false},
+        {"record 0 cut short", 100, false},
+        {"empty", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(users, whole.substr(0, c.bytes)));
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        const int code = run_check("C:\\BBS\\CANDLYTE.EXE");
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        const size_t row = result.find(", record 1");
+        ASSERT_NE(row, std::string::npos) << result;
+        const std::string line = result.substr(result.rfind('\n', row) + 1, result.find('\n', row) - result.rfind('\n', row) - 1);
+        if (c.ok) {
+            EXPECT_EQ(line.substr(0, 5), "ok   ") << line;
+        } else {
+            EXPECT_EQ(line.substr(0, 5), "FAIL ") << line;
+            EXPECT_NE(line.find(", record 1: the sysop's record is missing: the file ends before byte " +
+                                std::to_string(2 * length) + " (records of " + std::to_string(length) + " bytes"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(code, 1);
+        }
+    }
+    // The editor still starts on the shortest of them.
+    const StageRun run = run_program();
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(run.editor_called);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, CommandsTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),

@@ -218,6 +218,47 @@ TEST_P(Startup, RecordLongerThanTheBufferReadsItsFirst1024Bytes) {
     EXPECT_EQ(r.seen.sysop.birth_year(), 81);
 }
 
+// Absolute directory texts in CONFIG.DAT name the directories they name where the system has
+// the drive (Windows): run from a copy of the tree, the original's sysop record is read, with
+// no word about mappings. Only for a drive the system lacks (every drive on Linux) is the
+// current directory taken for the one the texts name, and the program says so.
+TEST_P(Startup, AbsoluteDirectoriesOnADriveTheSystemHasAreTakenAsWritten) {
+    TempDir original(false);
+    DemoOptions o;
+    o.flavour = GetParam();
+    o.birth_month = 11;
+    ASSERT_EQ(make_demo_bbs(original.path(), o), "");
+    std::string there = original.path();
+    for (char& c : there)
+        if (c == '/') c = '\\';
+    char missing = 0;
+    for (char l = 'Y'; l >= 'D' && missing == 0; --l)
+        if (!platform::native_drive_exists(l)) missing = l;
+    ASSERT_NE(missing, 0);
+    const struct {
+        const char* name;
+        std::string dir;  // what the texts name, without the separator
+        bool inferred;
+    } cases[] = {
+        {"a drive the system has", platform::has_drive_letter(there) ? there : "", false},
+        {"a drive the system lacks", std::string(1, missing) + ":\\WWIV", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dir.empty()) continue;  // Linux has no drives of its own
+        patch_config(HostConfig::gfiles_dir_offset, c.dir + (o.flavour == DemoFlavour::dos ? "\\GFILES\\" : "\\gfiles\\") + '\0');
+        patch_config(HostConfig::data_dir_offset, c.dir + (o.flavour == DemoFlavour::dos ? "\\DATA\\" : "\\data\\") + '\0');
+        const RunResult r = run();
+        platform::clear_inferred_mapping();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.seen.sysop.birth_month(), c.inferred ? 3 : 11);
+        if (c.inferred)
+            EXPECT_EQ(r.out.rfind("\nTaking this directory (", 0), 0u) << r.out;
+        else
+            EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_P(Startup, UnterminatedTextFieldsStayWithinTheirBytes) {
     std::string s = read_config();
     HostConfig c;

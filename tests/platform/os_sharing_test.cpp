@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: Apache-2.0
+// The system table's errors on Windows: a call that another open's share mode refuses (the
+// system's sharing violation, or a replacing rename it reports as access denied) is EBUSY,
+// the retry loop's case and "another program is using it"; a real refusal of this user's
+// rights (a read-only file) stays EACCES. On Linux the opens share everything and locks do
+// the excluding (tests/dosenv/shared_file_test.cpp).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_handle.h"
+#include "platform/os.h"
+#include "tests/support/files.h"
+#include "tests/support/skip.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::os;
+
+enum class Call { open_read, open_write, rename_over, unlink };
+
+const char* call_name(Call c) {
+    switch (c) {
+    case Call::open_read: return "open for reading";
+    case Call::open_write: return "open for writing";
+    case Call::rename_over: return "rename over";
+    case Call::unlink: return "unlink";
+    }
+    return "";
+}
+
+// The call on HELD.DAT; 0 when it succeeded, else errno.
+int attempt(Call c) {
+    errno = 0;
+    switch (c) {
+    case Call::open_read:
+    case Call::open_write: {
+        const platform::FileHandle f(os().open("HELD.DAT", c == Call::open_read ? O_RDONLY : O_RDWR, 0));
+        return f ? 0 : errno;
+    }
+    case Call::rename_over:
+        if (!write_file("NEW.DAT", "new")) return -1;
+        return os().rename("NEW.DAT", "HELD.DAT") == 0 ? 0 : errno;
+    case Call::unlink: return os().unlink("HELD.DAT") == 0 ? 0 : errno;
+    }
+    return -1;
+}
+
+TEST(OsSharing, HeldFilesAreBusyAndReadOnlyFilesRefused) {
+    SKIP_UNLESS_WINDOWS("the share modes of an open are Windows's");
+    TempDir dir;
+    const struct {
+        const char* holder;
+        int flags;  // the other open's; -1: none, the file read-only instead
+        Call call;
+        int error;  // 0: the call succeeds
+    } cases[] = {
+        {"deny write", O_RDONLY | platform::kOpenDenyWrite, Call::open_read, 0},
+        {"deny write", O_RDONLY | platform::kOpenDenyWrite, Call::open_write, EBUSY},
+        // Replacing an open file is refused as access denied by the system.
+        {"deny write", O_RDONLY | platform::kOpenDenyWrite, Call::rename_over, EBUSY},
+        {"deny read", O_RDWR | platform::kOpenDenyRead, Call::open_read, EBUSY},
+        {"deny read", O_RDWR | platform::kOpenDenyRead, Call::open_write, EBUSY},
+        {"deny all", O_RDWR | platform::kOpenDenyAll, Call::open_read, EBUSY},
+        {"deny none", O_RDWR, Call::open_write, 0},
+        {"read-only file", -1, Call::unlink, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + ", " + call_name(c.call));
+        ASSERT_TRUE(write_file("HELD.DAT", "held"));
+        {
+            platform::FileHandle held;
+            if (c.flags >= 0) {
+                held = platform::FileHandle(os().open("HELD.DAT", c.flags, 0));
+                ASSERT_TRUE(held);
+            } else {
+                fs::permissions("HELD.DAT", fs::perms::owner_read, fs::perm_options::replace);
+            }
+            const int error = attempt(c.call);
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
+        // Writable again, and out of the way of the next case.
+        std::error_code ec;
+        fs::permissions("HELD.DAT", fs::perms::owner_all, fs::perm_options::add, ec);
+        os().unlink("HELD.DAT");
+        os().unlink("NEW.DAT");
+    }
+}
+
+}  // namespace
