@@ -105,7 +105,10 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     EXPECT_EQ(r.saved.header_style, 4);
 
     RunOptions changed;
-    changed.in_editor = [](IniFile& ini, ListerSettings&) { ini.set("HEADER_STYLE        =5"); };
+    changed.in_editor = [](SettingsSession& session) {
+        session.working().header_style = 5;
+        session.store();
+    };
     r = run_program(changed);
     platform::reset_os();
     EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +

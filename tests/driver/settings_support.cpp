@@ -17,10 +17,10 @@ StageRun run_program(const RunOptions& o) {
     r.code = run_startup(o.program_path,
                          [&](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                              r.editor_called = true;
-                             r.saved = session.saved;
-                             r.working = session.working;
-                             r.faults = session.faults;
-                             if (o.in_editor) o.in_editor(session.ini, session.working);
+                             r.saved = session.saved();
+                             r.working = session.working();
+                             r.faults = session.faults();
+                             if (o.in_editor) o.in_editor(session);
                              return session.finish() ? 0 : 1;
                          },
                          [&] {
@@ -64,6 +64,13 @@ std::vector<std::string> with_lines(std::vector<std::string> lines, const std::v
         }
         if (!found && o.find('=') != std::string::npos) lines.push_back(o);
     }
+    return lines;
+}
+
+std::vector<std::string> BbsTest::written_lines() const {
+    std::vector<std::string> lines = default_lines();
+    for (size_t i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].gfiles_default) lines[i] = key_line(kSettings[i].key, gfiles_path());
     return lines;
 }
 

@@ -99,10 +99,11 @@ TEST_P(EditorE2e, EditSaveAndLeave) {
     step(*s, {"q"}, 17, "Configure Candlyte List Colors");
 
     const std::string eol = dos() ? "\r\n" : "\n";
-    // The ASCII path was not changed: the "$" the section was created with stays.
+    // The ASCII path was not changed: the "$" the section was created with is written back as
+    // the directory it stands for.
     const std::vector<std::string> lines = {
         "[Candlyte]",
-        "ASCII_PATH          =$",
+        std::string("ASCII_PATH          =") + (dos() ? "GFILES" : "gfiles"),
         "ANSI_PATH           =C:\\BBS\\DATA",
         "TODAY_PATH          =",
         "TODAY_OPTS          =",

@@ -140,7 +140,7 @@ TEST(ColourConfigurator, KeysChangeMoveAndResetTheDigits) {
         h.display.ext(kF10);
         if (std::memcmp(c.loaded, c.digits, 7) != 0) h.display.key('n');
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(h.session.working.list_colors, c.digits) << c.loaded << " " << c.keys.size();
+        EXPECT_EQ(h.session.working().list_colors, c.digits) << c.loaded << " " << c.keys.size();
         EXPECT_EQ(h.clock.delays.size(), 30 * c.flashes);
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "F10 asked only when the digits changed";
     }

@@ -85,7 +85,8 @@ struct HarnessOptions {
     uint8_t video_mode = 3;
     DemoOptions demo{};  // flavour is taken from above
     // Write the section once before the editor starts, so an unchanged run leaves the file
-    // exactly as it was (otherwise the "$" paths of a fresh section are still pending).
+    // exactly as it was (otherwise the "$" paths of a fresh section are still to be written
+    // back as the GFILES directory).
     bool settle = true;
     // Local date and time the clock reports.
     int year = 1995, month = 6, day = 15;

@@ -37,7 +37,7 @@ std::string padded(const std::string& s, size_t n = 80) { return s + std::string
 // The item whose line carries the highlight attribute, or 0 when none or several do.
 int highlighted_item(const Shot& s, uint8_t highlight) {
     int found = 0;
-    for (int item = 1; item <= 13; ++item) {
+    for (int item = 1; item <= kItemCount; ++item) {
         if (s.attrs_are(19, item + 4, 42, highlight)) {
             if (found) return 0;
             found = item;
@@ -148,12 +148,12 @@ TEST(EditorKeys, UpAndDownMoveTheHighlightAndTheHelpLineAndWrap) {
         int item;
     };
     const Case cases[] = {
-        {{kUp}, 13},
+        {{kUp}, kItemCount},
         {{kDown}, 2},
         {{kUp, kDown}, 1},
-        {{kUp, kUp}, 12},
-        {std::vector<uint8_t>(12, kDown), 13},
-        {std::vector<uint8_t>(13, kDown), 1},
+        {{kUp, kUp}, kItemCount - 1},
+        {std::vector<uint8_t>(kItemCount - 1, kDown), kItemCount},
+        {std::vector<uint8_t>(kItemCount, kDown), 1},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -162,11 +162,12 @@ TEST(EditorKeys, UpAndDownMoveTheHighlightAndTheHelpLineAndWrap) {
         EXPECT_TRUE(h.run());
         const Shot& s = h.display.shots.at(h.display.shots.size() - 2);
         EXPECT_EQ(highlighted_item(s, 0x5F), c.item);
-        for (int item = 1; item <= 13; ++item)
+        for (int item = 1; item <= kItemCount; ++item)
             if (item != c.item) {
-                // Item 13's line is 30 characters; the rest of its bar is the window's own
-                // colour until the highlight has been on it once.
-                EXPECT_TRUE(s.attrs_are(19, item + 4, item == 13 ? 30 : 42, 0x3F)) << item;
+                // The colours item's line is its label alone; the rest of its bar is the
+                // window's own colour until the highlight has been on it once.
+                const bool colours = item_setting(item).kind == SettingKind::colours;
+                EXPECT_TRUE(s.attrs_are(19, item + 4, colours ? 30 : 42, 0x3F)) << item;
             }
         EXPECT_EQ(s.row(23), padded(kHelp[c.item - 1]));
         EXPECT_TRUE(s.attrs_are(0, 23, 80, 0x1F));
@@ -254,6 +255,43 @@ TEST(EditorLeave, ChangesPromptSavesOnlyOnY) {
             c.saved ? h.ini_with_section(with_line(h.section_before(), 4, "CLEAR_SCREEN        =No")) : h.ini_before();
         EXPECT_EQ(h.ini_bytes(), expected) << "esc " << c.esc << " answer " << int(c.answer);
         expect_blank_end(h);
+    }
+}
+
+// Every way out closes the section, and so writes the directory a "$" list path stands for in
+// its place, as the start-up read it; the sysop's unsaved changes are written only on Y.
+TEST(EditorLeave, EveryWayOutWritesTheDirectoryOfADollarPathBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> keys;  // {code} or {0, scan}
+        bool changed;  // Clear Screen toggled and saved
+    };
+    const std::vector<uint8_t> down{0, kDown}, space{' '}, esc{27}, f10{0, kF10}, f1{0, kF1}, yes{'y'}, no{'n'};
+    const Case cases[] = {
+        {"F10 without changes", {f10}, false},
+        {"Esc and Y without changes", {esc, yes}, false},
+        {"a change not saved", {down, down, down, down, space, f10, no}, false},
+        {"a change saved with F1", {down, down, down, down, space, f1, f10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const std::vector<std::string> written = h.section_before();  // GFILES in both paths
+        std::vector<std::string> dollar = with_line(written, 0, "ASCII_PATH          =$");
+        dollar = with_line(dollar, 1, "ANSI_PATH           =$");
+        ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(dollar)));
+        h.session.finish();
+        ASSERT_TRUE(run_settings_stage(h.session, h.config));
+        for (const auto& k : c.keys) {
+            if (k.size() == 2)
+                h.display.ext(k[1]);
+            else
+                h.display.key(k[0]);
+        }
+        EXPECT_TRUE(h.run());
+        EXPECT_EQ(h.ini_bytes(),
+                  h.ini_with_section(c.changed ? with_line(written, 4, "CLEAR_SCREEN        =No") : written));
+        EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read, no other question";
     }
 }
 
@@ -557,8 +595,7 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     h.display.ext(kF10);
     EXPECT_TRUE(h.run());
     const Shot& s = h.display.shots.at(6);
-    std::vector<std::string> lines = default_lines("GFILES");
-    lines[1] = "ANSI_PATH           =$";  // never changed: the file's "$" stays
+    const std::vector<std::string> lines = default_lines("GFILES");
     EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "GFILES"));
     EXPECT_EQ(s.text(19, 7, 42), item_text("Today File Path", ""));
     EXPECT_EQ(s.text(19, 8, 42), item_text("Today Options", ""));
@@ -606,7 +643,7 @@ TEST(EditorScreen, MonochromeTogglesAndMovesUseTheMonochromeAttributes) {
     const Shot& s = h.display.shots.at(9);
     EXPECT_EQ(highlighted_item(s, 0x0F), 5);
     EXPECT_EQ(s.text(19, 9, 42), item_text("Clear Screen", "No"));
-    for (int item = 1; item <= 13; ++item)
+    for (int item = 1; item <= kItemCount; ++item)
         if (item != 5) {
             EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x70)) << item;
         }
