@@ -239,6 +239,32 @@ TEST_P(Cli, ADollarPathIsWrittenBackBySetAndNeverByAQuery) {
     EXPECT_TRUE(stamp(ini()) == written) << "nothing to write";
 }
 
+// Directories here whose names the DOS lister cannot use are refused by --set, and failed by
+// --check when the section holds one.
+TEST_P(Cli, APathTheDosListerCannotNameIsRefused) {
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=2").code, 0);
+    const Stamp before = stamp(ini());
+    for (const std::string dir : {"LONGDIRECTORYNAME", "ABCDEFGHI.TXT", "A.B.C", "A+B", "\xC3\x84" "B"}) {
+        SCOPED_TRACE(dir);
+        ASSERT_EQ(mkdir((bbs_ + "/" + gfiles() + "/" + dir).c_str(), 0755), 0);
+        const Result r = run(bbs_, "--set 'ANSI_PATH=GFILES\\" + dir + "'");
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("WWIV.INI entry for ANSI_PATH must contain a DOS path, relative or on a mapped drive, each "
+                             "part a DOS 8.3 name: " + dir),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_TRUE(stamp(ini()) == before) << "nothing written";
+    std::string text = slurp(ini());
+    const std::string today = "TODAY_PATH          =";
+    text.replace(text.find(today), today.size(), today + "GFILES\\LONGDIRECTORYNAME");
+    ASSERT_TRUE(write_file(ini(), text));
+    const Result check = run(bbs_, "--check");
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("FAIL TODAY_PATH GFILES\\LONGDIRECTORYNAME: the lister needs a DOS path"), std::string::npos)
+        << check.out;
+}
+
 // A character set the environment names wrongly stops only the editor, which draws with it.
 TEST_P(Cli, AnUnknownCharsetVariableStopsOnlyTheEditor) {
     const std::string env = "env -u CANDLYTE_DRIVE_C CANDLYTE_CHARSET=bogus";
