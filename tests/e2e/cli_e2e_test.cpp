@@ -476,10 +476,12 @@ TEST(CliContention, SetLosesNothingBesideOtherSaves) {
 
 // The bash completion offers the options, and the keys after --get and --set.
 TEST(CliCompletion, OptionsAndKeys) {
+    std::string every_key;
+    for (const SettingRow& row : kSettings) every_key += (every_key.empty() ? "" : " ") + std::string(row.key);
     const struct {
         const char* words;
         int cword;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"candlyte-config --s", 1, "--show --set"},
         {"candlyte-config --get he", 2, "HEADER_STYLE"},
@@ -490,9 +492,7 @@ TEST(CliCompletion, OptionsAndKeys) {
         {"candlyte-config --set A = 1 LIST", 5, "LIST_COLORS="},
         {"candlyte-config --set HEADER_STYLE = 2 CLEAR_SCREEN = No --sh", 8, "--show"},
         {"candlyte-config --get = he", 3, "HEADER_STYLE"},
-        {"candlyte-config --get =", 2,
-         "ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE "
-         "SAVE_BLANK_LISTS SHOW_BLANK_LISTS ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS"},
+        {"candlyte-config --get =", 2, every_key},
         {"candlyte-config --set = clear", 3, "CLEAR_SCREEN="},
         {"candlyte-config --set A = 1 B =", 6, ""},
     };
@@ -504,7 +504,7 @@ TEST(CliCompletion, OptionsAndKeys) {
                                 "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
                                 "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
-        EXPECT_EQ(slurp(out), std::string(c.expected) + "\n");
+        EXPECT_EQ(slurp(out), c.expected + "\n");
     }
 }
 

@@ -420,7 +420,8 @@ TEST(HeaderStyleDialog, AcceptsOneToElevenAndBeepsOtherwise) {
     for (const Case& c : cases) {
         Harness h;
         h.preset([](ListerSettings& s) { s.header_style = 4; });
-        open_item(h, 12);
+        const int item = item_of("HEADER_STYLE");
+        open_item(h, item);
         const size_t dialog = h.display.queued;
         h.display.type(c.typed + "\r");
         const size_t after = h.display.queued;
@@ -433,8 +434,8 @@ TEST(HeaderStyleDialog, AcceptsOneToElevenAndBeepsOtherwise) {
         EXPECT_EQ(d.cursor_col, 46);
         EXPECT_EQ(h.display.shots.at(after - 1).text(46, 11, 2), c.echoed) << c.typed;
         const Shot& s = h.display.shots.at(after);
-        EXPECT_EQ(s.text(19, 16, 42), item_text("Header Style", std::to_string(c.style)));
-        EXPECT_TRUE(s.attrs_are(19, 16, 42, 0x5F));
+        EXPECT_EQ(s.text(19, item + 4, 42), item_text("Header Style", std::to_string(c.style)));
+        EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x5F));
         EXPECT_EQ(s.text(30, 10, 22), h.display.shots.at(0).text(30, 10, 22)) << "dialog closed";
     }
 }

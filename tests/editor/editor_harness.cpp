@@ -207,6 +207,24 @@ std::vector<std::string> Harness::section_before() const {
     return lines;
 }
 
+int item_of(std::string_view key) {
+    for (size_t i = 0; i < kSettingCount; ++i)
+        if (key == kSettings[i].key) return static_cast<int>(i) + 1;
+    ADD_FAILURE() << "no setting " << key;
+    return 1;
+}
+
+std::vector<std::string> with_line(std::vector<std::string> lines, const std::string& line) {
+    const std::string key = line.substr(0, line.find_first_of(" ="));
+    for (std::string& l : lines)
+        if (l.substr(0, l.find_first_of(" =")) == key) {
+            l = line;
+            return lines;
+        }
+    ADD_FAILURE() << "no line for " << key;
+    return lines;
+}
+
 std::vector<std::string> default_lines(const std::string& list_path) {
     std::vector<std::string> lines;
     for (const SettingRow& row : kSettings)

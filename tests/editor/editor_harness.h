@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/host_records.h"
@@ -131,6 +132,11 @@ private:
 inline std::string item_text(const std::string& label, const std::string& value) {
     return label + " " + std::string(41 - label.size() - value.size(), ' ') + value;
 }
+
+// The item of a setting, counted from 1 in the table's order.
+int item_of(std::string_view key);
+// `lines` with the line of the key `line` begins with replaced by it.
+std::vector<std::string> with_line(std::vector<std::string> lines, const std::string& line);
 
 // The lines store_settings writes for the demo tree's defaults, with the list paths as given.
 std::vector<std::string> default_lines(const std::string& list_path);

@@ -84,11 +84,6 @@ void install_disk_full() {
     platform::os().fallocate = full_fallocate;
 }
 
-std::vector<std::string> with_line(std::vector<std::string> lines, size_t index, const std::string& line) {
-    lines[index] = line;
-    return lines;
-}
-
 TEST(EditorScreen, StartScreenColourAndMonochrome) {
     for (uint8_t mode : {3, 7}) {
         HarnessOptions o;
@@ -252,7 +247,7 @@ TEST(EditorLeave, ChangesPromptSavesOnlyOnY) {
         EXPECT_EQ(prompt.cursor_row, 23);
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "the answer ends the editor";
         const std::string expected =
-            c.saved ? h.ini_with_section(with_line(h.section_before(), 4, "CLEAR_SCREEN        =No")) : h.ini_before();
+            c.saved ? h.ini_with_section(with_line(h.section_before(), "CLEAR_SCREEN        =No")) : h.ini_before();
         EXPECT_EQ(h.ini_bytes(), expected) << "esc " << c.esc << " answer " << int(c.answer);
         expect_blank_end(h);
     }
@@ -277,8 +272,8 @@ TEST(EditorLeave, EveryWayOutWritesTheDirectoryOfADollarPathBack) {
         SCOPED_TRACE(c.name);
         Harness h;
         const std::vector<std::string> written = h.section_before();  // GFILES in both paths
-        std::vector<std::string> dollar = with_line(written, 0, "ASCII_PATH          =$");
-        dollar = with_line(dollar, 1, "ANSI_PATH           =$");
+        std::vector<std::string> dollar = with_line(written, "ASCII_PATH          =$");
+        dollar = with_line(dollar, "ANSI_PATH           =$");
         ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(dollar)));
         h.session.finish();
         ASSERT_TRUE(run_settings_stage(h.session, h.config));
@@ -290,7 +285,7 @@ TEST(EditorLeave, EveryWayOutWritesTheDirectoryOfADollarPathBack) {
         }
         EXPECT_TRUE(h.run());
         EXPECT_EQ(h.ini_bytes(),
-                  h.ini_with_section(c.changed ? with_line(written, 4, "CLEAR_SCREEN        =No") : written));
+                  h.ini_with_section(c.changed ? with_line(written, "CLEAR_SCREEN        =No") : written));
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read, no other question";
     }
 }
@@ -329,7 +324,7 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
         h.display.before_key[h.display.queued] = [&] { after_f1 = h.ini_bytes(); };
         h.display.ext(kF10);
         EXPECT_TRUE(h.run());
-        const std::string expected = h.ini_with_section(with_line(h.section_before(), 6, "ALLOW_ABORT         =No"));
+        const std::string expected = h.ini_with_section(with_line(h.section_before(), "ALLOW_ABORT         =No"));
         EXPECT_EQ(after_f1, expected) << "written by F1";
         EXPECT_EQ(h.ini_bytes(), expected) << "and left so";
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "no prompt after F1";
@@ -344,8 +339,8 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
 TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     Harness h;
     std::vector<std::string> invalid = h.section_before();
-    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
-    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
+    invalid = with_line(invalid, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, "CLEAR_SCREEN        =?");
     ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
     h.session.finish();
     SettingFaults faults;
@@ -361,8 +356,8 @@ TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     EXPECT_TRUE(after.attrs_are(kItemColumn, item_row(5), kItemWidth, 0x5F)) << "Clear Screen is the current item";
     EXPECT_EQ(after.text(19, item_row(5), 42), "Clear Screen" + std::string(28, ' ') + "No");
     EXPECT_EQ(after.row(23).substr(0, 65), kHelp[4]);
-    std::vector<std::string> corrected = with_line(invalid, 4, "CLEAR_SCREEN        =No");
-    corrected = with_line(corrected, 7, "SHOW_ONLY_ONCE      =No");
+    std::vector<std::string> corrected = with_line(invalid, "CLEAR_SCREEN        =No");
+    corrected = with_line(corrected, "SHOW_ONLY_ONCE      =No");
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(corrected));
     EXPECT_EQ(h.display.shots.size(), h.display.queued) << "nothing left to ask after F1";
 }
@@ -372,9 +367,9 @@ TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
 TEST(EditorInvalid, EachInvalidItemSaysWhyWhenReached) {
     Harness h;
     std::vector<std::string> invalid = h.section_before();
-    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
-    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
-    invalid = with_line(invalid, 11, "HEADER_STYLE        =99");
+    invalid = with_line(invalid, "CLEAR_SCREEN        =?");
+    invalid = with_line(invalid, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, "HEADER_STYLE        =99");
     ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
     h.session.finish();
     SettingFaults faults;
@@ -409,10 +404,10 @@ TEST(EditorInvalid, OnlyCorrectedValuesAreWrittenTheOthersKeepTheirText) {
         SCOPED_TRACE(f1 ? "F1, then F10 and Y" : "F10 and Y");
         Harness h;
         std::vector<std::string> invalid = h.section_before();
-        invalid = with_line(invalid, 3, "TODAY_OPTS          =BXZ");     // edited, still invalid
-        invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");       // unreadable: No
-        invalid = with_line(invalid, 11, "HEADER_STYLE        =x9");     // left as it is
-        invalid = with_line(invalid, 12, "LIST_COLORS         =x,2,5,7,1,2,1");  // corrected
+        invalid = with_line(invalid, "TODAY_OPTS          =BXZ");     // edited, still invalid
+        invalid = with_line(invalid, "CLEAR_SCREEN        =?");       // unreadable: No
+        invalid = with_line(invalid, "HEADER_STYLE        =x9");     // left as it is
+        invalid = with_line(invalid, "LIST_COLORS         =x,2,5,7,1,2,1");  // corrected
         ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
         h.session.finish();
         SettingFaults faults;
@@ -440,7 +435,7 @@ TEST(EditorInvalid, OnlyCorrectedValuesAreWrittenTheOthersKeepTheirText) {
         h.display.key('y');
         EXPECT_TRUE(h.run());
         const std::string expected = h.ini_with_section(
-            with_line(with_line(invalid, 4, "CLEAR_SCREEN        =No"), 12, "LIST_COLORS         =0,2,5,7,1,2,1"));
+            with_line(with_line(invalid, "CLEAR_SCREEN        =No"), "LIST_COLORS         =0,2,5,7,1,2,1"));
         if (f1) {
             EXPECT_EQ(after_f1, expected) << "written by F1";
         }
@@ -462,7 +457,7 @@ TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
         const std::vector<std::string> lines = h.section_before();
         // The other editor's save: Clear Screen off, header style 5.
         const std::vector<std::string> theirs =
-            with_line(with_line(lines, 4, "CLEAR_SCREEN        =No"), 11, "HEADER_STYLE        =5");
+            with_line(with_line(lines, "CLEAR_SCREEN        =No"), "HEADER_STYLE        =5");
         for (int i = 0; i < 5; ++i) h.display.ext(kDown);
         h.display.before_key[h.display.queued] = [&] {
             ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(theirs)));
@@ -472,24 +467,24 @@ TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
         const size_t after_first = h.display.queued;
         std::string after_f1;
         h.display.before_key[after_first] = [&] { after_f1 = h.ini_bytes(); };
-        for (int i = 0; i < 6; ++i) h.display.ext(kDown);  // to Header Style
+        for (int i = item_of("PAUSE_SCREEN"); i < item_of("HEADER_STYLE"); ++i) h.display.ext(kDown);  // to Header Style
         h.display.key('\r');
         h.display.type("3\r");
         h.display.before_key[h.display.queued] = [&] {
-            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(with_line(with_line(theirs, 5,
-                "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =6"))));
+            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(with_line(with_line(theirs,
+                "PAUSE_SCREEN        =No"), "HEADER_STYLE        =6"))));
         };
         h.display.ext(kF1);
         const size_t message = h.display.queued;
         h.display.key('x');
         h.display.ext(kF10);
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(after_f1, h.ini_with_section(with_line(theirs, 5, "PAUSE_SCREEN        =No")))
+        EXPECT_EQ(after_f1, h.ini_with_section(with_line(theirs, "PAUSE_SCREEN        =No")))
             << "the other editor's values stay beside this one's";
         EXPECT_EQ(h.display.shots.at(after_first).row(11).find("changed since"), std::string::npos)
             << "no clash in the first save";
         const std::string expected = h.ini_with_section(
-            with_line(with_line(theirs, 5, "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =3"));
+            with_line(with_line(theirs, "PAUSE_SCREEN        =No"), "HEADER_STYLE        =3"));
         EXPECT_EQ(h.ini_bytes(), expected) << "the later save wins the key both changed";
         EXPECT_EQ(h.display.shots.at(message).text(18, 11, 44), "WWIV.INI had been changed since it was read!");
     }
@@ -518,7 +513,7 @@ TEST(EditorSave, AFailedF1IsShownAndTheChangesStayUnsaved) {
     EXPECT_EQ(h.display.shots.at(message + 1).cells, h.display.shots.at(message - 2).cells)
         << "the message window closes again";
     EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges)) << "still unsaved";
-    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(with_line(h.section_before(), 4, "CLEAR_SCREEN        =No")));
+    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(with_line(h.section_before(), "CLEAR_SCREEN        =No")));
 }
 
 TEST(EditorSave, AFailedSaveOnTheWayOutIsShownAndReported) {
@@ -589,7 +584,7 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
         s.list_colors = "9999999";
     });
     h.display.ext(kUp);
-    h.display.ext(kUp);  // item 12
+    h.display.ext(kUp);  // the item before the colours: Header Style
     h.display.ext(kF5);
     h.display.ext(kF1);
     h.display.ext(kF10);
@@ -600,9 +595,11 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     EXPECT_EQ(s.text(19, 7, 42), item_text("Today File Path", ""));
     EXPECT_EQ(s.text(19, 8, 42), item_text("Today Options", ""));
     EXPECT_EQ(s.text(19, 9, 42), item_text("Clear Screen", "Yes"));
-    EXPECT_EQ(s.text(19, 16, 42), item_text("Header Style", "1"));
-    EXPECT_EQ(highlighted_item(s, 0x5F), 12);
-    for (int item = 1; item <= 11; ++item) EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x3F)) << item;
+    const int style = item_of("HEADER_STYLE");
+    ASSERT_EQ(style, kItemCount - 1);
+    EXPECT_EQ(s.text(19, item_row(style), 42), item_text("Header Style", "1"));
+    EXPECT_EQ(highlighted_item(s, 0x5F), style);
+    for (int item = 1; item < style; ++item) EXPECT_TRUE(s.attrs_are(19, item_row(item), 42, 0x3F)) << item;
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines)) << "colours reset too";
 }
 
