@@ -164,7 +164,7 @@ TEST(EditorKeys, UpAndDownMoveTheHighlightAndTheHelpLineAndWrap) {
                 const bool colours = item_setting(item).kind == SettingKind::colours;
                 EXPECT_TRUE(s.attrs_are(19, item + 4, colours ? 30 : 42, 0x3F)) << item;
             }
-        EXPECT_EQ(s.row(23), padded(kHelp[c.item - 1]));
+        EXPECT_EQ(s.row(23), padded(kSettings[c.item - 1].help));
         EXPECT_TRUE(s.attrs_are(0, 23, 80, 0x1F));
     }
 }
