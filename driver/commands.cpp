@@ -41,7 +41,7 @@ struct Loaded {
 
 // Something of the settings could be read: the stage gives up only on a file that cannot be
 // read, or on invalid settings, whose values are still in the saved copy.
-bool readable(const Loaded& l) { return l.valid || l.session->ini.entry_count() > 0 || l.session->legacy; }
+bool readable(const Loaded& l) { return l.valid || l.session->section().entry_count() > 0 || l.session->legacy(); }
 
 void run_query_stage(Loaded& l) { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query, l.faults); }
 
@@ -55,33 +55,37 @@ bool load_for_query(Loaded& l) {
 }
 
 void say_where_the_settings_are(const SettingsSession& s, bool valid) {
-    if (s.legacy && !valid)
+    if (s.legacy() && !valid)
         // An old file with faults is never converted: the next start refuses it as well.
         platform::console_printf("\nThese settings are in %s, which cannot be converted as it stands: correct the "
                                  "entries named above in it, or delete it to start from the defaults.\n",
-                                 s.legacy_path.c_str());
-    else if (s.legacy)
+                                 s.legacy_path().c_str());
+    else if (s.legacy())
         platform::console_printf("\nThese settings are in %s; they are moved into WWIV.INI at the next start.\n",
-                                 s.legacy_path.c_str());
-    else if (!s.section_existed)
+                                 s.legacy_path().c_str());
+    else if (!s.section_existed())
         platform::console_printf("\nThe [Candlyte] section of WWIV.INI does not exist yet: these are the defaults "
                                  "it is created with at the next start.\n");
 }
 
-// A setting as the program reads it, and (for a "$" path) the directory it stands for.
-struct Shown {
+// A setting as a query tells it: the value, and for a "$" path the directory it stands for.
+struct ValueShown {
     std::string value;
     std::string stands_for;
 };
 
-Shown shown_value(const Loaded& l, std::string_view key) {
+ValueShown shown_value(const Loaded& l, std::string_view key) {
     const SettingsSession& s = *l.session;
-    const std::string read = setting_text(s.saved, key);
+    const std::string read = setting_text(s.saved(), key);
     // What the section holds, for the values the program does not take as they are.
-    const std::string stored = s.legacy ? read : std::string(s.ini.get_loaded(key));
+    const std::string stored = s.legacy() ? read : std::string(s.stored(key));
     const SettingRow* row = find_setting(key);
-    if (row != nullptr && row->gfiles_default && !stored.empty() && stored[0] == '$')
-        return {stored, gfiles_path(*l.config)};
+    if (row != nullptr && row->gfiles_default && !stored.empty() && stored[0] == '$') {
+        // A section not there yet is shown as the first run leaves it: that run writes the
+        // directory in place of "$".
+        if (!s.section_existed() && s.writes_back(key)) return {read, {}};
+        return {stored, s.gfiles()};
+    }
     // A value the load refused is shown as it is stored.
     if (has_fault(l.faults, key)) return {stored, {}};
     if (row != nullptr && row->kind == SettingKind::options && !l.valid) return {stored.empty() ? read : stored, {}};
@@ -102,7 +106,7 @@ int run_show() {
     if (!load_for_query(l)) return 1;
     for (const SettingRow& row : kSettings) {
         const char* key = row.key;
-        const Shown v = shown_value(l, key);
+        const ValueShown v = shown_value(l, key);
         if (v.stands_for.empty())
             platform::console_result("%s=%s\n", key, v.value.c_str());
         else
@@ -140,7 +144,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     auto session = std::make_unique<SettingsSession>();
     if (!open_host_config(O_RDONLY, *config)) return 1;
     // Created and converted as at start-up, and saved through the same open of the file.
-    session->ini.keep_open_until_saved(true);
+    session->hold_file_until_saved();
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
     // A stored value that fails is no reason to refuse the value that replaces it: --set
     // is how such a value is corrected.
@@ -149,52 +153,25 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
             if (kv.first == f.setting) return true;
         return false;
     };
-    const bool repair = !loaded && !session->legacy && !faults.empty() &&
-                        std::all_of(faults.begin(), faults.end(), being_set);
+    const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
+                        session->keep_for_correcting(faults);
     if (!repair) {
         platform::console_printf("%s", fault_lines(faults).c_str());
         if (!loaded) {
             end_session(*session);
             return 1;
         }
-    } else {
-        session->reopen_state();
-        session->working = session->saved;
     }
-    // Keys whose stored text reads as the value given but is not written as it ("yes" for
-    // Yes, colours of another shape read as the defaults): written all the same, so that
-    // after --set the file says what was set.
-    std::vector<std::string> rewrite;
-    for (const auto& [key, value] : settings) {
-        set_setting(session->working, key, value);
-        // A list path given is compared with what the file holds, not with the directory a
-        // "$" there stands for: "$" again changes nothing, the directory itself does.
-        const SettingRow* row = find_setting(key);
-        const std::string_view stored = session->ini.get_loaded(key);
-        if (row->gfiles_default && !session->legacy && !has_fault(faults, key) && !stored.empty() && stored[0] == '$')
-            session->saved.*row->text = std::string(stored);
-        else if (!session->legacy && stored != setting_text(session->working, key))
-            rewrite.emplace_back(row->key);
-    }
-    if (repair) {
-        // The saved copy holds no value for what failed, so these lines are written whatever
-        // it holds.
-        for (const auto& [key, value] : settings)
-            if (has_fault(faults, key)) session->ini.set(key_line(key, setting_text(session->working, key)));
-    } else if (rewrite.empty() && settings_lines(session->working) == settings_lines(session->saved)) {
-        // Already so: nothing is written.
-        session->discard();
-        return 0;
-    }
-    for (const std::string& key : rewrite) session->ini.set(key_line(key, setting_text(session->working, key)));
     // The file could not be opened for writing within the whole wait (another program reads
     // it, say, or this user may not write it): a save would wait once more to fail the same.
-    if (session->ini.problem().what == IniProblem::What::write) {
+    if (session->section().problem().what == IniProblem::What::write) {
         session->discard(/*write_failed=*/true);
         end_session(*session);
         return 1;
     }
-    // Written once, by the end of the session: nothing needs the section after it.
+    // Written once, by the end of the session, and only what differs from the file: a value
+    // it already holds as this program writes it writes nothing.
+    session->set_values(settings);
     session->store();
     if (!end_session(*session)) return 1;
     if (session->changed_elsewhere())
@@ -382,7 +359,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     run_query_stage(l);
     const std::string messages = one_line(fault_lines(l.faults));
     const SettingsSession& s = *l.session;
-    const std::string ini = s.ini.path().empty() ? std::string(kSettingsFile) : s.ini.path();
+    const std::string ini = s.section().path().empty() ? std::string(kSettingsFile) : s.section().path();
     const bool ini_readable = readable(l);
     if (!ini_readable) {
         r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
@@ -397,32 +374,33 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
         if (both_settings_names())
             r.fail("WWIV.INI and wwiv.ini", "both are here; the BBS reads " + settings_file_name() +
                                                 ", and so does candlyte-config: merge the other into it and remove it");
-        if (s.legacy)
-            r.fail("[Candlyte] section", s.legacy_path + " is not converted yet; run candlyte-config once");
-        else if (s.section_existed)
+        if (s.legacy())
+            r.fail("[Candlyte] section", s.legacy_path() + " is not converted yet; run candlyte-config once");
+        else if (s.section_existed())
             r.ok("[Candlyte] section");
         else if (exists)
             r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
         if (l.valid)
             r.ok("settings");
         else
-            r.fail("settings", messages + (s.legacy ? " Correct them in " + s.legacy_path +
+            r.fail("settings", messages + (s.legacy() ? " Correct them in " + s.legacy_path() +
                                                           ", or delete it to start from the defaults"
                                                     : std::string(" Correct them with --set or in the editor")));
     }
 
     if (l.valid) {
-        const std::string gfiles = gfiles_path(*config);
         for (const SettingRow& row : kSettings) {
             if (row.kind != SettingKind::path) continue;
             const std::string key = row.key;
-            const std::string& value = s.saved.*row.text;
-            const std::string path = row.gfiles_default && value == "$" ? gfiles : value;
+            const std::string& value = s.saved().*row.text;
+            // An old file's "$" is kept as it is until the conversion; the section's is read
+            // as the directory already.
+            const std::string path = row.gfiles_default && value == "$" ? s.gfiles() : value;
             if (path.empty()) {
                 // The editor takes an empty path as well; there is no directory to look at.
                 if (row.gfiles_default) r.ok(key + " (empty)");
-            } else if (const std::optional<std::string> why = dos_path_fault(path)) {
-                std::string need = *why;
+            } else if (const std::optional<PathFault> why = dos_path_fault(path)) {
+                std::string need = why->requirement;
                 need.pop_back();  // its full stop
                 r.fail(key + " " + path, "the lister needs " + need + "; correct it with --set " + key + "=DIR");
             } else if (row.gfiles_default) {
@@ -434,7 +412,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
                        "the directory does not exist; create it or switch the TODAY entries off with --set " + key + "=");
             }
         }
-        if (s.saved.header_style == 11) {
+        if (s.saved().header_style == 11) {
             if (!open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget))
                 r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
             else
@@ -446,7 +424,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     InstallOptions install;
     install.emulator = emulator;
     install.time_limit = time_limit;
-    check_logon(r, plan_install(program_path, *config, facts, install), l.valid && s.saved.pause_screen);
+    check_logon(r, plan_install(program_path, *config, facts, install), l.valid && s.saved().pause_screen);
     if (ini_readable) {
         check_save(r, ini);
         check_line_ends(r, ini);

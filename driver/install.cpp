@@ -199,7 +199,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         platform::console_printf("Finished!\n");
         if (change_ini && config_written && !asked_ini)
             platform::console_printf("\nLOGON_CMD of %s set as well, since the BBS reads it.\n", name.c_str());
-        if (const std::string fault = waiting_lister_fault(plan, session.saved.pause_screen); !fault.empty())
+        if (const std::string fault = waiting_lister_fault(plan, session.saved().pause_screen); !fault.empty())
             platform::console_printf("\n%s\n", fault.c_str());
         return end(0);
     }

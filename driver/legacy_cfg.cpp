@@ -125,6 +125,9 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
             // A word is kept one character past the limit, so a longer one is seen whole.
             if (const std::optional<std::string> why = text_fault(row, field.text))
                 faults.push_back({row.key, *why, kLegacyFile});
+            else if (const std::optional<PathFault> form = row.kind == SettingKind::path ? dos_path_fault(field.text)
+                                                                                         : std::nullopt)
+                faults.push_back({row.key, form->requirement, kLegacyFile});
             else
                 saved.*row.text = field.text;
             break;

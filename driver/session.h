@@ -1,45 +1,84 @@
 // SPDX-License-Identifier: Apache-2.0
 // The settings of one run: the [Candlyte] section of WWIV.INI and the two copies of the
-// thirteen settings. The settings stage opens it, run_startup ends it in one place, and the
-// editor, /INSTALL and the command line work through it in between.
+// settings. It is the one owner of every write of the section: the settings stage loads it,
+// the editor, /INSTALL and the command line change and save through it, and run_startup
+// ends it in one place.
 //
-// Its life: opened by the settings stage; any number of save() calls (each writes the
-// section, which stays open: the text written is the new state); then finish(), which writes what is still pending and closes
-// the section, or discard(), which closes nothing (used when the settings read from the
-// section are invalid).
+// Its life: load() (the settings stage); any number of save() calls (each writes the section,
+// which stays open: the text written is the new state); then finish(), which writes what is
+// still pending and closes the section, or discard(), which writes nothing (used when the
+// settings read from the section are invalid, and by the queries).
+//
+// What a write puts in the section, key by key: a value this run changed; a value given to
+// set_values() that the file holds in another form; a value the file held invalid, once it
+// passes its checks (one still invalid keeps the file's text); and, for a list path the file
+// holds as "$", the directory "$" stands for (writes_back_dollar), so the lister finds a
+// directory there after the first run that closes the section.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "driver/host/host_records.h"
 #include "driver/settings.h"
 #include "inifile/ini_file.h"
 
-struct SettingsSession {
-    IniFile ini;                // the open section
-    ListerSettings saved{};     // the values as loaded, or as last written
-    ListerSettings working{};   // what the editor changes
-    std::string legacy_path;    // where CANDLYTE.CFG was found, else its bare name
-    std::string display_path;   // the settings file's path as the editor shows it
-    bool legacy = false;          // the settings came from a CANDLYTE.CFG
-    bool section_existed = true;  // false: a query found no section (the defaults were read)
-    // Values the section holds that failed their checks, when the editor was opened on them
-    // to correct them; the saved copy holds what could be read of them.
-    SettingFaults faults;
+enum class SettingsAccess {
+    edit,   // the section is created when missing, a CANDLYTE.CFG converted, saves possible
+    query,  // nothing is ever written: a missing section reads as the default lines, a
+            // CANDLYTE.CFG is read but left as it is
+};
 
-    // Stores the settings this run changed (where the working copy differs from the saved
-    // one) and writes the section, with one open of the file; the section stays open. Keys not changed
-    // keep what the file holds, so another program's changes to them stay. On success the
-    // saved copy becomes the working copy.
+class SettingsSession {
+public:
+    SettingsSession() = default;
+    SettingsSession(const SettingsSession&) = delete;
+    SettingsSession& operator=(const SettingsSession&) = delete;
+
+    // Opens the section (creating it with the default lines when missing), then converts a
+    // CANDLYTE.CFG or loads the keys, "$" list paths as the directory they stand for. On
+    // false the run cannot go on as it is (the saved copy then holds what could be read);
+    // `faults` says why, in order.
+    bool load(const HostConfig& config, SettingsAccess access, SettingFaults& faults);
+    // After a load that found only invalid values in the section: keeps the session open on
+    // what could be read, the faults to be corrected, so the editor can show the invalid
+    // items and --set correct them. False, and nothing changed, for any other failure (a
+    // file that cannot be used, an old settings file).
+    bool keep_for_correcting(const SettingFaults& faults);
+    // The next load keeps the file open and locked until the first write, so a run that
+    // loads and saves at once (--set) opens it only once.
+    void hold_file_until_saved() { ini_.keep_open_until_saved(true); }
+
+    // The copies: saved holds the values as loaded or last written, working what the run
+    // changes.
+    const ListerSettings& saved() const { return saved_; }
+    const ListerSettings& working() const { return working_; }
+    ListerSettings& working() { return working_; }
+    // Values the section holds that fail their checks and are still to be corrected.
+    const SettingFaults& faults() const { return faults_; }
+    // Something to save: a change, or an invalid value the file still holds.
+    bool unsaved() const { return saved_ != working_ || !faults_.empty(); }
+
+    // Takes the sysop's values (validated beforehand with set_setting) into the working copy.
+    // Each is written in this program's form, also where the file holds a text that only
+    // reads as it ("yes" for Yes); "$" for a list path is the directory it stands for, as
+    // loading takes it.
+    void set_values(const std::vector<std::pair<std::string, std::string>>& settings);
+
+    // Stores what is to be written (see above) and writes the section, with one open of the
+    // file; the section stays open. On success the saved copy becomes the working copy and
+    // only the values still invalid remain to be corrected.
     bool save();
-    // The same with all thirteen settings of the working copy (a converted legacy file).
+    // The same with every setting of the working copy (a converted legacy file).
     bool save_all();
-    // Stores the settings this run changed, to be written when the session finishes.
+    // Stores what is to be written, for the write when the session finishes.
     void store();
-    // The last write found a key this run changed changed in the file as well; this run's
-    // value was written.
-    bool changed_elsewhere() const { return changed_elsewhere_; }
-    // Writes what is pending and closes the section. Only the first call does anything;
-    // every call returns whether that write reached the file (true when none was needed).
+    // Writes what is pending (a "$" path's directory among it) and closes the section. Only
+    // the first call does anything; every call returns whether that write reached the file
+    // (true when none was needed).
     bool finish();
     // Ends the session without writing. `write_failed` records that a write this session
     // was asked to make did not reach the file (reported at the end of the run).
@@ -47,12 +86,44 @@ struct SettingsSession {
 
     bool ended() const { return state_ != State::open; }
     bool write_failed() const { return state_ == State::failed; }
+    // The last write found a key this run changed changed in the file as well; this run's
+    // value was written.
+    bool changed_elsewhere() const { return changed_elsewhere_; }
 
-    // Used by the settings stage when it (re)opens the section.
-    void reopen_state() { state_ = State::open; }
+    // What the run read.
+    const IniFile& section() const { return ini_; }
+    // The text the file held for `key` when it was loaded (the default line's for a section
+    // not there yet).
+    std::string_view stored(std::string_view key) const { return ini_.get_loaded(key); }
+    // The directory a "$" list path stands for: CONFIG.DAT's GFILES directory.
+    const std::string& gfiles() const { return gfiles_; }
+    // The list path `key` is "$" in the file and the directory it stands for is written in
+    // its place when the section is closed.
+    bool writes_back(std::string_view key) const { return dollar_.count(std::string(key)) > 0; }
+    bool legacy() const { return legacy_; }                  // the settings came from a CANDLYTE.CFG
+    const std::string& legacy_path() const { return legacy_path_; }  // where it is, else its bare name
+    bool section_existed() const { return section_existed_; }  // false: a query found no section
+    // The settings file's path as the editor shows it.
+    const std::string& display_path() const { return display_path_; }
+    void set_display_path(std::string path) { display_path_ = std::move(path); }
 
 private:
+    bool convert_legacy(SettingFaults& faults);
+    void note_dollar_paths();
+    void store_lines(bool dollar_only);
     bool write();
+
+    IniFile ini_;
+    ListerSettings saved_{};
+    ListerSettings working_{};
+    SettingFaults faults_;
+    std::string gfiles_;
+    std::set<std::string> dollar_;   // "$" list paths to write back as gfiles_
+    std::set<std::string> claimed_;  // keys given to set_values
+    std::string legacy_path_;
+    std::string display_path_;
+    bool legacy_ = false;
+    bool section_existed_ = true;
 
     enum class State { open, finished, failed, discarded };
     State state_ = State::open;

@@ -224,11 +224,6 @@ std::string manual_key_rows() {
     return out;
 }
 
-bool is_flag_setting(std::string_view key) {
-    const SettingRow* row = find_setting(key);
-    return row != nullptr && row->kind == SettingKind::yes_no;
-}
-
 std::string gfiles_path(const HostConfig& config) {
     return config.gfiles_path();
 }
@@ -254,11 +249,13 @@ bool has_control_character(std::string_view value) {
 }
 
 SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::string>& unreadable) {
+    // Every row, the ranked ones first by rank, the others after them in the table's order.
     std::vector<const SettingRow*> order;
-    for (const SettingRow& row : kSettings)
-        if (row.check_rank > 0) order.push_back(&row);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const SettingRow* a, const SettingRow* b) { return a->check_rank < b->check_rank; });
+    for (const SettingRow& row : kSettings) order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(), [](const SettingRow* a, const SettingRow* b) {
+        const auto rank = [](const SettingRow* r) { return r->check_rank > 0 ? r->check_rank : INT_MAX; };
+        return rank(a) < rank(b);
+    });
     SettingFaults faults;
     for (const SettingRow* row : order) {
         switch (row->kind) {
@@ -278,17 +275,16 @@ SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::
             if (s.*row->number < row->low || s.*row->number > row->high)
                 faults.push_back(fault_of(*row, value_requirement(*row)));
             break;
-        case SettingKind::path: break;
+        case SettingKind::path: break;  // checked as it is read
         }
     }
     return faults;
 }
 
-SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved) {
+SettingFaults load_settings(const IniFile& ini, const std::string& gfiles, ListerSettings& saved) {
     SettingFaults faults;
     std::vector<std::string> unreadable;
     saved = ListerSettings{};
-    const std::string gfiles = gfiles_path(config);
     for (const SettingRow& row : kSettings) {
         const std::string value(ini.get(row.key));
         switch (row.kind) {
@@ -300,8 +296,6 @@ SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettin
                                                         "longer."));
                     break;
                 }
-                // Only the copy in memory: "$" stays in the file, so it goes on following
-                // GFILES, and a save writes this key only when the run changes it.
                 saved.*row.text = gfiles;
                 break;
             }
@@ -343,12 +337,42 @@ void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingR
     if (row.number != nullptr) to.*row.number = from.*row.number;
 }
 
-std::optional<std::string> dos_path_fault(std::string_view path) {
+namespace {
+
+constexpr const char* kDosPath = "a DOS path, relative or on a mapped drive";
+
+PathFault form_fault(std::string why, std::string brief) {
+    return {std::string(kDosPath) + why, std::move(brief)};
+}
+
+// Why one part of a path is no DOS name, or nothing. The name is valid_dos_name's to decide;
+// this only says which of its rules the part breaks. A byte beyond ASCII is refused here
+// although DOS takes the bytes of its code page in names: on Linux the name is UTF-8 ("Ä" is
+// two bytes), which the lister, reading the line in its DOS code page, takes for two other
+// characters, so it would name another directory than the one found here.
+std::optional<std::string> name_fault(std::string_view part) {
+    if (part == "." || part == "..") return std::nullopt;
+    for (const char c : part)
+        if (static_cast<unsigned char>(c) >= 0x80) return "holds a character beyond ASCII, which the DOS lister reads as others";
+    if (platform::valid_dos_name(part)) return std::nullopt;
+    for (const char c : part)
+        if (c != '.' && !platform::valid_dos_name(std::string_view(&c, 1)))
+            return std::string("holds \"") + c + "\", which DOS names cannot";
+    const size_t dot = part.find('.');
+    if (dot != std::string_view::npos && part.find('.', dot + 1) != std::string_view::npos) return "has more than one dot";
+    if (dot == 0 || dot + 1 == part.size()) return "has nothing before or after its dot";
+    return "is longer than 8 characters, or 3 after its dot";
+}
+
+}  // namespace
+
+std::optional<PathFault> dos_path_fault(std::string_view path) {
     if (path.empty() || path == "$") return std::nullopt;
     const bool linux_form = path.find('/') != std::string_view::npos;
-    if (!linux_form && path.find_first_of(" ;") == std::string_view::npos) return std::nullopt;
-    std::string requirement = "a DOS path, relative or on a mapped drive, without blanks or \";\"";
-    if (linux_form && path.find_first_of(" ;") == std::string_view::npos) {
+    if (path.find_first_of(" ;") != std::string_view::npos)
+        return form_fault(", without blanks or \";\".", "Not a DOS path: no blank or ; in it.");
+    if (linux_form) {
+        const std::string brief = "Not a DOS path: its parts are separated by \\.";
         // The form the lister would reach the same directory by, when there is one.
         std::string dos;
         if (path[0] == '/') {
@@ -358,11 +382,47 @@ std::optional<std::string> dos_path_fault(std::string_view path) {
             dos = std::string(path);
             std::replace(dos.begin(), dos.end(), '/', '\\');
         }
-        if (!dos.empty() && platform::can_enter_directory(dos)) return requirement + " (here " + upper(dos) + ").";
+        const std::string what = std::string(kDosPath) + ", without blanks or \";\"";
+        if (!dos.empty() && platform::can_enter_directory(dos) && !dos_path_fault(dos))
+            return PathFault{what + " (here " + upper(dos) + ").", brief};
         if (path[0] == '/')
-            return requirement + " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).";
+            return PathFault{what + " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).", brief};
+        return PathFault{what + ".", brief};
     }
-    return requirement + ".";
+    std::string_view rest = path;
+    if (platform::has_drive_letter(rest)) rest.remove_prefix(2);
+    if (!rest.empty() && rest[0] == '\\') {
+        // From a drive's root: "C:\" alone is the root itself.
+        if (rest.size() == path.size())
+            return form_fault(" (from the root only with its drive letter, as C:" + std::string(path) + ").",
+                              "Not a DOS path: from the root only with its drive, as C:\\.");
+        rest.remove_prefix(1);
+    }
+    // One separator ends a directory as well ("GFILES\").
+    if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+    if (rest.empty()) return std::nullopt;
+    for (size_t at = 0;;) {
+        const size_t end = rest.find('\\', at);
+        const std::string_view part = rest.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (part.empty()) return form_fault(", one \"\\\" between two parts.", "Not a DOS path: one \\ between two parts.");
+        if (const std::optional<std::string> why = name_fault(part)) {
+            const std::string named = std::string(part) + " " + *why;
+            return form_fault(", each part a DOS 8.3 name: " + named + ".", named + ".");
+        }
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<PathFault> path_fault(const SettingRow& row, std::string_view value) {
+    if (value.size() > row.max_length) return PathFault{length_requirement(row), length_requirement(row)};
+    if (has_control_character(value)) return PathFault{control_requirement(row), "Not a path: it holds a control character."};
+    return dos_path_fault(value);
+}
+
+bool writes_back_dollar(const SettingRow& row, std::string_view dir) {
+    return row.gfiles_default && !dir.empty() && !path_fault(row, dir);
 }
 
 SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_view value) {
@@ -377,13 +437,11 @@ SettingFaults set_setting(ListerSettings& s, std::string_view key, std::string_v
         // directory; empty switches it off. "$" (the GFILES directory) is what the default
         // lines hold for the two list paths.
         const std::string p = upper(value);
-        if (p.size() > row.max_length) return fault(length_requirement(row));
-        if (has_control_character(p)) return fault(control_requirement(row));
+        // The form is told from the value as given, so a Linux path keeps its letters for
+        // the DOS form the message offers.
+        if (const std::optional<PathFault> why = path_fault(row, value)) return fault(why->requirement);
         const bool gfiles = p == "$" && row.gfiles_default;
-        if (!gfiles) {
-            if (const std::optional<std::string> why = dos_path_fault(value)) return fault(*why);
-            if (!p.empty() && !platform::can_enter_directory(p)) return fault(value_requirement(row));
-        }
+        if (!gfiles && !p.empty() && !platform::can_enter_directory(p)) return fault(value_requirement(row));
         s.*row.text = p;
         return {};
     }
@@ -448,10 +506,4 @@ std::string setting_text(const ListerSettings& s, std::string_view key) {
 
 void store_settings(IniFile& ini, const ListerSettings& s) {
     for (const std::string& line : settings_lines(s)) ini.set(line);
-}
-
-void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now) {
-    const std::vector<std::string> was = settings_lines(before), is = settings_lines(now);
-    for (size_t i = 0; i < is.size(); ++i)
-        if (is[i] != was[i]) ini.set(is[i]);
 }

@@ -43,8 +43,6 @@ bool has_fault(const SettingFaults& faults, std::string_view key);
 // The key left-aligned in 20 columns, "=", the value.
 std::string key_line(std::string_view key, std::string_view value);
 
-bool is_flag_setting(std::string_view key);
-
 // Small counts as words ("seven"), for texts that name a count.
 std::string count_word(size_t n);
 
@@ -62,12 +60,15 @@ std::string gfiles_path(const HostConfig& config);
 // paths set to `list_path` in place of "$".
 ListerSettings default_settings(const std::string& list_path);
 
-// Reads the keys into `saved`, a "$" list path as the directory it stands for (in memory only:
-// the section keeps its "$"); the faults found, in order (none: valid).
-SettingFaults load_settings(IniFile& ini, const HostConfig& config, ListerSettings& saved);
+// Reads the keys into `saved`, a "$" list path as `gfiles`, the directory it stands for (only
+// in memory: whoever closes the section decides what is written back); the faults found, in
+// order (none: valid).
+SettingFaults load_settings(const IniFile& ini, const std::string& gfiles, ListerSettings& saved);
 
-// The value checks, in their fixed order. `unreadable` names the yes/no settings whose
-// stored text was neither yes nor no (a bool cannot hold that).
+// The value checks: the rows with a check rank in its order, then the others in the table's
+// order, so that every row is checked. `unreadable` names the yes/no settings whose stored
+// text was neither yes nor no (a bool cannot hold that). Paths are checked as they are read
+// (text_fault, path_fault).
 SettingFaults validate_settings(const ListerSettings& s, const std::vector<std::string>& unreadable = {});
 
 // What is wrong with a stored text of a path or options setting that no value check
@@ -81,12 +82,32 @@ void copy_setting(ListerSettings& to, const ListerSettings& from, const SettingR
 // character would break the file (or plant lines in other sections).
 bool has_control_character(std::string_view value);
 
-// Why a path is no DOS path the lister can use (a Linux path, a blank, a ";"), with the DOS
-// form of the directory when it has one; nothing when it is one. "$" and empty pass.
-std::optional<std::string> dos_path_fault(std::string_view path);
+// Why a path is no path the DOS lister can use: `requirement` for the console's "... must
+// contain" line, `brief` for the editor's dialog.
+struct PathFault {
+    std::string requirement;  // ends with a full stop
+    std::string brief;        // one short sentence
+};
+
+// The path kind's rule for the form of a path (the editor's path dialog, --set, --check and
+// the conversion of CANDLYTE.CFG all take it from here): relative, or from a drive letter;
+// parts separated by "\", one between two parts; each part a DOS 8.3 name in ASCII, "." and
+// ".." included; no "/", blank or ";". A Linux path is told the DOS form of its directory
+// when it has one. "$" and empty pass. Whether the directory exists is another check.
+std::optional<PathFault> dos_path_fault(std::string_view path);
+
+// The whole rule of a path value of `row` before its directory is looked for: what a stored
+// line holds (length, no control characters), then the DOS form; "$" passes for the list
+// paths.
+std::optional<PathFault> path_fault(const SettingRow& row, std::string_view value);
+
+// Whether a "$" list path is written back as `dir`, the directory it stands for, when the
+// section is closed: only a directory text that a stored line holds and the DOS lister can
+// use. Otherwise "$" stays in the file and the next run resolves it again.
+bool writes_back_dollar(const SettingRow& row, std::string_view dir);
 
 // Takes a sysop's value for one setting into `s`, validated as the editor and the settings
-// stage take them: paths in upper case, DOS paths only, and only to existing directories
+// stage take them: paths in upper case, by the path rule above, and only to existing directories
 // (or "$" for the two list paths), TODAY options from the six letters, yes/no words, header
 // style 1 to 11, seven colour digits, paths of at most kPathMax (60) characters, what a line
 // of the section holds (the editor's path dialog types at most 40), and no control characters.
@@ -98,6 +119,3 @@ std::string setting_text(const ListerSettings& s, std::string_view key);
 // The key lines of `s`, in the order store_settings stores them.
 std::vector<std::string> settings_lines(const ListerSettings& s);
 void store_settings(IniFile& ini, const ListerSettings& s);
-// Stores only the key lines in which `now` differs from `before`: the keys this run changed.
-// The others keep, at the next save, whatever the file holds for them then.
-void store_changed_settings(IniFile& ini, const ListerSettings& before, const ListerSettings& now);

@@ -28,41 +28,42 @@ SettingFault settings_file_problem(const IniFile& ini) {
     return {"", std::string(kSettingsFile) + " cannot be " + verb + ": " + why + " (" + path + ")."};
 }
 
-bool migrate_legacy_settings(SettingsSession& session, SettingFaults& faults) {
-    const std::string& legacy_path = session.legacy_path;
-    ListerSettings& saved = session.saved;
-    faults = read_legacy_settings(legacy_path, saved, false);
+bool SettingsSession::convert_legacy(SettingFaults& faults) {
+    faults = read_legacy_settings(legacy_path_, saved_, false);
     if (!faults.empty()) return false;
 
     // The converted lines reach WWIV.INI before the old file goes: when the save fails the
     // file stays, so the settings are not lost and the next run converts it again. The
     // section holds then only what the file holds: nothing is left to write at the end.
-    session.working = saved;
-    if (!session.save_all()) {
-        session.discard(/*write_failed=*/true);
+    working_ = saved_;
+    if (!save_all()) {
+        discard(/*write_failed=*/true);
         return false;
     }
-    const std::string host = platform::host_path(legacy_path);
+    const std::string host = platform::host_path(legacy_path_);
     if (!host.empty()) platform::os().unlink(host.c_str());
     return true;
 }
 
-bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access,
-                        SettingFaults& faults) {
+bool SettingsSession::load(const HostConfig& config, SettingsAccess access, SettingFaults& faults) {
     faults.clear();
-    session.faults.clear();
+    faults_.clear();
+    dollar_.clear();
+    claimed_.clear();
     const bool query = access == SettingsAccess::query;
-    session.reopen_state();
-    session.legacy_path = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
-    session.legacy = platform::regular_file_exists(session.legacy_path);
+    state_ = State::open;
+    // The one place "$" is resolved: everything after reads it from here.
+    gfiles_ = gfiles_path(config);
+    legacy_path_ = platform::find_on_path(kLegacyFile).value_or(kLegacyFile);
+    legacy_ = platform::regular_file_exists(legacy_path_);
     // An old file that cannot be converted is looked at before WWIV.INI is opened to write:
     // then nothing at all is written, not even the section of defaults.
     SettingFaults legacy_faults;
     ListerSettings legacy_read;
-    if (!query && session.legacy) legacy_faults = read_legacy_settings(session.legacy_path, legacy_read, false);
+    if (!query && legacy_) legacy_faults = read_legacy_settings(legacy_path_, legacy_read, false);
     const bool legacy_invalid = !legacy_faults.empty();
     auto refuse_legacy = [&] {
-        session.saved = legacy_read;  // what could be read, as a failed conversion leaves it
+        saved_ = legacy_read;  // what could be read, as a failed conversion leaves it
         faults.insert(faults.end(), legacy_faults.begin(), legacy_faults.end());
         // Values given on the command line cannot stand in for the file's: it is converted
         // whole or not at all.
@@ -77,51 +78,60 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
     // sysop can look; every save then reports that it failed.
     const std::string file = settings_file_name();  // the name the host opens
     const IniOpen opened = query || legacy_invalid
-                               ? session.ini.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
-                               : session.ini.open(file.c_str(), kSettingsSection, default_settings_lines);
+                               ? ini_.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
+                               : ini_.open(file.c_str(), kSettingsSection, default_settings_lines);
     if (opened == IniOpen::failed) {
-        faults.push_back(settings_file_problem(session.ini));
-        session.discard();
+        faults.push_back(settings_file_problem(ini_));
+        discard();
         return legacy_invalid ? refuse_legacy() : false;
     }
-    session.section_existed = !query || opened == IniOpen::found;
-    if (!query && session.ini.problem().what == IniProblem::What::write)
-        faults.push_back(settings_file_problem(session.ini));
+    section_existed_ = !query || opened == IniOpen::found;
+    if (!query && ini_.problem().what == IniProblem::What::write) faults.push_back(settings_file_problem(ini_));
     if (legacy_invalid) return refuse_legacy();
-    if (session.legacy) {
+    if (legacy_) {
         // A failed conversion leaves the section as it was; what it already had pending
         // is written when the session ends.
         SettingFaults read_faults;
-        const bool converted = query ? (read_faults = read_legacy_settings(session.legacy_path, session.saved, true)).empty()
-                                     : migrate_legacy_settings(session, read_faults);
+        const bool converted = query ? (read_faults = read_legacy_settings(legacy_path_, saved_, true)).empty()
+                                     : convert_legacy(read_faults);
         faults.insert(faults.end(), read_faults.begin(), read_faults.end());
         if (!converted) return false;
     } else {
-        const SettingFaults load_faults = load_settings(session.ini, config, session.saved);
+        const SettingFaults load_faults = load_settings(ini_, gfiles_, saved_);
         faults.insert(faults.end(), load_faults.begin(), load_faults.end());
+        note_dollar_paths();
         if (!load_faults.empty()) {
-            session.discard();
+            discard();
             return false;
         }
     }
-    session.working = session.saved;
+    working_ = saved_;
     return true;
 }
 
-bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults) {
+bool SettingsSession::keep_for_correcting(const SettingFaults& faults) {
     const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
         return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
     });
-    if (!values_only || session.legacy || session.write_failed()) return false;
-    session.reopen_state();
-    session.working = session.saved;
-    session.faults = faults;
+    if (!values_only || legacy_ || write_failed()) return false;
+    state_ = State::open;
+    working_ = saved_;
+    faults_ = faults;
     return true;
+}
+
+bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access,
+                        SettingFaults& faults) {
+    return session.load(config, access, faults);
+}
+
+bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults) {
+    return session.keep_for_correcting(faults);
 }
 
 bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access) {
     SettingFaults faults;
     const bool ok = run_settings_stage(session, config, access, faults);
-    for (const SettingFault& f : faults) platform::console_printf("%s", fault_line(f).c_str());
+    platform::console_printf("%s", fault_lines(faults).c_str());
     return ok;
 }

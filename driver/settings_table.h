@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The lister's settings, each described once: its key, the editor's label and help line,
 // its kind with its limits, its default, and the member of ListerSettings it fills.
-// Loading, validation, the command line, the editor's item list and the generated key
-// lists of the manual page and the completion all read this table; a new setting is a
-// member below and a row in kSettings.
+// Loading, validation, the command line, the editor's item list and box, and the generated
+// key lists of the manual page and the completion all read this table; a new setting is a
+// member below and a row in kSettings. The table is checked when it is compiled: a row that
+// lacks what its kind needs (a member, a prompt, limits) does not build.
 #pragma once
 
 #include <array>
@@ -64,7 +65,9 @@ struct SettingRow {
     std::span<const SettingChoice> choices{};  // options: the letters allowed
     int low = 0, high = 0;        // number: its range; colours: the range of each digit
     size_t count = 0;             // colours: how many digits
-    // The value checks run in this order (a stable order scripts and sysops see).
+    // The value checks run in this order (a stable order scripts and sysops see); a row
+    // without a rank is checked after the ranked ones, in the table's order. Paths are
+    // checked as they are read, in the table's order, before the value checks.
     int check_rank = 0;
     // Where the old CANDLYTE.CFG holds it, counting its fields from 1; 0: the old file has
     // no such field and a conversion takes the default.
@@ -137,6 +140,53 @@ inline constexpr auto settings_keys = [] {
     for (size_t i = 0; i < kSettingCount; ++i) keys[i] = kSettings[i].key;
     return keys;
 }();
+
+namespace settings_table_detail {
+
+constexpr bool same_text(const char* a, const char* b) {
+    return std::string_view(a) == std::string_view(b);
+}
+
+// What each kind needs of its row, and that no two rows share a key, a rank or an old field.
+constexpr bool rows_are_whole(SettingsTable table) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const SettingRow& r = table[i];
+        if (r.key == nullptr || r.label == nullptr || r.help == nullptr || r.default_value == nullptr) return false;
+        for (size_t j = 0; j < i; ++j) {
+            if (same_text(table[j].key, r.key)) return false;
+            if (r.check_rank != 0 && table[j].check_rank == r.check_rank) return false;
+            if (r.legacy_field != 0 && table[j].legacy_field == r.legacy_field) return false;
+        }
+        if (r.check_rank < 0 || r.legacy_field < 0) return false;
+        const bool one_member = (r.text != nullptr) + (r.flag != nullptr) + (r.number != nullptr) == 1;
+        if (!one_member) return false;
+        switch (r.kind) {
+        case SettingKind::path:
+            if (r.text == nullptr || r.prompt == nullptr || r.max_length == 0 || r.max_length > kPathMax) return false;
+            break;
+        case SettingKind::options:
+            if (r.text == nullptr || r.choices.empty() || r.max_length == 0 || r.max_length > kPathMax) return false;
+            break;
+        case SettingKind::yes_no:
+            if (r.flag == nullptr) return false;
+            break;
+        case SettingKind::number:
+            if (r.number == nullptr || r.prompt == nullptr || r.low > r.high || r.low < INT16_MIN || r.high > INT16_MAX)
+                return false;
+            break;
+        case SettingKind::colours:
+            if (r.text == nullptr || r.count == 0 || r.low < 0 || r.high > 9 || r.low > r.high) return false;
+            break;
+        }
+        if (r.gfiles_default && r.kind != SettingKind::path) return false;
+    }
+    return true;
+}
+
+}  // namespace settings_table_detail
+
+static_assert(settings_table_detail::rows_are_whole(kSettings),
+              "a row of kSettings lacks what its kind needs, or repeats a key, a check rank or an old field");
 
 // The row of `key` (exact spelling), or null.
 constexpr const SettingRow* find_setting(std::string_view key, SettingsTable table = kSettings) {

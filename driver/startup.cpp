@@ -94,7 +94,7 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
         return 1;
     }
 
-    session->display_path = settings_display_path(session->ini);
+    session->set_display_path(settings_display_path(session->section()));
 
     if (options.run_install) {
         if (const std::optional<int> code = install_logon_event(*install, *config, config_fd, *session, options.install))

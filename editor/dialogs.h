@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The actions of the items, chosen by their setting's kind: the path dialogs, the TODAY
-// options checklist, the header style entry and the yes/no toggles. Each changes only the
+// The actions of the items, chosen by their setting's kind: the path dialogs, the options
+// checklist (TODAY_OPTS), the number entry (HEADER_STYLE) and the yes/no toggles, their
+// windows laid out from the row (its prompt, its choices, its limits). Each changes only the
 // working copy and ends by redrawing its own item line in the highlight attribute.
 #pragma once
 
@@ -14,6 +15,6 @@ int is_directory(const char* path);
 void run_item_action(int item, ListerSettings& working, EditorContext& ctx);
 
 void path_dialog(int item, ListerSettings& working, EditorContext& ctx);
-void today_options_checklist(int item, ListerSettings& working, EditorContext& ctx);
-void header_style_dialog(int item, ListerSettings& working, EditorContext& ctx);
+void options_checklist(int item, ListerSettings& working, EditorContext& ctx);
+void number_dialog(int item, ListerSettings& working, EditorContext& ctx);
 void toggle_yes_no(int item, ListerSettings& working, EditorContext& ctx);

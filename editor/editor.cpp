@@ -42,27 +42,30 @@ void draw_title(EditorContext& ctx) {
 
 void draw_bottom_rows(VirtualScreen& screen, const std::string& ini_display_path) {
     using namespace palette;
-    fill_row(screen, 22, kListText);
-    fill_row(screen, 23, kDialogText);
-    fill_row(screen, 24, kListText);
-    put_text_at(screen, 0, 22, kListFrame, "Filename:");
+    fill_row(screen, kFilenameRow, kListText);
+    fill_row(screen, kHelpRow, kDialogText);
+    fill_row(screen, kKeysRow, kListText);
+    put_text_at(screen, 0, kFilenameRow, kListFrame, "Filename:");
     // A long host path would run on into the rows below and past the end of the screen.
     const int room = screen.columns() - 10;
     const std::string shown = ini_display_path.substr(0, room > 0 ? static_cast<size_t>(room) : 0);
-    put_text_at(screen, 10, 22, kListText, shown.c_str());
-    put_text_at(screen, 0, 24, kListFrame, "F1");
-    put_text_at(screen, 3, 24, kListText, "Save");
-    put_text_at(screen, 10, 24, kListFrame, "F5");
-    put_text_at(screen, 13, 24, kListText, "Reset defaults");
-    put_text_at(screen, 44, 24, kListFrame, "F10");
-    put_text_at(screen, 48, 24, kListText, "Exit");
+    put_text_at(screen, 10, kFilenameRow, kListText, shown.c_str());
+    put_text_at(screen, 0, kKeysRow, kListFrame, "F1");
+    put_text_at(screen, 3, kKeysRow, kListText, "Save");
+    put_text_at(screen, 10, kKeysRow, kListFrame, "F5");
+    put_text_at(screen, 13, kKeysRow, kListText, "Reset defaults");
+    put_text_at(screen, 44, kKeysRow, kListFrame, "F10");
+    put_text_at(screen, 48, kKeysRow, kListText, "Exit");
 }
 
 Window open_item_window(const ListerSettings& working, const EditorContext& ctx, int current) {
     VirtualScreen& screen = ctx.screen;
-    Window window(screen, {17, 4, 46, 15}, palette::kListFrame, palette::kListBox);
+    Window window(screen, kItemBox, palette::kListFrame, palette::kListBox);
     for (int item = 1; item <= kItemCount; ++item) draw_item_line(screen, item, working, palette::kListText);
-    put_text_at(screen, 27, 18, palette::kListFrame, " Use \x11\xC4\xD9 to change values ");
+    // On the bottom frame, centred on the box.
+    constexpr const char* kFooter = " Use \x11\xC4\xD9 to change values ";
+    const int footer_x = kItemBox.x + (kItemBox.width - static_cast<int>(std::strlen(kFooter))) / 2;
+    put_text_at(screen, footer_x, kItemBox.bottom(), palette::kListFrame, kFooter);
     fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
     return window;
 }
@@ -87,41 +90,10 @@ void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
     fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
 
-// Values the file held invalid are written as the editor shows them once they pass their
-// checks, changed or not (an unreadable yes/no shows, and is, a real No). One still invalid,
-// edited or not, is not written at all: the file keeps its text, so the next run names it
-// again, and no save writes a value the checks refuse.
-void store_corrected(SettingsSession& session) {
-    const SettingFaults now = validate_settings(session.working);
-    for (const SettingFault& f : session.faults) {
-        const SettingRow* row = find_setting(f.setting);
-        if (row == nullptr) continue;
-        if (has_fault(now, f.setting))
-            copy_setting(session.saved, session.working, *row);  // so the save sees no change to write
-        else
-            session.ini.set(key_line(f.setting, setting_text(session.working, f.setting)));
-    }
-}
-
-// After a save, only the values the file still holds invalid remain to be corrected.
-void keep_uncorrected_faults(SettingsSession& session) {
-    const SettingFaults now = validate_settings(session.working);
-    std::erase_if(session.faults, [&now](const SettingFault& f) { return !has_fault(now, f.setting); });
-}
-
-// The changes and the corrected values, for the write when the session finishes.
-void store_all(SettingsSession& session) {
-    store_corrected(session);
-    session.store();
-}
-
-// What there is to save: the changes, and any invalid value the file still holds.
-bool unsaved(const SettingsSession& session) { return session.saved != session.working || !session.faults.empty(); }
-
 // The item of the first invalid value.
 int first_fault_item(const SettingsSession& session) {
     for (int i = 1; i <= kItemCount; ++i)
-        if (session.faults.front().setting == item_setting(i).key) return i;
+        if (session.faults().front().setting == item_setting(i).key) return i;
     return 1;
 }
 
@@ -145,8 +117,8 @@ uint8_t ask_on_prompt_row(VirtualScreen& screen, const char* question) {
 
 }  // namespace
 
-bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
-    ListerSettings& working = session.working;
+void run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
+    ListerSettings& working = session.working();
     VirtualScreen screen(*platform::display());
     screen_init(screen);
     screen_snapshot(screen);
@@ -160,7 +132,7 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     bool done = false;
     // Opened on invalid values: the first of them is the current item, its message shown;
     // each other invalid item's message is shown when the sysop reaches it, once.
-    int current = session.faults.empty() ? 1 : first_fault_item(session);
+    int current = session.faults().empty() ? 1 : first_fault_item(session);
     std::vector<std::string> faults_shown;
     bool redraw = true;
     detect_multitasker();
@@ -168,12 +140,12 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     Window item_window;
     while (!done) {
         if (redraw) {
-            draw_bottom_rows(screen, session.display_path);
+            draw_bottom_rows(screen, session.display_path());
             item_window = open_item_window(working, ctx, current);
             redraw = false;
         }
         print_at(screen, 0, kHelpRow, palette::kDialogText, "%-80s", item_help_text(current));
-        for (const SettingFault& f : session.faults) {
+        for (const SettingFault& f : session.faults()) {
             const SettingRow& row = item_setting(current);
             if (f.setting != row.key ||
                 std::find(faults_shown.begin(), faults_shown.end(), f.setting) != faults_shown.end())
@@ -190,23 +162,17 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
             case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
             case platform::scan::kF1:
-                store_corrected(session);
                 if (!session.save()) {
                     show_message_window(screen, kSaveFailed);
                     break;
                 }
-                keep_uncorrected_faults(session);
                 if (session.changed_elsewhere()) show_message_window(screen, kChangedMeanwhile);
                 break;
             case platform::scan::kF5: reset_defaults(working, ctx, current); break;
             case platform::scan::kF10:
-                if (!unsaved(session)) {
-                    done = true;
-                } else {
-                    // The section is written when the session finishes, like the save after Esc.
-                    if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') store_all(session);
-                    done = true;
-                }
+                // The section is written when the session finishes, like the save after Esc.
+                if (session.unsaved() && ask_on_prompt_row(screen, kChangesPrompt) == 'Y') session.store();
+                done = true;
                 break;
             default: break;
             }
@@ -218,8 +184,8 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
                 run_item_action(current, working, ctx);
             }
         } else if (k == key::kEsc) {
-            if (unsaved(session)) {
-                if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') store_all(session);
+            if (session.unsaved()) {
+                if (ask_on_prompt_row(screen, kChangesPrompt) == 'Y') session.store();
                 done = true;
             } else if (ask_on_prompt_row(screen, kExitPrompt) == 'Y') {
                 done = true;
@@ -240,5 +206,4 @@ bool run_editor(SettingsSession& session, const HostConfig& config, const HostUs
     clear_screen(screen, palette::kPlain);
     set_cursor(screen, 0, 0);
     screen_flush(screen);
-    return written;
 }

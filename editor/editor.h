@@ -8,6 +8,6 @@
 #include "driver/session.h"
 
 // Runs the editor on the session's working copy until the operator leaves; finishes the
-// session (writing the section when something is pending) and blanks the screen. Returns
-// false when that last write did not reach the file.
-bool run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop);
+// session (writing the section when something is pending; a failure is shown in the message
+// window and kept in the session for the run's end) and blanks the screen.
+void run_editor(SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop);

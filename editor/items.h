@@ -12,9 +12,16 @@
 constexpr int kItemCount = static_cast<int>(kSettingCount);
 constexpr int kItemColumn = 19;  // first column of every item line and of the highlight bar
 constexpr int kItemWidth = 42;   // cells of an item line and of the highlight bar
+constexpr int kFilenameRow = 22;  // the first of the rows below the item window
 constexpr int kHelpRow = 23;
+constexpr int kKeysRow = 24;      // the key legend
 
-inline int item_row(int item) { return item + 4; }
+// The item window: one line per setting inside its frame, so its height follows the table.
+constexpr Rect kItemBox{17, 4, kItemWidth + 4, kItemCount + 2};
+// Its shadow, a row below the frame, must stay above the rows drawn under it.
+static_assert(kItemBox.bottom() + 1 < kFilenameRow, "more settings than the item window has rows for");
+
+constexpr int item_row(int item) { return kItemBox.y + item; }
 
 // What the key loop hands to every item action.
 struct EditorContext {

@@ -56,7 +56,6 @@ public:
     void repaint(std::string& out);
 
     bool terminal_too_small() const;
-    const std::vector<uint16_t>& last_frame() const { return frame_; }
 
     // The SGR sequence that selects `attr` from the default state, for tests and tools.
     std::string sgr_for(uint8_t attr) const;

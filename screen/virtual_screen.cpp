@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "screen/virtual_screen.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,14 +21,6 @@ Cell* cell_at(const VirtualScreen& s, Cell* cells, int index) {
 void fill_cells(const VirtualScreen& s, Cell* cells, int index, int count, Cell value) {
     for (int i = 0; i < count; ++i) store(s, cells, index + i, value);
 }
-
-void copy_row(const VirtualScreen& s, Cell* cells, int x, int from_row, int to_row, int width) {
-    for (int i = 0; i < width; ++i) {
-        const Cell* from = cell_at(s, cells, cell_index(s, x + i, from_row));
-        if (from != nullptr) store(s, cells, cell_index(s, x + i, to_row), *from);
-    }
-}
-
 }  // namespace
 
 VirtualScreen::~VirtualScreen() {
@@ -116,45 +107,8 @@ void fill_attr_at(VirtualScreen& s, int x, int y, int count, uint8_t attr) {
     present_if_direct(s);
 }
 
-void set_background_at(VirtualScreen& s, int x, int y, int count, uint8_t attr) {
-    const uint8_t background = mono_attr(s, attr) & 0xF0;
-    Cell* cells = s.target();
-    const int first = cell_index(s, x, y);
-    for (int i = 0; i < count; ++i)
-        if (Cell* c = cell_at(s, cells, first + i))
-            *c = with_attr(*c, static_cast<uint8_t>((cell_attr(*c) & 0x0F) | background));
-    present_if_direct(s);
-}
-
 void clear_screen(VirtualScreen& s, uint8_t attr) {
     fill_cells(s, s.target(), 0, s.cell_count(), make_cell(mono_attr(s, attr), 0));
-    present_if_direct(s);
-}
-
-void scroll_region_up(VirtualScreen& s, Rect area, uint8_t attr, int lines) {
-    const Cell blank = make_cell(mono_attr(s, attr), 0);
-    Cell* cells = s.target();
-    const int top = area.y;
-    const int bottom = area.bottom();
-    const int n = std::max(lines, 0);
-    const int w = std::max(area.width, 0);
-    for (int r = top + n; r <= bottom; ++r) copy_row(s, cells, area.x, r, r - n, w);
-    // Every freed row is blanked, also those no row moved out of when lines > height / 2.
-    if (n > 0)
-        for (int r = std::max(top, bottom - n + 1); r <= bottom; ++r)
-            fill_cells(s, cells, cell_index(s, area.x, r), w, blank);
-    present_if_direct(s);
-}
-
-void scroll_region_down(VirtualScreen& s, Rect area, uint8_t attr, int lines) {
-    const Cell blank = make_cell(mono_attr(s, attr), 0);
-    Cell* cells = s.target();
-    const int top = area.y;
-    const int bottom = area.bottom();
-    const int n = std::max(lines, 0);
-    const int w = std::max(area.width, 0);
-    for (int r = bottom - n; r >= top; --r) copy_row(s, cells, area.x, r, r + n, w);
-    for (int r = top; r < std::min(top + n, bottom + 1); ++r) fill_cells(s, cells, cell_index(s, area.x, r), w, blank);
     present_if_direct(s);
 }
 

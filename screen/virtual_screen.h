@@ -15,8 +15,8 @@
 // A position and size on the screen, in cells.
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
-    int right() const { return x + width - 1; }
-    int bottom() const { return y + height - 1; }
+    constexpr int right() const { return x + width - 1; }
+    constexpr int bottom() const { return y + height - 1; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -63,10 +63,7 @@ void put_char_at(VirtualScreen& s, int x, int y, uint8_t attr, uint8_t ch);
 void put_text_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* text);
 void print_at(VirtualScreen& s, int x, int y, uint8_t attr, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
 void fill_attr_at(VirtualScreen& s, int x, int y, int count, uint8_t attr);
-void set_background_at(VirtualScreen& s, int x, int y, int count, uint8_t attr);
 void clear_screen(VirtualScreen& s, uint8_t attr);
-void scroll_region_up(VirtualScreen& s, Rect area, uint8_t attr, int lines);
-void scroll_region_down(VirtualScreen& s, Rect area, uint8_t attr, int lines);
 void set_cursor(VirtualScreen& s, int column, int row);
 void hide_cursor(VirtualScreen& s);
 void draw_backdrop(VirtualScreen& s);

@@ -35,13 +35,11 @@ int no_write_open(const char* path, int flags, mode_t mode) {
     return platform::real_os().open(path, flags, mode);
 }
 
-const std::vector<std::string> kOwnLines = {
-    "ASCII_PATH          =C:\\ASC",    "ANSI_PATH           =C:\\ANS", "TODAY_PATH          =",
-    "TODAY_OPTS          =B",          "CLEAR_SCREEN        =No",      "PAUSE_SCREEN        =Yes",
-    "ALLOW_ABORT         =Yes",        "SHOW_ONLY_ONCE      =No",      "SAVE_BLANK_LISTS    =No",
-    "SHOW_BLANK_LISTS    =No",         "ADD_USER_NUMBERS    =No",      "HEADER_STYLE        =4",
-    "LIST_COLORS         =3,2,5,7,1,2,1",
-};
+// A section of the sysop's own values, the others at their defaults.
+std::vector<std::string> own_lines() {
+    return with_lines(default_lines(), {"ASCII_PATH          =C:\\ASC", "ANSI_PATH           =C:\\ANS",
+                                        "TODAY_OPTS          =B", "CLEAR_SCREEN        =No", "HEADER_STYLE        =4"});
+}
 
 using FilesTest = BbsTest;
 
@@ -91,7 +89,7 @@ TEST_P(FilesTest, AWwivIniThatCannotBeUsedIsSaidSoOnce) {
 // A file that can be read but not written: said once, and the editor still opens to look;
 // a save then fails as it always does.
 TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
-    write_section(kOwnLines);
+    write_section(own_lines());
     const std::string before = read(ini_file());
     platform::os().open = no_write_open;
     const std::string cannot = "\nWWIV.INI cannot be written: permission denied (" +
@@ -105,7 +103,10 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     EXPECT_EQ(r.saved.header_style, 4);
 
     RunOptions changed;
-    changed.in_editor = [](IniFile& ini, ListerSettings&) { ini.set("HEADER_STYLE        =5"); };
+    changed.in_editor = [](SettingsSession& session) {
+        session.working().header_style = 5;
+        session.store();
+    };
     r = run_program(changed);
     platform::reset_os();
     EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +

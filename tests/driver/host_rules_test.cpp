@@ -844,9 +844,9 @@ TEST_P(HostInstall, BothNamesOnANativeTreeUseTheOneTheHostReads) {
     ASSERT_TRUE(open_host_config(O_RDONLY, config));
     SettingsSession session;
     ASSERT_TRUE(run_settings_stage(session, config));
-    session.working.header_style = 7;
+    session.working().header_style = 7;
     ASSERT_TRUE(session.save());
-    EXPECT_EQ(session.ini.path().substr(session.ini.path().size() - 8), "wwiv.ini");
+    EXPECT_EQ(session.section().path().substr(session.section().path().size() - 8), "wwiv.ini");
     EXPECT_TRUE(session.finish());
     EXPECT_NE(read("wwiv.ini").find("HEADER_STYLE        =7"), std::string::npos);
     EXPECT_EQ(read("WWIV.INI"), "[WWIV]\nLOGON_CMD = OTHER.EXE\n");

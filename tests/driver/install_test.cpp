@@ -17,6 +17,7 @@
 
 #include "dosenv/shared_file.h"
 #include "driver/session.h"
+#include "driver/settings_stage.h"
 #include "driver/settings.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -151,9 +152,10 @@ TEST_P(InstallTest, Outcomes) {
             EXPECT_EQ(read(ini_file()), host_ini_);
             continue;
         }
-        // Every other end closes the section; the "$" that loading resolved is not written back.
+        // Every other end closes the section, which writes the directories "$" stood for back.
         ASSERT_FALSE(section_lines().empty());
-        EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
+        EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + gfiles_path());
+        EXPECT_EQ(section_lines()[1], "ANSI_PATH           =" + gfiles_path());
     }
 }
 
@@ -343,7 +345,8 @@ TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     ASSERT_TRUE(fd);
     load_host_config(fd, config);
     SettingsSession session;
-    session.ini.open("WWIV.INI", "Candlyte", default_settings_lines);
+    SettingFaults faults;
+    ASSERT_TRUE(run_settings_stage(session, config, SettingsAccess::edit, faults));
     std::string out;
     platform::set_console_capture(&out);
     const InstallRun run = plan_install("C:\\BBS\\CANDLYTE.EXE", config, probe_host_tree(), {});
@@ -369,9 +372,11 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         ASSERT_TRUE(fd);
         load_host_config(fd, config);
         SettingsSession session;
-        IniFile& ini = session.ini;
-        ini.open("WWIV.INI", "Candlyte", default_settings_lines);
-        ini.set("HEADER_STYLE        =4");  // a change the close must write
+        SettingFaults faults;
+        ASSERT_TRUE(run_settings_stage(session, config, SettingsAccess::edit, faults));
+        session.working().header_style = 4;  // a change the close must write
+        session.store();
+        const IniFile& ini = session.section();
         const std::string ini_before = read(ini_file());
         platform::os().open = [](const char* path, int flags, mode_t mode) {
             if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY) {

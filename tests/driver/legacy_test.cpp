@@ -38,21 +38,14 @@ std::string repeat(const std::string& s, int n) {
 // user numbers).
 const char* const kOnePerLine = "C:\\BBS\\ASCII\nC:\\BBS\\ANSI\nC:\\TODAY\n9\n8\n7\n6\n5\n4\n3\nY\nN\nY\nN\nY\nN\n";
 
-const std::vector<std::string> kConverted = {
-    "ASCII_PATH          =C:\\BBS\\ASCII",
-    "ANSI_PATH           =C:\\BBS\\ANSI",
-    "TODAY_PATH          =C:\\TODAY",
-    "TODAY_OPTS          =",
-    "CLEAR_SCREEN        =Yes",
-    "PAUSE_SCREEN        =No",
-    "ALLOW_ABORT         =Yes",
-    "SHOW_ONLY_ONCE      =No",
-    "SAVE_BLANK_LISTS    =No",
-    "SHOW_BLANK_LISTS    =Yes",
-    "ADD_USER_NUMBERS    =No",
-    "HEADER_STYLE        =1",
-    "LIST_COLORS         =9,8,7,6,5,4,3",
-};
+// What the file above converts to: its values, and the defaults of what it has no field for.
+std::vector<std::string> converted() {
+    return with_lines(default_lines(), {"ASCII_PATH          =C:\\BBS\\ASCII", "ANSI_PATH           =C:\\BBS\\ANSI",
+                                        "TODAY_PATH          =C:\\TODAY", "CLEAR_SCREEN        =Yes",
+                                        "PAUSE_SCREEN        =No", "ALLOW_ABORT         =Yes",
+                                        "SAVE_BLANK_LISTS    =No", "SHOW_BLANK_LISTS    =Yes",
+                                        "ADD_USER_NUMBERS    =No", "LIST_COLORS         =9,8,7,6,5,4,3"});
+}
 
 class LegacyTest : public BbsTest {
 protected:
@@ -89,7 +82,7 @@ TEST_P(LegacyTest, OnePerLineAndCommaFormsConvertAndTheFileGoes) {
             EXPECT_EQ(r.saved.header_style, 1);
             EXPECT_FALSE(r.saved.show_only_once);
             EXPECT_EQ(r.saved, r.working);
-            EXPECT_EQ(section_lines(), kConverted);
+            EXPECT_EQ(section_lines(), converted());
             EXPECT_FALSE(legacy_exists(legacy_file()));
             // The host's text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
@@ -137,6 +130,14 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
          "\nCANDLYTE.CFG entry for ANSI_PATH must contain a path of at most 60 characters.\n"},
         {"a path of 100000 characters", long_word + "\nC:\\B\nC:\\T\n" + tail,
          "\nCANDLYTE.CFG entry for ASCII_PATH must contain a path of at most 60 characters.\n"},
+        // The paths are taken by the rule of the editor and --set: ones the lister can name.
+        {"paths the DOS lister cannot name", "C:\\BBS\\LONGDIRECTORYNAME\n/srv/bbs/ansi\nC:\\A+B\n" + tail,
+         "\nCANDLYTE.CFG entry for ASCII_PATH must contain a DOS path, relative or on a mapped drive, each part a DOS "
+         "8.3 name: LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot.\n"
+         "\nCANDLYTE.CFG entry for ANSI_PATH must contain a DOS path, relative or on a mapped drive, without blanks or "
+         "\";\" (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).\n"
+         "\nCANDLYTE.CFG entry for TODAY_PATH must contain a DOS path, relative or on a mapped drive, each part a DOS "
+         "8.3 name: A+B holds \"+\", which DOS names cannot.\n"},
     };
     for (const auto& c : cases) {
         for (const bool section_exists : {true, false}) {
@@ -159,22 +160,29 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
 }
 
 TEST_P(LegacyTest, ShortPathIsTakenWholeAndSixtyCharactersFit) {
-    const std::string p60(60, 'p');
+    // DOS names, so only the length is in question.
+    std::string p60 = "C:";
+    for (int i = 0; i < 6; ++i) p60 += "\\PPPPPPPP";
+    p60 += "\\PPP";
+    ASSERT_EQ(p60.size(), 60u);
     ASSERT_TRUE(write_file(legacy_file(), text(p60 + "\nC:\\BBS\\ANSI\nC:\\TODAY\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
     const StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.saved.ascii_path, p60);
+    ASSERT_FALSE(section_lines().empty());
     EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + p60);
 }
 
+// As the old program had it: the conversion stores "$" as it is, and the next start, which
+// reads it as the GFILES directory, writes that directory in its place.
 TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
     ASSERT_TRUE(write_file(legacy_file(), text("$\n$\n$\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, "$");
     std::vector<std::string> lines = section_lines();
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), kSettingCount);
     EXPECT_EQ(lines[0], "ASCII_PATH          =$");
     EXPECT_EQ(lines[1], "ANSI_PATH           =$");
     EXPECT_EQ(lines[2], "TODAY_PATH          =$");
@@ -185,7 +193,9 @@ TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
     EXPECT_EQ(r.saved.ansi_path, gfiles_path());
     EXPECT_EQ(r.saved.today_path, "$");
     lines = section_lines();
-    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
+    ASSERT_EQ(lines.size(), kSettingCount);
+    EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
+    EXPECT_EQ(lines[1], "ANSI_PATH           =" + gfiles_path());
     EXPECT_EQ(lines[2], "TODAY_PATH          =$");
 }
 
@@ -200,7 +210,7 @@ TEST_P(LegacyTest, FileInAPathDirectoryIsConvertedAndDeletedThere) {
     setenv("PATH", old.c_str(), 1);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(section_lines(), kConverted);
+    EXPECT_EQ(section_lines(), converted());
     EXPECT_FALSE(legacy_exists(in_bin));
 }
 
@@ -231,12 +241,14 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     const std::string cfg = text(kOnePerLine);
     ASSERT_TRUE(write_file(legacy_file(), cfg));
 
+    HostConfig config;
+    ASSERT_TRUE(open_host_config(O_RDONLY, config));
     SettingsSession session;
-    session.legacy_path = "CANDLYTE.CFG";
-    IniFile& ini = session.ini;
-    ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", default_settings_lines), IniOpen::found);
+    // The open that loads the section goes through; the save of the converted lines does not.
+    static int writable_opens;
+    writable_opens = 0;
     platform::os().open = [](const char* path, int flags, mode_t mode) {
-        if (strcasestr(path, "wwiv.ini") != nullptr) {
+        if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY && ++writable_opens > 1) {
             errno = EACCES;
             return -1;
         }
@@ -245,14 +257,15 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     std::string out;
     platform::set_console_capture(&out);
     SettingFaults faults;
-    const bool ok = migrate_legacy_settings(session, faults);
+    const bool ok = run_settings_stage(session, config, SettingsAccess::edit, faults);
     EXPECT_TRUE(faults.empty());
     const bool saved = end_session(session);
     platform::set_console_capture(nullptr);
     platform::reset_os();
+    EXPECT_TRUE(session.legacy());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(out, "\nCould not write " + ini.path() + ": the settings were not saved.\n");
+    EXPECT_EQ(out, "\nCould not write " + session.section().path() + ": the settings were not saved.\n");
     EXPECT_EQ(read(legacy_file()), cfg);
     EXPECT_EQ(read(ini_file()), ini_before);
 }

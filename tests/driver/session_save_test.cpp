@@ -49,14 +49,14 @@ TEST_P(SessionSave, OneOpenPerSaveAndTheSavedTextIsTheNewState) {
     ASSERT_TRUE(run_settings_stage(session, config));
     for (const int style : {4, 7}) {
         SCOPED_TRACE(style);
-        session.working.header_style = style;
+        session.working().header_style = style;
         count_opens();
         ASSERT_TRUE(session.save());
         platform::reset_os();
         EXPECT_EQ(ini_opens, 1);
         // What the section holds now is what the session holds: nothing is pending.
-        EXPECT_FALSE(session.ini.dirty());
-        EXPECT_EQ(session.ini.get_loaded("HEADER_STYLE"), std::to_string(style));
+        EXPECT_FALSE(session.section().dirty());
+        EXPECT_EQ(session.stored("HEADER_STYLE"), std::to_string(style));
         const std::vector<std::string> lines = section_lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "HEADER_STYLE        =" + std::to_string(style)), lines.end());
     }

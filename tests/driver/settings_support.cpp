@@ -19,10 +19,10 @@ StageRun run_program(const RunOptions& o) {
     r.code = run_startup(o.program_path,
                          [&](SettingsSession& session, const HostConfig&, const HostUserRecord&) {
                              r.editor_called = true;
-                             r.saved = session.saved;
-                             r.working = session.working;
-                             r.faults = session.faults;
-                             if (o.in_editor) o.in_editor(session.ini, session.working);
+                             r.saved = session.saved();
+                             r.working = session.working();
+                             r.faults = session.faults();
+                             if (o.in_editor) o.in_editor(session);
                              return session.finish() ? 0 : 1;
                          },
                          [&] {
@@ -87,6 +87,13 @@ Native5 native5() {
               "logon waits 30 seconds for it. Set PAUSE_SCREEN=No (candlyte-config --set PAUSE_SCREEN=No), or run "
               "the lister with dosemu2 (candlyte-config /INSTALL --emulator dosemu).\n";
     return n;
+}
+
+std::vector<std::string> BbsTest::written_lines() const {
+    std::vector<std::string> lines = default_lines();
+    for (size_t i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].gfiles_default) lines[i] = key_line(kSettings[i].key, gfiles_path());
+    return lines;
 }
 
 void BbsTest::SetUp() {

@@ -31,7 +31,7 @@ struct RunOptions {
     bool assume_yes = false;  // /INSTALL answers Y without keys
     std::string emulator;     // --emulator
     // Runs inside the editor stand-in before it closes the section.
-    std::function<void(IniFile&, ListerSettings& working)> in_editor;
+    std::function<void(SettingsSession&)> in_editor;
 };
 
 StageRun run_program(const RunOptions& options = {});
@@ -68,6 +68,9 @@ protected:
     std::string config_file() const { return dos() ? "CONFIG.DAT" : "config.dat"; }
     // The text "$" stands for: the GFILES directory without its separator.
     std::string gfiles_path() const { return dos() ? "GFILES" : "gfiles"; }
+    // The default lines as a run that closes the section leaves them: the directory "$"
+    // stands for in place of it.
+    std::vector<std::string> written_lines() const;
     // The flavour's line ends.
     std::string text(const std::string& lf_text) const { return dos() ? to_crlf(lf_text) : lf_text; }
 

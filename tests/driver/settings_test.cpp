@@ -63,7 +63,7 @@ struct InstallRun {
     RunOptions options;
 };
 
-TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
+TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndWritesTheGfilesPathBack) {
     for (const bool ini_exists : {true, false}) {
         SCOPED_TRACE(ini_exists ? "section appended" : "file created");
         if (!ini_exists) {
@@ -82,8 +82,8 @@ TEST_P(SettingsStageTest, FreshSectionLoadsTheDefaultsAndKeepsTheDollarPaths) {
         EXPECT_EQ(colors_of(r.saved), "3257121");
         EXPECT_EQ(r.saved, r.working);
         // A file the program creates gets the name the host opens: wwiv.ini on a native tree.
-        // "$" stays in it, the directory it stands for being only in memory.
-        EXPECT_EQ(section_lines(ini_file()), default_lines());
+        // The run closes the section, which writes the directory "$" stands for in its place.
+        EXPECT_EQ(section_lines(ini_file()), written_lines());
         if (ini_exists) {
             // The host's own text before the section is kept.
             EXPECT_EQ(read(ini_file()).compare(0, host_ini_.size(), host_ini_), 0);
@@ -213,14 +213,19 @@ TEST_P(SettingsStageTest, SectionValues) {
 
 TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
     const std::string sep = dos() ? "\\" : "/";
-    const std::string fits(60, 'G'), too_long(61, 'G');
+    // Sixty characters of DOS names fit a stored line, and are written in place of "$".
+    std::string fits = "GGGGGGGG";
+    for (int i = 0; i < 5; ++i) fits += "\\GGGGGGGG";
+    fits += "\\GGGGGG";
+    ASSERT_EQ(fits.size(), 60u);
     patch_config(HostConfig::gfiles_dir_offset, fits + sep + std::string(1, '\0'));
     write_section(default_lines());
     StageRun r = run_program();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.saved.ascii_path, fits);
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
+    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =" + fits);
 
+    const std::string too_long = fits + "G";
     patch_config(HostConfig::gfiles_dir_offset, too_long + sep + std::string(1, '\0'));
     write_section(with_lines(default_lines(), {"ANSI_PATH           =A:\\"}));
     const std::string before = read(ini_file());
@@ -233,14 +238,29 @@ TEST_P(SettingsStageTest, GfilesDirectoryLongerThanAStoredPathIsRefused) {
                          "a path of at most 60 characters. The GFILES directory of CONFIG.DAT that \"$\" stands "
                          "for is longer."));
     EXPECT_EQ(read(ini_file()), before);
+}
 
-    // An empty GFILES text gives an empty path.
-    patch_config(HostConfig::gfiles_dir_offset, std::string(1, '\0'));
-    write_section(default_lines());
-    r = run_program();
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.saved.ascii_path, "");
-    EXPECT_EQ(section_lines()[0], "ASCII_PATH          =$");
+// "$" stays in the file where the directory it stands for is no text the lister could use
+// in its place; loading still reads it as that directory, and the next run tries again.
+TEST_P(SettingsStageTest, DollarStaysWhereItsDirectoryCannotBeWrittenBack) {
+    const struct {
+        const char* name;
+        std::string gfiles;  // CONFIG.DAT's text, without its separator
+    } cases[] = {
+        {"empty", ""},
+        {"a part longer than a DOS name", "GFILESDIRECTORY"},
+        {"a Linux path", "/srv/bbs/gfiles"},
+    };
+    const std::string sep = dos() ? "\\" : "/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        patch_config(HostConfig::gfiles_dir_offset, c.gfiles + (c.gfiles.empty() ? "" : sep) + std::string(1, '\0'));
+        write_section(default_lines());
+        const StageRun r = run_program();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.saved.ascii_path, c.gfiles);
+        EXPECT_EQ(section_lines(), default_lines());
+    }
 }
 
 TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
@@ -249,7 +269,7 @@ TEST_P(SettingsStageTest, StoringWritesTheExactLinesBack) {
                    "SHOW_BLANK_LISTS    =No", "ADD_USER_NUMBERS    =1", "HEADER_STYLE        =   7",
                    "ASCII_PATH          =C:\\BBS\\ASC", "ANSI_PATH           =$", "TODAY_OPTS          =SB"});
     RunOptions o;
-    o.in_editor = [](IniFile& ini, ListerSettings& working) { store_settings(ini, working); };
+    o.in_editor = [](SettingsSession& session) { EXPECT_TRUE(session.save_all()); };
     const StageRun r = run_program(o);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
@@ -374,7 +394,7 @@ TEST_P(SetCommandTest, ValuesThatAreNotWholeNumbersOrTheLettersAreRefusedOnce) {
     // Letters in small capitals are the same choices; they are stored as the checklist writes them.
     const CommandRun r = command([] { return run_set({{"HEADER_STYLE", "011"}, {"TODAY_OPTS", "bdH"}}); });
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(section_lines(), with_lines(default_lines(), {"HEADER_STYLE        =11", "TODAY_OPTS          =BDH"}));
+    EXPECT_EQ(section_lines(), with_lines(written_lines(), {"HEADER_STYLE        =11", "TODAY_OPTS          =BDH"}));
 }
 
 // An old settings file or a section holding such a path is refused where it is read.
@@ -446,7 +466,7 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
             continue;
         }
         EXPECT_EQ(r.err, "");
-        const std::vector<std::string> lines = with_lines(default_lines(), c.stored);
+        const std::vector<std::string> lines = with_lines(written_lines(), c.stored);
         std::vector<std::string> got = section_lines();
         std::sort(got.begin(), got.end());
         std::vector<std::string> want = with_lines(lines, c.expected);
@@ -504,8 +524,98 @@ TEST_P(SetCommandTest, PathsMustBeDosPaths) {
     EXPECT_NE(check.out.find("ok   ANSI_PATH " + gfiles_path() + "\n"), std::string::npos) << check.out;
 }
 
+// Directories that exist but whose names the DOS lister cannot use are refused; --check
+// fails one that is stored already.
+TEST_P(SetCommandTest, PathsMustBeDosNames) {
+    write_section(default_lines());
+    const std::string before = read(ini_file());
+    const struct {
+        const char* dir;
+        std::string why;
+    } cases[] = {
+        {"LONGDIRECTORYNAME", "LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot."},
+        {"ABCDEFGHI.TXT", "ABCDEFGHI.TXT is longer than 8 characters, or 3 after its dot."},
+        {"A.B.C", "A.B.C has more than one dot."},
+        {"A+B", "A+B holds \"+\", which DOS names cannot."},
+        {"\xC3\x84" "B", "\xC3\x84" "B holds a character beyond ASCII, which the DOS lister reads as others."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ASSERT_EQ(mkdir((gfiles_path() + "/" + c.dir).c_str(), 0755), 0);
+        const CommandRun r = command([&] { return run_set({{"ANSI_PATH", "GFILES\\" + std::string(c.dir)}}); });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, bad("ANSI_PATH", ("a DOS path, relative or on a mapped drive, each part a DOS 8.3 name: " + c.why).c_str()));
+        EXPECT_EQ(read(ini_file()), before);
+    }
+    write_section(with_lines(default_lines(), {"TODAY_PATH          =GFILES\\LONGDIRECTORYNAME"}));
+    const CommandRun check = command([] { return run_check("C:\\CANDLYTE.EXE"); });
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("FAIL TODAY_PATH GFILES\\LONGDIRECTORYNAME: the lister needs a DOS path, relative or on a "
+                             "mapped drive, each part a DOS 8.3 name: LONGDIRECTORYNAME is longer than 8 characters, "
+                             "or 3 after its dot; correct it with --set TODAY_PATH=DIR\n"),
+              std::string::npos)
+        << check.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFlavours, SetCommandTest, ::testing::Values(DemoFlavour::dos, DemoFlavour::native),
                          flavour_name);
+
+// The path rule, as the editor's dialog, --set, --check and the conversion take it: each part
+// a DOS 8.3 name in ASCII, relative or from a drive letter, one "\" between two parts.
+TEST(DosPathRule, WhatTheListerCanName) {
+    const std::string dos = "a DOS path, relative or on a mapped drive";
+    const char* const taken[] = {
+        "GFILES", "gfiles", "C:\\BBS\\GFILES", "C:GFILES", "C:", "C:\\", "..\\GFILES", ".\\GFILES", "GFILES\\",
+        "12345678.123", "A.TXT", "DIR_1~{}", "!#$%&'()", "-@^`.{}~", "$", "$\\X", "",
+    };
+    for (const char* path : taken) EXPECT_FALSE(dos_path_fault(path)) << path;
+    const struct {
+        std::string path;
+        std::string requirement;  // after "a DOS path, relative or on a mapped drive"
+        std::string brief;
+    } refused[] = {
+        {"GFILES\\LONGDIRECTORYNAME", ", each part a DOS 8.3 name: LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot.",
+         "LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot."},
+        {"ABCDEFGHI.TXT", ", each part a DOS 8.3 name: ABCDEFGHI.TXT is longer than 8 characters, or 3 after its dot.", ""},
+        {"A.TEXT", ", each part a DOS 8.3 name: A.TEXT is longer than 8 characters, or 3 after its dot.", ""},
+        {"A.B.C", ", each part a DOS 8.3 name: A.B.C has more than one dot.", ""},
+        {"A.", ", each part a DOS 8.3 name: A. has nothing before or after its dot.", ""},
+        {".TXT", ", each part a DOS 8.3 name: .TXT has nothing before or after its dot.", ""},
+        {"A+B", ", each part a DOS 8.3 name: A+B holds \"+\", which DOS names cannot.", ""},
+        {"C:\\A,B", ", each part a DOS 8.3 name: A,B holds \",\", which DOS names cannot.", ""},
+        {"AB:C", ", each part a DOS 8.3 name: AB:C holds \":\", which DOS names cannot.", ""},
+        {"A*", ", each part a DOS 8.3 name: A* holds \"*\", which DOS names cannot.", ""},
+        {"\xC3\x84" "B", ", each part a DOS 8.3 name: \xC3\x84" "B holds a character beyond ASCII, which the DOS lister reads as others.",
+         ""},
+        {"GFILES\\A B", ", without blanks or \";\".", "Not a DOS path: no blank or ; in it."},
+        {"GFILES\\A;B", ", without blanks or \";\".", ""},
+        {"GFILES\\\\X", ", one \"\\\" between two parts.", "Not a DOS path: one \\ between two parts."},
+        {"\\GFILES", " (from the root only with its drive letter, as C:\\GFILES).", ""},
+        {"GFILES/SUB", ", without blanks or \";\".", "Not a DOS path: its parts are separated by \\."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        const std::optional<PathFault> f = dos_path_fault(c.path);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->requirement, dos + c.requirement);
+        if (!c.brief.empty()) {
+            EXPECT_EQ(f->brief, c.brief);
+        }
+        // What a message window of the editor holds.
+        EXPECT_LE(f->brief.size(), 76u);
+    }
+    // The whole rule of a setting: the line's limits first.
+    const SettingRow& ascii = *find_setting("ASCII_PATH");
+    EXPECT_EQ(path_fault(ascii, std::string(61, 'A'))->requirement, kPath60);
+    EXPECT_EQ(path_fault(ascii, "A\tB")->requirement, "a path without line breaks or other control characters.");
+    EXPECT_EQ(path_fault(ascii, "LONGDIRECTORYNAME")->requirement,
+              dos + ", each part a DOS 8.3 name: LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot.");
+    // "$" is written back only as a directory the lister can use.
+    EXPECT_TRUE(writes_back_dollar(ascii, "GFILES"));
+    EXPECT_TRUE(writes_back_dollar(ascii, "C:\\WWIV\\GFILES"));
+    for (const char* dir : {"", "GFILESDIRECTORY", "/srv/bbs/gfiles", "MY GFILES"}) EXPECT_FALSE(writes_back_dollar(ascii, dir)) << dir;
+    EXPECT_FALSE(writes_back_dollar(*find_setting("TODAY_PATH"), "GFILES")) << "only the list paths have a \"$\"";
+}
 
 // Faults come back as records, in the fixed order of the checks, for every caller to say.
 TEST(ValidateSettings, FaultsAreRecordsInTheirFixedOrder) {
@@ -522,6 +632,29 @@ TEST(ValidateSettings, FaultsAreRecordsInTheirFixedOrder) {
                                                                      {"CLEAR_SCREEN", kYesNo},
                                                                      {"SHOW_ONLY_ONCE", kYesNo},
                                                                      {"HEADER_STYLE", kStyle}}));
+}
+
+// Every row of the table is checked, whatever its kind and whether or not it has a rank: a
+// value of each made invalid is named, once (paths by the rule they are read with).
+TEST(ValidateSettings, EveryRowIsChecked) {
+    for (const SettingRow& row : kSettings) {
+        SCOPED_TRACE(row.key);
+        ListerSettings s = default_settings("GFILES");
+        std::vector<std::string> unreadable;
+        switch (row.kind) {
+        case SettingKind::path:
+            EXPECT_TRUE(path_fault(row, std::string(row.max_length + 1, 'A')));
+            EXPECT_TRUE(path_fault(row, "A\nB"));
+            continue;
+        case SettingKind::options: s.*row.text = "?"; break;
+        case SettingKind::yes_no: unreadable.emplace_back(row.key); break;
+        case SettingKind::number: s.*row.number = static_cast<int16_t>(row.high + 1); break;
+        case SettingKind::colours: (s.*row.text)[0] = 'x'; break;
+        }
+        const SettingFaults faults = validate_settings(s, unreadable);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].setting, row.key);
+    }
 }
 
 // The lists made at build time name every key of the table, in its order.

@@ -46,7 +46,7 @@ RunResult run() {
     r.code = run_startup("C:\\BBS\\CANDLYTE.EXE",
                          [&](SettingsSession& session, const HostConfig& config, const HostUserRecord& sysop) {
                              r.seen.called = true;
-                             r.seen.display_path = session.display_path;
+                             r.seen.display_path = session.display_path();
                              r.seen.sysop_name = config.sysop_name();
                              r.seen.sysop = sysop;
                              return session.finish() ? 0 : 1;

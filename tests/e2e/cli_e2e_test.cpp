@@ -17,6 +17,7 @@ TEST(CliOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program through a 
 #include <string>
 #include <vector>
 
+#include "driver/settings_table.h"
 #include "inifile/ini_file.h"
 #include "platform/clock.h"
 #include "tests/support/files.h"
@@ -80,11 +81,13 @@ protected:
     std::string bbs_ = tmp_ / "BBS";
 };
 
+// --show before the section exists: the default lines as the first start leaves them, the
+// directory "$" stands for written in its place.
 std::string defaults(const std::string& gfiles) {
-    // The list paths as the first start writes them, "$", with the directory they stand for.
-    return "ASCII_PATH=$ ; " + gfiles + "\nANSI_PATH=$ ; " + gfiles +
-           "\nTODAY_PATH=\nTODAY_OPTS=\nCLEAR_SCREEN=Yes\nPAUSE_SCREEN=Yes\nALLOW_ABORT=Yes\nSHOW_ONLY_ONCE=No\n"
-           "SAVE_BLANK_LISTS=No\nSHOW_BLANK_LISTS=No\nADD_USER_NUMBERS=No\nHEADER_STYLE=1\nLIST_COLORS=3,2,5,7,1,2,1\n";
+    std::string out;
+    for (const SettingRow& row : kSettings)
+        out += std::string(row.key) + "=" + (row.gfiles_default ? gfiles : std::string(row.default_value)) + "\n";
+    return out;
 }
 
 // Every command in turn on one tree: what it prints, its exit code, and whether WWIV.INI
@@ -112,10 +115,10 @@ TEST_P(Cli, EveryCommand) {
          },
          false},
         {"--get clear_screen", 0, [](const Result& r) { EXPECT_EQ(r.out, "Yes\n"); }, false},
-        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, "$\n"); }, false},
+        {"--get=ASCII_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, gfiles() + "\n"); }, false},
         {"--get header_style --get clear_screen --g=ASCII_PATH", 0,
          [&](const Result& r) {
-             EXPECT_EQ(r.out, "1\nYes\n$\n");
+             EXPECT_EQ(r.out, "1\nYes\n" + gfiles() + "\n");
              EXPECT_EQ(r.err, missing);
          },
          false},
@@ -170,8 +173,10 @@ TEST_P(Cli, EveryCommand) {
         {"--set CLEAR_SCREEN=No header_style=4 ascii_path=data", 0, [](const Result& r) { EXPECT_EQ(r.out, ""); },
          true},
         {"--get HEADER_STYLE", 0, [](const Result& r) { EXPECT_EQ(r.out, "4\n"); }, false},
-        {"--get ASCII_PATH --get ANSI_PATH", 0, [](const Result& r) { EXPECT_EQ(r.out, "DATA\n$\n"); }, false},
-        // Already so: nothing written ("$" for a path stored as "$" included).
+        // The section created, with the directory "$" stood for in ANSI_PATH.
+        {"--get ASCII_PATH --get ANSI_PATH", 0, [&](const Result& r) { EXPECT_EQ(r.out, "DATA\n" + gfiles() + "\n"); },
+         false},
+        // Already so: nothing written ("$" for the directory it stands for included).
         {"--set CLEAR_SCREEN=no HEADER_STYLE=4 ANSI_PATH=$", 0, [](const Result& r) { EXPECT_EQ(r.err, ""); }, false},
         {"--set LIST_COLORS=1234567 TODAY_OPTS=BD", 0, [](const Result&) {}, true},
         {"--get LIST_COLORS", 0, [](const Result& r) { EXPECT_EQ(r.out, "1,2,3,4,5,6,7\n"); }, false},
@@ -200,25 +205,64 @@ TEST_P(Cli, EveryCommand) {
     }
 }
 
-// A save writes only what the run changed: the "$" list paths, which loading reads as the
-// directory they stand for, stay "$" from the section's creation on.
-TEST_P(Cli, ASaveWritesOnlyWhatTheRunChanged) {
-    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=1").code, 0);
-    const std::string created = slurp(ini());
-    EXPECT_NE(created.find("ASCII_PATH          =$"), std::string::npos) << created;
-    EXPECT_NE(created.find("ANSI_PATH           =$"), std::string::npos) << created;
+// A "$" list path is what the file holds and what the queries say, with the directory it
+// stands for; the queries never write, and the first --set writes that directory in its place.
+TEST_P(Cli, ADollarPathIsWrittenBackBySetAndNeverByAQuery) {
     ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=2").code, 0);
-    std::string want = created;
-    want.replace(want.find("HEADER_STYLE        =1"), 22, "HEADER_STYLE        =2");
-    EXPECT_EQ(slurp(ini()), want);
+    std::string text = slurp(ini());
+    const std::string ascii = "ASCII_PATH          =" + gfiles();
+    ASSERT_NE(text.find(ascii), std::string::npos) << text;
+    ASSERT_NE(text.find("ANSI_PATH           =" + gfiles()), std::string::npos) << text;
+    // The sysop puts "$" back by hand.
+    text.replace(text.find(ascii), ascii.size(), "ASCII_PATH          =$");
+    ASSERT_TRUE(write_file(ini(), text));
     const Stamp before = stamp(ini());
     usleep(20000);
-    EXPECT_EQ(run(bbs_, "--set ASCII_PATH=$ ANSI_PATH=$").code, 0);
-    EXPECT_TRUE(stamp(ini()) == before) << "nothing to write";
-    // The directory "$" stands for, given, is a change: the file held "$".
-    ASSERT_EQ(run(bbs_, "--set ANSI_PATH=" + gfiles()).code, 0);
-    want.replace(want.find("ANSI_PATH           =$"), 22, "ANSI_PATH           =GFILES");
+    const Result show = run(bbs_, "--show");
+    EXPECT_EQ(show.code, 0);
+    EXPECT_NE(show.out.find("ASCII_PATH=$ ; " + gfiles() + "\nANSI_PATH=" + gfiles() + "\n"), std::string::npos)
+        << show.out;
+    EXPECT_EQ(run(bbs_, "--get ASCII_PATH").out, "$\n");
+    run(bbs_, "--check");
+    EXPECT_TRUE(stamp(ini()) == before) << "a query wrote";
+
+    // A --set of another key writes it, and the directory in place of "$"; nothing else.
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=3").code, 0);
+    std::string want = text;
+    want.replace(want.find("ASCII_PATH          =$"), 22, ascii);
+    want.replace(want.find("HEADER_STYLE        =2"), 22, "HEADER_STYLE        =3");
     EXPECT_EQ(slurp(ini()), want);
+    // Then every value is as the file holds it: nothing to write, "$" for the directory too.
+    const Stamp written = stamp(ini());
+    usleep(20000);
+    EXPECT_EQ(run(bbs_, "--set HEADER_STYLE=3 ASCII_PATH=$").code, 0);
+    EXPECT_TRUE(stamp(ini()) == written) << "nothing to write";
+}
+
+// Directories here whose names the DOS lister cannot use are refused by --set, and failed by
+// --check when the section holds one.
+TEST_P(Cli, APathTheDosListerCannotNameIsRefused) {
+    ASSERT_EQ(run(bbs_, "--set HEADER_STYLE=2").code, 0);
+    const Stamp before = stamp(ini());
+    for (const std::string dir : {"LONGDIRECTORYNAME", "ABCDEFGHI.TXT", "A.B.C", "A+B", "\xC3\x84" "B"}) {
+        SCOPED_TRACE(dir);
+        ASSERT_EQ(mkdir((bbs_ + "/" + gfiles() + "/" + dir).c_str(), 0755), 0);
+        const Result r = run(bbs_, "--set 'ANSI_PATH=GFILES\\" + dir + "'");
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("WWIV.INI entry for ANSI_PATH must contain a DOS path, relative or on a mapped drive, each "
+                             "part a DOS 8.3 name: " + dir),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_TRUE(stamp(ini()) == before) << "nothing written";
+    std::string text = slurp(ini());
+    const std::string today = "TODAY_PATH          =";
+    text.replace(text.find(today), today.size(), today + "GFILES\\LONGDIRECTORYNAME");
+    ASSERT_TRUE(write_file(ini(), text));
+    const Result check = run(bbs_, "--check");
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("FAIL TODAY_PATH GFILES\\LONGDIRECTORYNAME: the lister needs a DOS path"), std::string::npos)
+        << check.out;
 }
 
 // A character set the environment names wrongly stops only the editor, which draws with it.
@@ -434,10 +478,12 @@ TEST(CliContention, SetLosesNothingBesideOtherSaves) {
 
 // The bash completion offers the options, and the keys after --get and --set.
 TEST(CliCompletion, OptionsAndKeys) {
+    std::string every_key;
+    for (const SettingRow& row : kSettings) every_key += (every_key.empty() ? "" : " ") + std::string(row.key);
     const struct {
         const char* words;
         int cword;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"candlyte-config --s", 1, "--show --set"},
         {"candlyte-config --get he", 2, "HEADER_STYLE"},
@@ -448,9 +494,7 @@ TEST(CliCompletion, OptionsAndKeys) {
         {"candlyte-config --set A = 1 LIST", 5, "LIST_COLORS="},
         {"candlyte-config --set HEADER_STYLE = 2 CLEAR_SCREEN = No --sh", 8, "--show"},
         {"candlyte-config --get = he", 3, "HEADER_STYLE"},
-        {"candlyte-config --get =", 2,
-         "ASCII_PATH ANSI_PATH TODAY_PATH TODAY_OPTS CLEAR_SCREEN PAUSE_SCREEN ALLOW_ABORT SHOW_ONLY_ONCE "
-         "SAVE_BLANK_LISTS SHOW_BLANK_LISTS ADD_USER_NUMBERS HEADER_STYLE LIST_COLORS"},
+        {"candlyte-config --get =", 2, every_key},
         {"candlyte-config --set = clear", 3, "CLEAR_SCREEN="},
         {"candlyte-config --set A = 1 B =", 6, ""},
     };
@@ -462,7 +506,7 @@ TEST(CliCompletion, OptionsAndKeys) {
                                 "COMP_WORDS=(" + std::string(c.words) + "); COMP_CWORD=" + std::to_string(c.cword) +
                                 "; _candlyte_config; echo \"${COMPREPLY[*]}\"' > '" + out + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
-        EXPECT_EQ(slurp(out), std::string(c.expected) + "\n");
+        EXPECT_EQ(slurp(out), c.expected + "\n");
     }
 }
 

@@ -43,7 +43,10 @@ TEST(ConsoleE2e, WithoutATerminalTheEditorDoesNotStartAndTheSectionIsSaved) {
     EXPECT_EQ(r.out, "\nThe configuration editor needs a terminal: standard input and output must be a terminal.\n");
     std::string ini;
     ASSERT_TRUE(read_file(bbs + "/WWIV.INI", ini));
-    EXPECT_NE(ini.find("[Candlyte]\r\nASCII_PATH          =$\r\n"), std::string::npos);
+    // Saved as every run that closes the section saves it: "$" written back as GFILES.
+    EXPECT_NE(ini.find("[Candlyte]\r\nASCII_PATH          =GFILES\r\nANSI_PATH           =GFILES\r\n"),
+              std::string::npos)
+        << ini;
 }
 
 TEST(ConsoleE2e, InstallAnswersFromAPipe) {

@@ -13,6 +13,7 @@ TEST(EditorE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the Linux progra
 #include <string>
 #include <vector>
 
+#include "driver/settings.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_harness.h"
@@ -96,26 +97,20 @@ TEST_P(EditorE2e, EditSaveAndLeave) {
         },
         TmuxSession::kDefaultTimeoutMs))
         << s->capture_styled_text();
-    step(*s, {"q"}, 17, "Configure Candlyte List Colors");
+    // The colours are the last item, drawn on the row after the box's top and the others.
+    step(*s, {"q"}, 4 + static_cast<int>(kSettingCount), "Configure Candlyte List Colors");
 
     const std::string eol = dos() ? "\r\n" : "\n";
-    // The ASCII path was not changed: the "$" the section was created with stays.
-    const std::vector<std::string> lines = {
-        "[Candlyte]",
-        "ASCII_PATH          =$",
-        "ANSI_PATH           =C:\\BBS\\DATA",
-        "TODAY_PATH          =",
-        "TODAY_OPTS          =",
-        "CLEAR_SCREEN        =No",
-        "PAUSE_SCREEN        =Yes",
-        "ALLOW_ABORT         =Yes",
-        "SHOW_ONLY_ONCE      =No",
-        "SAVE_BLANK_LISTS    =No",
-        "SHOW_BLANK_LISTS    =No",
-        "ADD_USER_NUMBERS    =No",
-        "HEADER_STYLE        =1",
-        "LIST_COLORS         =3,3,5,7,1,2,1",
-    };
+    // The ASCII path was not changed: the "$" the section was created with is written back as
+    // the directory it stands for.
+    std::vector<std::string> lines = {"[Candlyte]"};
+    for (const SettingRow& row : kSettings) {
+        std::string value = row.gfiles_default ? (dos() ? "GFILES" : "gfiles") : row.default_value;
+        if (std::string_view(row.key) == "ANSI_PATH") value = "C:\\BBS\\DATA";
+        if (std::string_view(row.key) == "CLEAR_SCREEN") value = "No";
+        if (std::string_view(row.key) == "LIST_COLORS") value = "3,3,5,7,1,2,1";
+        lines.push_back(key_line(row.key, value));
+    }
     std::string expected = original_ + eol;  // an empty line, then the section the program added
     for (const std::string& l : lines) expected += l + eol;
 

@@ -63,7 +63,8 @@ TEST_F(Host5E2e, TheTreeIsReadAsTheHostReadsIt) {
     EXPECT_NE(check.out.find("ok   data\\USER.LST, record 1\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("ok   ASCII_PATH gfiles\n"), std::string::npos) << check.out;
     const ShellResult show = program(bbs_, "--show");
-    EXPECT_NE(show.out.find("ASCII_PATH=$ ; gfiles\n"), std::string::npos) << show.out;
+    // Before the section exists: what the first run writes, the directory "$" stands for.
+    EXPECT_NE(show.out.find("ASCII_PATH=gfiles\n"), std::string::npos) << show.out;
     // The four nodes config.json names, none running the lister yet.
     for (const char* node : {"1", "2", "3", "4"})
         EXPECT_NE(check.out.find("FAIL logon event of node " + std::string(node) + ": runs nothing"), std::string::npos)

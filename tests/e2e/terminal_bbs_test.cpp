@@ -17,6 +17,7 @@ TEST(TerminalBbsOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program in
 #include <string>
 #include <vector>
 
+#include "driver/settings_table.h"
 #include "platform/cp437.h"
 #include "tests/e2e/pty_program.h"
 #include "tests/support/files.h"
@@ -25,6 +26,10 @@ TEST(TerminalBbsOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program in
 #include "tools/lib/demo_bbs.h"
 
 namespace {
+
+// The item window's bottom frame, which carries its footer: below the top frame and one row
+// for each setting.
+constexpr int kFooterRow = 5 + static_cast<int>(kSettingCount);
 
 using tmux_harness::StyledScreen;
 using tmux_harness::TmuxSession;
@@ -188,9 +193,9 @@ TEST_F(BbsTerminal, Cp437ThroughLuitShowsTheUtf8ScreenCellForCell) {
 
     for (TmuxSession* s : {&utf8, &cp437}) {
         ASSERT_TRUE(s->send_keys({"q"}));
-        ASSERT_TRUE(wait_for_row(*s, 17, "Configure Candlyte List Colors")) << s->capture();
+        ASSERT_TRUE(wait_for_row(*s, kFooterRow - 1, "Configure Candlyte List Colors")) << s->capture();
     }
-    EXPECT_NE(cp437.line(18).find("Use <\u2500\u2518 to change values"), std::string::npos) << cp437.line(18);
+    EXPECT_NE(cp437.line(kFooterRow).find("Use <\u2500\u2518 to change values"), std::string::npos) << cp437.line(kFooterRow);
     const int pid = utf8.program_pid();
     for (TmuxSession* s : {&utf8, &cp437}) ASSERT_TRUE(s->send_keys({"F10"}));
     ASSERT_TRUE(utf8.wait_for_exit(kExitTimeoutMs)) << process_state(pid);
@@ -255,14 +260,14 @@ TEST_F(BbsTerminal, Cp437AndAsciiBytesOnAPseudoTerminal) {
     const std::string shade17(17, '\xB0');
     EXPECT_EQ(cp437.screen.rows[4], shade17 + "\xC9" + std::string(44, '\xCD') + "\xBB" + shade17);
     EXPECT_EQ(cp437.screen.rows[5].substr(17, 20), "\xBA ASCII File Path   ");
-    EXPECT_NE(cp437.screen.rows[18].find("\xCD Use <\xC4\xD9 to change values \xCD"), std::string::npos) << cp437.screen.rows[18];
+    EXPECT_NE(cp437.screen.rows[kFooterRow].find("\xCD Use <\xC4\xD9 to change values \xCD"), std::string::npos) << cp437.screen.rows[kFooterRow];
 
     const Dump ascii = run_on_pty(bbs_, "ascii");
     EXPECT_EQ(ascii.status, 0);
     EXPECT_EQ(ascii.screen.controls, "");
     for (char ch : ascii.screen.text) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "byte " << int(static_cast<unsigned char>(ch));
     EXPECT_EQ(ascii.screen.rows[4], std::string(17, '#') + "+" + std::string(44, '-') + "+" + std::string(17, '#'));
-    EXPECT_NE(ascii.screen.rows[18].find("- Use <-+ to change values -"), std::string::npos) << ascii.screen.rows[18];
+    EXPECT_NE(ascii.screen.rows[kFooterRow].find("- Use <-+ to change values -"), std::string::npos) << ascii.screen.rows[kFooterRow];
     // Cell for cell the ASCII look-alike of the code page 437 screen.
     for (size_t r = 0; r < cp437.screen.rows.size(); ++r) {
         std::string want;

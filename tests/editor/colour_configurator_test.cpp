@@ -140,7 +140,7 @@ TEST(ColourConfigurator, KeysChangeMoveAndResetTheDigits) {
         h.display.ext(kF10);
         if (std::memcmp(c.loaded, c.digits, 7) != 0) h.display.key('n');
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(h.session.working.list_colors, c.digits) << c.loaded << " " << c.keys.size();
+        EXPECT_EQ(h.session.working().list_colors, c.digits) << c.loaded << " " << c.keys.size();
         EXPECT_EQ(h.clock.delays.size(), 30 * c.flashes);
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "F10 asked only when the digits changed";
     }
@@ -160,9 +160,7 @@ TEST(ColourConfigurator, AChangedDigitIsDrawnAtOnceAndSavedWithF1) {
     EXPECT_TRUE(h.display.shots.at(first).attrs_are(25, 8, 29, 0x0E));
     EXPECT_TRUE(h.display.shots.at(after).attrs_are(25, 8, 29, 0x05));
     // Only what this run changed is stored: the preset TODAY path counts as loaded.
-    std::vector<std::string> lines = h.section_before();
-    lines[12] = "LIST_COLORS         =3,3,5,7,1,2,1";
-    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines));
+    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(with_line(h.section_before(), "LIST_COLORS         =3,3,5,7,1,2,1")));
 }
 
 TEST(ColourConfigurator, TheFlashShowsThirtyFramesAndLeavesTheBufferAlone) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -177,10 +178,18 @@ TEST(PathDialog, EnterAtOnceEmptiesThePath) {
 
 TEST(PathDialog, TheFortyFirstCharacterIsIgnored) {
     Harness h;
-    const std::string forty(40, 'D');
-    ASSERT_EQ(mkdir((h.bbs + "/" + forty).c_str(), 0777), 0);
+    // Four parts of eight letters and one of four: forty characters of DOS names.
+    std::string forty, host = h.bbs;
+    for (const char* part : {"DDDDDDDD", "DDDDDDDD", "DDDDDDDD", "DDDDDDDD", "DDDD"}) {
+        forty += (forty.empty() ? "" : "\\") + std::string(part);
+        host += "/" + std::string(part);
+        ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+    }
+    ASSERT_EQ(forty.size(), 40u);
     open_item(h, 3);
-    h.display.type(std::string(40, 'd') + "e\r");
+    std::string typed = forty;
+    for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    h.display.type(typed + "e\r");
     const size_t after = h.display.queued;
     h.display.ext(kF10);
     h.display.key('y');
@@ -221,6 +230,58 @@ TEST(PathDialog, AnythingButADirectoryIsRefusedWithAMessage) {
     }
 }
 
+// A path the DOS lister cannot use, though it names a directory here, is refused in the
+// dialog, which stays open above the reason; what is typed next is taken.
+TEST(PathDialog, APathTheListerCannotUseIsRefusedInTheOpenDialog) {
+    const struct {
+        std::string typed;
+        std::string dir;  // made first, so only the rule refuses it
+        std::string message;
+    } cases[] = {
+        {"gfiles/sub", "GFILES/SUB", "Not a DOS path: its parts are separated by \\."},
+        {"gfiles\\a b", "GFILES/A B", "Not a DOS path: no blank or ; in it."},
+        {"gfiles\\a;b", "GFILES/A;B", "Not a DOS path: no blank or ; in it."},
+        {"gfiles\\longdirectoryname", "GFILES/LONGDIRECTORYNAME",
+         "LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Harness h;
+        ASSERT_EQ(mkdir((h.bbs + "/" + c.dir).c_str(), 0777), 0);
+        open_item(h, 1);
+        h.display.type(c.typed + "\r");
+        const size_t message = h.display.queued;
+        h.display.key(' ');  // any key dismisses the reason
+        const size_t again = h.display.queued;
+        h.display.type("data\r");
+        const size_t after = h.display.queued;
+        h.display.ext(kF10);
+        h.display.key('y');
+        EXPECT_TRUE(h.run());
+
+        const Shot& m = h.display.shots.at(message);
+        const size_t at = m.row(14).find(c.message);
+        ASSERT_NE(at, std::string::npos) << m.row(14);
+        EXPECT_TRUE(m.attrs_are(static_cast<int>(at), 14, static_cast<int>(c.message.size()), 0x1F));
+        std::string shown = c.typed;
+        for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(m.text(14, 11, 11), "ASCII path:") << "the dialog stays open";
+        EXPECT_EQ(m.text(26, 11, static_cast<int>(shown.size())), shown);
+        ASSERT_EQ(h.display.beeps.size(), 1u);
+
+        const Shot& a = h.display.shots.at(again);
+        EXPECT_EQ(a.text(26, 11, 40), std::string(40, ' ')) << "the entry starts afresh";
+        EXPECT_EQ(a.cursor_col, 26);
+        EXPECT_EQ(a.cursor_row, 11);
+        for (int y = 13; y <= 15; ++y) EXPECT_EQ(a.row(y), h.display.shots.at(0).row(y)) << "reason closed, row " << y;
+
+        EXPECT_EQ(h.display.shots.at(after).text(19, 5, 42), item_text("ASCII File Path", "DATA"));
+        std::vector<std::string> lines = h.section_before();
+        lines[0] = "ASCII_PATH          =DATA";
+        EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines));
+    }
+}
+
 // The checklist as the operator sees it after each key, and the value it leaves.
 struct ChecklistRun {
     Shot before;              // the editor screen before Enter opened the checklist
@@ -253,7 +314,7 @@ ChecklistRun run_checklist(const char* loaded, const std::vector<std::vector<uin
     ChecklistRun r;
     r.before = h.display.shots.at(enter);
     for (size_t i : at) r.shots.push_back(h.display.shots.at(i));
-    r.value = h.session.working.today_opts;
+    r.value = h.session.working().today_opts;
     r.beeps = h.display.beeps.size();
     return r;
 }
@@ -359,21 +420,22 @@ TEST(HeaderStyleDialog, AcceptsOneToElevenAndBeepsOtherwise) {
     for (const Case& c : cases) {
         Harness h;
         h.preset([](ListerSettings& s) { s.header_style = 4; });
-        open_item(h, 12);
+        const int item = item_of("HEADER_STYLE");
+        open_item(h, item);
         const size_t dialog = h.display.queued;
         h.display.type(c.typed + "\r");
         const size_t after = h.display.queued;
         leave(h);
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(h.session.working.header_style, c.style) << c.typed;
+        EXPECT_EQ(h.session.working().header_style, c.style) << c.typed;
         EXPECT_EQ(h.display.beeps.size(), c.beeps) << c.typed;
         const Shot& d = h.display.shots.at(dialog);
         EXPECT_EQ(d.text(32, 11, 13), "Header style:");
         EXPECT_EQ(d.cursor_col, 46);
         EXPECT_EQ(h.display.shots.at(after - 1).text(46, 11, 2), c.echoed) << c.typed;
         const Shot& s = h.display.shots.at(after);
-        EXPECT_EQ(s.text(19, 16, 42), item_text("Header Style", std::to_string(c.style)));
-        EXPECT_TRUE(s.attrs_are(19, 16, 42, 0x5F));
+        EXPECT_EQ(s.text(19, item + 4, 42), item_text("Header Style", std::to_string(c.style)));
+        EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x5F));
         EXPECT_EQ(s.text(30, 10, 22), h.display.shots.at(0).text(30, 10, 22)) << "dialog closed";
     }
 }
@@ -414,7 +476,7 @@ TEST(YesNoToggles, NoBecomesYes) {
     open_item(h, 6);
     leave(h);
     EXPECT_TRUE(h.run());
-    EXPECT_TRUE(h.session.working.pause_screen);
+    EXPECT_TRUE(h.session.working().pause_screen);
     EXPECT_EQ(h.display.shots.at(0).text(19, 10, 42), item_text("Pause Screen", "No"));
 }
 

@@ -163,13 +163,16 @@ Harness::~Harness() {
 
 bool Harness::run(const std::string& display_path) {
     platform::set_display(&display);
-    session.display_path = display_path;
-    return run_editor(session, config, sysop);
+    session.set_display_path(display_path);
+    run_editor(session, config, sysop);
+    return !session.write_failed();
 }
 
 void Harness::preset(const std::function<void(ListerSettings&)>& change) {
-    change(session.saved);
-    change(session.working);
+    change(session.working());
+    // Saved, so both copies hold them as if they had been loaded so, and the file too.
+    if (!session.save()) throw std::runtime_error("the preset values could not be saved");
+    ini_before_ = ini_bytes();
 }
 
 std::string Harness::ini_name() const { return bbs + (options.flavour == DemoFlavour::dos ? "/WWIV.INI" : "/wwiv.ini"); }
@@ -204,22 +207,29 @@ std::vector<std::string> Harness::section_before() const {
     return lines;
 }
 
+int item_of(std::string_view key) {
+    for (size_t i = 0; i < kSettingCount; ++i)
+        if (key == kSettings[i].key) return static_cast<int>(i) + 1;
+    ADD_FAILURE() << "no setting " << key;
+    return 1;
+}
+
+std::vector<std::string> with_line(std::vector<std::string> lines, const std::string& line) {
+    const std::string key = line.substr(0, line.find_first_of(" ="));
+    for (std::string& l : lines)
+        if (l.substr(0, l.find_first_of(" =")) == key) {
+            l = line;
+            return lines;
+        }
+    ADD_FAILURE() << "no line for " << key;
+    return lines;
+}
+
 std::vector<std::string> default_lines(const std::string& list_path) {
-    return {
-        "ASCII_PATH          =" + list_path,
-        "ANSI_PATH           =" + list_path,
-        "TODAY_PATH          =",
-        "TODAY_OPTS          =",
-        "CLEAR_SCREEN        =Yes",
-        "PAUSE_SCREEN        =Yes",
-        "ALLOW_ABORT         =Yes",
-        "SHOW_ONLY_ONCE      =No",
-        "SAVE_BLANK_LISTS    =No",
-        "SHOW_BLANK_LISTS    =No",
-        "ADD_USER_NUMBERS    =No",
-        "HEADER_STYLE        =1",
-        "LIST_COLORS         =3,2,5,7,1,2,1",
-    };
+    std::vector<std::string> lines;
+    for (const SettingRow& row : kSettings)
+        lines.push_back(key_line(row.key, row.gfiles_default ? list_path : std::string(row.default_value)));
+    return lines;
 }
 
 std::string golden(const std::string& name, const std::string& actual) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/host/host_records.h"
@@ -85,7 +86,8 @@ struct HarnessOptions {
     uint8_t video_mode = 3;
     DemoOptions demo{};  // flavour is taken from above
     // Write the section once before the editor starts, so an unchanged run leaves the file
-    // exactly as it was (otherwise the "$" paths of a fresh section are still pending).
+    // exactly as it was (otherwise the "$" paths of a fresh section are still to be written
+    // back as the GFILES directory).
     bool settle = true;
     // Local date and time the clock reports.
     int year = 1995, month = 6, day = 15;
@@ -130,6 +132,11 @@ private:
 inline std::string item_text(const std::string& label, const std::string& value) {
     return label + " " + std::string(41 - label.size() - value.size(), ' ') + value;
 }
+
+// The item of a setting, counted from 1 in the table's order.
+int item_of(std::string_view key);
+// `lines` with the line of the key `line` begins with replaced by it.
+std::vector<std::string> with_line(std::vector<std::string> lines, const std::string& line);
 
 // The lines store_settings writes for the demo tree's defaults, with the list paths as given.
 std::vector<std::string> default_lines(const std::string& list_path);

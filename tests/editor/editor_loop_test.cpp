@@ -37,7 +37,7 @@ std::string padded(const std::string& s, size_t n = 80) { return s + std::string
 // The item whose line carries the highlight attribute, or 0 when none or several do.
 int highlighted_item(const Shot& s, uint8_t highlight) {
     int found = 0;
-    for (int item = 1; item <= 13; ++item) {
+    for (int item = 1; item <= kItemCount; ++item) {
         if (s.attrs_are(19, item + 4, 42, highlight)) {
             if (found) return 0;
             found = item;
@@ -82,11 +82,6 @@ void install_disk_full() {
     platform::os().write = full_write;
     platform::os().pwrite = full_pwrite;
     platform::os().fallocate = full_fallocate;
-}
-
-std::vector<std::string> with_line(std::vector<std::string> lines, size_t index, const std::string& line) {
-    lines[index] = line;
-    return lines;
 }
 
 TEST(EditorScreen, StartScreenColourAndMonochrome) {
@@ -148,12 +143,12 @@ TEST(EditorKeys, UpAndDownMoveTheHighlightAndTheHelpLineAndWrap) {
         int item;
     };
     const Case cases[] = {
-        {{kUp}, 13},
+        {{kUp}, kItemCount},
         {{kDown}, 2},
         {{kUp, kDown}, 1},
-        {{kUp, kUp}, 12},
-        {std::vector<uint8_t>(12, kDown), 13},
-        {std::vector<uint8_t>(13, kDown), 1},
+        {{kUp, kUp}, kItemCount - 1},
+        {std::vector<uint8_t>(kItemCount - 1, kDown), kItemCount},
+        {std::vector<uint8_t>(kItemCount, kDown), 1},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -162,13 +157,14 @@ TEST(EditorKeys, UpAndDownMoveTheHighlightAndTheHelpLineAndWrap) {
         EXPECT_TRUE(h.run());
         const Shot& s = h.display.shots.at(h.display.shots.size() - 2);
         EXPECT_EQ(highlighted_item(s, 0x5F), c.item);
-        for (int item = 1; item <= 13; ++item)
+        for (int item = 1; item <= kItemCount; ++item)
             if (item != c.item) {
-                // Item 13's line is 30 characters; the rest of its bar is the window's own
-                // colour until the highlight has been on it once.
-                EXPECT_TRUE(s.attrs_are(19, item + 4, item == 13 ? 30 : 42, 0x3F)) << item;
+                // The colours item's line is its label alone; the rest of its bar is the
+                // window's own colour until the highlight has been on it once.
+                const bool colours = item_setting(item).kind == SettingKind::colours;
+                EXPECT_TRUE(s.attrs_are(19, item + 4, colours ? 30 : 42, 0x3F)) << item;
             }
-        EXPECT_EQ(s.row(23), padded(kHelp[c.item - 1]));
+        EXPECT_EQ(s.row(23), padded(kSettings[c.item - 1].help));
         EXPECT_TRUE(s.attrs_are(0, 23, 80, 0x1F));
     }
 }
@@ -251,9 +247,46 @@ TEST(EditorLeave, ChangesPromptSavesOnlyOnY) {
         EXPECT_EQ(prompt.cursor_row, 23);
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "the answer ends the editor";
         const std::string expected =
-            c.saved ? h.ini_with_section(with_line(h.section_before(), 4, "CLEAR_SCREEN        =No")) : h.ini_before();
+            c.saved ? h.ini_with_section(with_line(h.section_before(), "CLEAR_SCREEN        =No")) : h.ini_before();
         EXPECT_EQ(h.ini_bytes(), expected) << "esc " << c.esc << " answer " << int(c.answer);
         expect_blank_end(h);
+    }
+}
+
+// Every way out closes the section, and so writes the directory a "$" list path stands for in
+// its place, as the start-up read it; the sysop's unsaved changes are written only on Y.
+TEST(EditorLeave, EveryWayOutWritesTheDirectoryOfADollarPathBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> keys;  // {code} or {0, scan}
+        bool changed;  // Clear Screen toggled and saved
+    };
+    const std::vector<uint8_t> down{0, kDown}, space{' '}, esc{27}, f10{0, kF10}, f1{0, kF1}, yes{'y'}, no{'n'};
+    const Case cases[] = {
+        {"F10 without changes", {f10}, false},
+        {"Esc and Y without changes", {esc, yes}, false},
+        {"a change not saved", {down, down, down, down, space, f10, no}, false},
+        {"a change saved with F1", {down, down, down, down, space, f1, f10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const std::vector<std::string> written = h.section_before();  // GFILES in both paths
+        std::vector<std::string> dollar = with_line(written, "ASCII_PATH          =$");
+        dollar = with_line(dollar, "ANSI_PATH           =$");
+        ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(dollar)));
+        h.session.finish();
+        ASSERT_TRUE(run_settings_stage(h.session, h.config));
+        for (const auto& k : c.keys) {
+            if (k.size() == 2)
+                h.display.ext(k[1]);
+            else
+                h.display.key(k[0]);
+        }
+        EXPECT_TRUE(h.run());
+        EXPECT_EQ(h.ini_bytes(),
+                  h.ini_with_section(c.changed ? with_line(written, "CLEAR_SCREEN        =No") : written));
+        EXPECT_EQ(h.display.shots.size(), h.display.queued) << "every key was read, no other question";
     }
 }
 
@@ -291,7 +324,7 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
         h.display.before_key[h.display.queued] = [&] { after_f1 = h.ini_bytes(); };
         h.display.ext(kF10);
         EXPECT_TRUE(h.run());
-        const std::string expected = h.ini_with_section(with_line(h.section_before(), 6, "ALLOW_ABORT         =No"));
+        const std::string expected = h.ini_with_section(with_line(h.section_before(), "ALLOW_ABORT         =No"));
         EXPECT_EQ(after_f1, expected) << "written by F1";
         EXPECT_EQ(h.ini_bytes(), expected) << "and left so";
         EXPECT_EQ(h.display.shots.size(), h.display.queued) << "no prompt after F1";
@@ -306,8 +339,8 @@ TEST(EditorSave, F1WritesTheSectionAndReloadsSoF10AsksNothing) {
 TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     Harness h;
     std::vector<std::string> invalid = h.section_before();
-    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
-    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
+    invalid = with_line(invalid, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, "CLEAR_SCREEN        =?");
     ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
     h.session.finish();
     SettingFaults faults;
@@ -323,8 +356,8 @@ TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
     EXPECT_TRUE(after.attrs_are(kItemColumn, item_row(5), kItemWidth, 0x5F)) << "Clear Screen is the current item";
     EXPECT_EQ(after.text(19, item_row(5), 42), "Clear Screen" + std::string(28, ' ') + "No");
     EXPECT_EQ(after.row(23).substr(0, 65), kHelp[4]);
-    std::vector<std::string> corrected = with_line(invalid, 4, "CLEAR_SCREEN        =No");
-    corrected = with_line(corrected, 7, "SHOW_ONLY_ONCE      =No");
+    std::vector<std::string> corrected = with_line(invalid, "CLEAR_SCREEN        =No");
+    corrected = with_line(corrected, "SHOW_ONLY_ONCE      =No");
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(corrected));
     EXPECT_EQ(h.display.shots.size(), h.display.queued) << "nothing left to ask after F1";
 }
@@ -334,9 +367,9 @@ TEST(EditorInvalid, OpensOnTheFirstInvalidItemAndF1CorrectsIt) {
 TEST(EditorInvalid, EachInvalidItemSaysWhyWhenReached) {
     Harness h;
     std::vector<std::string> invalid = h.section_before();
-    invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");
-    invalid = with_line(invalid, 7, "SHOW_ONLY_ONCE      =Maybe");
-    invalid = with_line(invalid, 11, "HEADER_STYLE        =99");
+    invalid = with_line(invalid, "CLEAR_SCREEN        =?");
+    invalid = with_line(invalid, "SHOW_ONLY_ONCE      =Maybe");
+    invalid = with_line(invalid, "HEADER_STYLE        =99");
     ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
     h.session.finish();
     SettingFaults faults;
@@ -371,10 +404,10 @@ TEST(EditorInvalid, OnlyCorrectedValuesAreWrittenTheOthersKeepTheirText) {
         SCOPED_TRACE(f1 ? "F1, then F10 and Y" : "F10 and Y");
         Harness h;
         std::vector<std::string> invalid = h.section_before();
-        invalid = with_line(invalid, 3, "TODAY_OPTS          =BXZ");     // edited, still invalid
-        invalid = with_line(invalid, 4, "CLEAR_SCREEN        =?");       // unreadable: No
-        invalid = with_line(invalid, 11, "HEADER_STYLE        =x9");     // left as it is
-        invalid = with_line(invalid, 12, "LIST_COLORS         =x,2,5,7,1,2,1");  // corrected
+        invalid = with_line(invalid, "TODAY_OPTS          =BXZ");     // edited, still invalid
+        invalid = with_line(invalid, "CLEAR_SCREEN        =?");       // unreadable: No
+        invalid = with_line(invalid, "HEADER_STYLE        =x9");     // left as it is
+        invalid = with_line(invalid, "LIST_COLORS         =x,2,5,7,1,2,1");  // corrected
         ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(invalid)));
         h.session.finish();
         SettingFaults faults;
@@ -402,7 +435,7 @@ TEST(EditorInvalid, OnlyCorrectedValuesAreWrittenTheOthersKeepTheirText) {
         h.display.key('y');
         EXPECT_TRUE(h.run());
         const std::string expected = h.ini_with_section(
-            with_line(with_line(invalid, 4, "CLEAR_SCREEN        =No"), 12, "LIST_COLORS         =0,2,5,7,1,2,1"));
+            with_line(with_line(invalid, "CLEAR_SCREEN        =No"), "LIST_COLORS         =0,2,5,7,1,2,1"));
         if (f1) {
             EXPECT_EQ(after_f1, expected) << "written by F1";
         }
@@ -424,7 +457,7 @@ TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
         const std::vector<std::string> lines = h.section_before();
         // The other editor's save: Clear Screen off, header style 5.
         const std::vector<std::string> theirs =
-            with_line(with_line(lines, 4, "CLEAR_SCREEN        =No"), 11, "HEADER_STYLE        =5");
+            with_line(with_line(lines, "CLEAR_SCREEN        =No"), "HEADER_STYLE        =5");
         for (int i = 0; i < 5; ++i) h.display.ext(kDown);
         h.display.before_key[h.display.queued] = [&] {
             ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(theirs)));
@@ -434,24 +467,24 @@ TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
         const size_t after_first = h.display.queued;
         std::string after_f1;
         h.display.before_key[after_first] = [&] { after_f1 = h.ini_bytes(); };
-        for (int i = 0; i < 6; ++i) h.display.ext(kDown);  // to Header Style
+        for (int i = item_of("PAUSE_SCREEN"); i < item_of("HEADER_STYLE"); ++i) h.display.ext(kDown);  // to Header Style
         h.display.key('\r');
         h.display.type("3\r");
         h.display.before_key[h.display.queued] = [&] {
-            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(with_line(with_line(theirs, 5,
-                "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =6"))));
+            ASSERT_TRUE(write_file(h.ini_name(), h.ini_with_section(with_line(with_line(theirs,
+                "PAUSE_SCREEN        =No"), "HEADER_STYLE        =6"))));
         };
         h.display.ext(kF1);
         const size_t message = h.display.queued;
         h.display.key('x');
         h.display.ext(kF10);
         EXPECT_TRUE(h.run());
-        EXPECT_EQ(after_f1, h.ini_with_section(with_line(theirs, 5, "PAUSE_SCREEN        =No")))
+        EXPECT_EQ(after_f1, h.ini_with_section(with_line(theirs, "PAUSE_SCREEN        =No")))
             << "the other editor's values stay beside this one's";
         EXPECT_EQ(h.display.shots.at(after_first).row(11).find("changed since"), std::string::npos)
             << "no clash in the first save";
         const std::string expected = h.ini_with_section(
-            with_line(with_line(theirs, 5, "PAUSE_SCREEN        =No"), 11, "HEADER_STYLE        =3"));
+            with_line(with_line(theirs, "PAUSE_SCREEN        =No"), "HEADER_STYLE        =3"));
         EXPECT_EQ(h.ini_bytes(), expected) << "the later save wins the key both changed";
         EXPECT_EQ(h.display.shots.at(message).text(18, 11, 44), "WWIV.INI had been changed since it was read!");
     }
@@ -480,7 +513,7 @@ TEST(EditorSave, AFailedF1IsShownAndTheChangesStayUnsaved) {
     EXPECT_EQ(h.display.shots.at(message + 1).cells, h.display.shots.at(message - 2).cells)
         << "the message window closes again";
     EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges)) << "still unsaved";
-    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(with_line(h.section_before(), 4, "CLEAR_SCREEN        =No")));
+    EXPECT_EQ(h.ini_bytes(), h.ini_with_section(with_line(h.section_before(), "CLEAR_SCREEN        =No")));
 }
 
 TEST(EditorSave, AFailedSaveOnTheWayOutIsShownAndReported) {
@@ -551,21 +584,22 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
         s.list_colors = "9999999";
     });
     h.display.ext(kUp);
-    h.display.ext(kUp);  // item 12
+    h.display.ext(kUp);  // the item before the colours: Header Style
     h.display.ext(kF5);
     h.display.ext(kF1);
     h.display.ext(kF10);
     EXPECT_TRUE(h.run());
     const Shot& s = h.display.shots.at(6);
-    std::vector<std::string> lines = default_lines("GFILES");
-    lines[1] = "ANSI_PATH           =$";  // never changed: the file's "$" stays
+    const std::vector<std::string> lines = default_lines("GFILES");
     EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "GFILES"));
     EXPECT_EQ(s.text(19, 7, 42), item_text("Today File Path", ""));
     EXPECT_EQ(s.text(19, 8, 42), item_text("Today Options", ""));
     EXPECT_EQ(s.text(19, 9, 42), item_text("Clear Screen", "Yes"));
-    EXPECT_EQ(s.text(19, 16, 42), item_text("Header Style", "1"));
-    EXPECT_EQ(highlighted_item(s, 0x5F), 12);
-    for (int item = 1; item <= 11; ++item) EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x3F)) << item;
+    const int style = item_of("HEADER_STYLE");
+    ASSERT_EQ(style, kItemCount - 1);
+    EXPECT_EQ(s.text(19, item_row(style), 42), item_text("Header Style", "1"));
+    EXPECT_EQ(highlighted_item(s, 0x5F), style);
+    for (int item = 1; item < style; ++item) EXPECT_TRUE(s.attrs_are(19, item_row(item), 42, 0x3F)) << item;
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines)) << "colours reset too";
 }
 
@@ -606,7 +640,7 @@ TEST(EditorScreen, MonochromeTogglesAndMovesUseTheMonochromeAttributes) {
     const Shot& s = h.display.shots.at(9);
     EXPECT_EQ(highlighted_item(s, 0x0F), 5);
     EXPECT_EQ(s.text(19, 9, 42), item_text("Clear Screen", "No"));
-    for (int item = 1; item <= 13; ++item)
+    for (int item = 1; item <= kItemCount; ++item)
         if (item != 5) {
             EXPECT_TRUE(s.attrs_are(19, item + 4, 42, 0x70)) << item;
         }

@@ -113,8 +113,6 @@ TEST_F(ScreenTest, EveryWriterMapsItsAttributeOnMonochrome) {
         {"print_at", [this] { print_at(s(), 3, 2, 0x4F, "%d", 42); }, 4, 2},
         {"fill_attr_at", [this] { fill_attr_at(s(), 3, 2, 2, 0x4F); }, 4, 2},
         {"clear_screen", [this] { clear_screen(s(), 0x4F); }, 79, 24},
-        {"scroll_region_up", [this] { scroll_region_up(s(), {0, 0, 10, 5}, 0x4F, 1); }, 9, 4},
-        {"scroll_region_down", [this] { scroll_region_down(s(), {0, 0, 10, 5}, 0x4F, 1); }, 9, 0},
     };
     for (const Case& c : cases) {
         use_display(7, 80, 24);
@@ -144,7 +142,6 @@ TEST_F(ScreenTest, WritesOffTheScreenAreDropped) {
     put_char_at(s(), -1, 0, 0x1E, 'x');
     put_char_at(s(), 0, 300, 0x1E, 'x');
     fill_attr_at(s(), 79, 24, 50, 0x4F);
-    set_background_at(s(), -5, 0, 5, 0x4F);
     EXPECT_EQ(vid(78, 24), 0x1E00 | 'a');
     EXPECT_EQ(vid(79, 24), 0x4F00 | 'b');
     for (int x = 0; x < 80; ++x) EXPECT_EQ(d().video_memory()[80 * 25 + x], 0x0720) << x;
@@ -178,23 +175,6 @@ TEST_F(ScreenTest, AttributeRunsKeepCharactersAndStopAtCount) {
     EXPECT_EQ(buf(15, 13) >> 8, 0x07);
 }
 
-TEST_F(ScreenTest, SetBackgroundReplacesOnlyTheHighNibble) {
-    struct Case {
-        uint8_t mode, old_attr, arg, result;
-    };
-    const Case cases[] = {{3, 0x1E, 0x4F, 0x4E}, {7, 0x1E, 0x4F, 0x7E}, {3, 0x9A, 0x0F, 0x0A}};
-    for (const Case& c : cases) {
-        use_display(c.mode, 80, 24);
-        start_in_buffer();
-        // Stored as they are: a monochrome put_text_at would map the old attribute.
-        s().buffer[cell_index(s(), 10, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'x');
-        s().buffer[cell_index(s(), 11, 4)] = static_cast<uint16_t>(c.old_attr << 8 | 'y');
-        set_background_at(s(), 10, 4, 1, c.arg);
-        EXPECT_EQ(buf(10, 4), (c.result << 8) | 'x') << "mode " << int(c.mode) << " arg " << std::hex << int(c.arg);
-        EXPECT_EQ(buf(11, 4), (c.old_attr << 8) | 'y');
-    }
-}
-
 TEST_F(ScreenTest, ClearScreenCoversExactlyTheScreen) {
     platform::MemoryDisplay& md = use_display(3, 80, 42);
     screen_init(s());  // draws straight to video
@@ -210,66 +190,6 @@ TEST_F(ScreenTest, BackdropIsShadeAboveAnEmptyLastRow) {
     for (int y = 0; y <= 24; ++y)
         for (int x = 0; x < 80; ++x)
             ASSERT_EQ(buf(x, y), y < 24 ? 0x07B0 : 0x0700) << x << "," << y;
-}
-
-TEST_F(ScreenTest, ScrollsMoveRowsAndBlankWhatTheyFree) {
-    struct Case {
-        const char* name;
-        bool up;
-        int x, width, lines;
-        const char* rows;  // first cell of rows 0-10 afterwards; '_' is a blank
-    };
-    const Case cases[] = {
-        {"up 3", true, 0, 80, 3, "DEFGHIJ___K"},
-        {"down 3", false, 0, 80, 3, "___ABCDEFGK"},
-        {"up 0", true, 0, 80, 0, "ABCDEFGHIJK"},
-        {"down 0", false, 0, 80, 0, "ABCDEFGHIJK"},
-        {"up 9", true, 0, 80, 9, "J_________K"},
-        {"down 9", false, 0, 80, 9, "_________AK"},
-        {"up 12, more than the height", true, 0, 80, 12, "__________K"},
-        {"down 12, more than the height", false, 0, 80, 12, "__________K"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        use_display(3, 80, 24);
-        start_in_buffer();
-        for (int y = 0; y < 25; ++y)
-            for (int x = 0; x < 80; ++x) put_char_at(s(), x, y, 0x17, 'A' + y);
-        if (c.up)
-            scroll_region_up(s(), {c.x, 0, c.width, 10}, 0x30, c.lines);
-        else
-            scroll_region_down(s(), {c.x, 0, c.width, 10}, 0x30, c.lines);
-        for (int y = 0; y <= 10; ++y) {
-            const uint16_t want = c.rows[y] == '_' ? 0x3000 : static_cast<uint16_t>(0x1700 | c.rows[y]);
-            EXPECT_EQ(buf(0, y), want) << "row " << y;
-            EXPECT_EQ(buf(79, y), want) << "row " << y;
-        }
-    }
-}
-
-TEST_F(ScreenTest, ScrollInsideARectangleLeavesItsSurroundings) {
-    start_in_buffer();
-    for (int y = 0; y < 6; ++y) put_text_at(s(), 0, y, 0x07, std::string(12, static_cast<char>('a' + y)).c_str());
-    scroll_region_up(s(), {3, 1, 5, 4}, 0x1F, 1);
-    EXPECT_EQ(buffer_region(0, 0, 11, 5),
-              (std::vector<std::string>{
-                  "aaaaaaaaaaaa|070707070707070707070707",
-                  "bbbcccccbbbb|070707070707070707070707",
-                  "cccdddddcccc|070707070707070707070707",
-                  "dddeeeeedddd|070707070707070707070707",
-                  "eee     eeee|0707071F1F1F1F1F07070707",
-                  "ffffffffffff|070707070707070707070707",
-              }));
-    scroll_region_down(s(), {3, 1, 5, 4}, 0x1F, 2);
-    EXPECT_EQ(buffer_region(0, 0, 11, 5),
-              (std::vector<std::string>{
-                  "aaaaaaaaaaaa|070707070707070707070707",
-                  "bbb     bbbb|0707071F1F1F1F1F07070707",
-                  "ccc     cccc|0707071F1F1F1F1F07070707",
-                  "dddcccccdddd|070707070707070707070707",
-                  "eeedddddeeee|070707070707070707070707",
-                  "ffffffffffff|070707070707070707070707",
-              }));
 }
 
 TEST_F(ScreenTest, BufferDrawingStaysOffScreenUntilFlushed) {
