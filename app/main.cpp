@@ -14,6 +14,7 @@
 #include "driver/commands.h"
 #include "driver/install.h"
 #include "driver/startup.h"
+#include "driver/uninstall.h"
 #include "editor/editor.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
@@ -124,8 +125,14 @@ int main(int argc, char** argv) {
 
     const std::string program_path = own_program_path(args.empty() ? "" : args[0]);
     if (options.command != Command::editor) return with_result_written(run_command(options, program_path));
+    if (options.uninstall) {
+        UninstallOptions u;
+        u.assume_yes = options.yes;
+        return run_uninstall(program_path, u);
+    }
     StartupOptions startup;
     startup.install.assume_yes = options.yes;
+    startup.install.chain = options.chain;
     startup.install.emulator = options.emulator;
     startup.install.time_limit = options.time_limit;
     startup.run_install = options.install;

@@ -60,6 +60,7 @@ enum Opt : int {
     opt_charset,
     opt_emulator,
     opt_time_limit,
+    opt_chain,
 };
 
 const option long_options[] = {
@@ -75,6 +76,7 @@ const option long_options[] = {
     {"charset", required_argument, nullptr, opt_charset},
     {"emulator", required_argument, nullptr, opt_emulator},
     {"time-limit", required_argument, nullptr, opt_time_limit},
+    {"chain", no_argument, nullptr, opt_chain},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -123,6 +125,8 @@ bool take_word(Options& out, Seen& seen, const std::string& word, std::vector<st
                std::string& error) {
     if (strcasecmp(word.c_str(), "/INSTALL") == 0)
         out.install = true;
+    else if (strcasecmp(word.c_str(), "/UNINSTALL") == 0)
+        out.uninstall = true;
     else if (word == "/?")
         seen.help = true;
     else if (out.command == Command::set)
@@ -152,6 +156,7 @@ bool take_option(Options& out, Seen& seen, int c, const char* value, std::string
     case opt_set:
         return set_command(out, Command::set, "--set", error) && add_setting(out, v, error);
     case opt_yes: out.yes = true; return true;
+    case opt_chain: out.chain = true; return true;
     case opt_bbsdir:
         if (v.empty()) {
             error = "option '--bbsdir' needs a directory";
@@ -263,9 +268,13 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
         error = seen.first_error;
         return false;
     }
-    if (out.install && out.command != Command::editor && out.command != Command::help &&
+    if (out.install && out.uninstall) {
+        error = "/INSTALL and /UNINSTALL cannot be given together";
+        return false;
+    }
+    if ((out.install || out.uninstall) && out.command != Command::editor && out.command != Command::help &&
         out.command != Command::version) {
-        error = "/INSTALL cannot be given with " + long_name(out.command == Command::show    ? opt_show
+        error = std::string(out.install ? "/INSTALL" : "/UNINSTALL") + " cannot be given with " + long_name(out.command == Command::show    ? opt_show
                                                              : out.command == Command::get ? opt_get
                                                              : out.command == Command::set ? opt_set
                                                                                            : opt_check);
@@ -273,6 +282,10 @@ bool parse_options(int argc, const char* const* argv, Options& out, std::string&
     }
     // The emulator's options say how /INSTALL writes the logon command, and what --check
     // compares it with: beside anything else they would be dropped without a word.
+    if (out.chain && !out.install) {
+        error = "--chain is for /INSTALL";
+        return false;
+    }
     if ((!out.emulator.empty() || out.time_limit != 0) && !out.install && out.command != Command::check) {
         error = std::string(!out.emulator.empty() ? "--emulator" : "--time-limit") +
                 " is for /INSTALL and --check";
@@ -339,7 +352,9 @@ struct UsageRow {
 std::string usage_text() {
     const UsageRow rows[] = {
         {"  /INSTALL", "enter the lister as the BBS's logon event"},
-        {"      --yes", "answer Y to the questions of /INSTALL"},
+        {"  /UNINSTALL", "put back what each node ran at logon before /INSTALL"},
+        {"      --yes", "answer Y to the questions of /INSTALL and /UNINSTALL"},
+        {"      --chain", "answer K to /INSTALL's questions: keep each command a node runs and run the lister after it"},
         {"      --show", "print the " + count_word(kSettingCount) + " settings as KEY=VALUE lines"},
         {"      --get KEY", "print the value of one setting (may be given again)"},
         {"      --set KEY=VALUE", "change settings, all or nothing (more KEY=VALUE may follow)"},
@@ -354,7 +369,7 @@ std::string usage_text() {
     };
     std::string options;
     for (const UsageRow& row : rows) options += fill(row.forms, row.what, kDescriptionColumn);
-    return "Usage: candlyte-config [OPTION]... [/INSTALL]\n" +
+    return "Usage: candlyte-config [OPTION]... [/INSTALL | /UNINSTALL]\n" +
            paragraph("Set up Candlyte, the birthday lister for WWIV: its settings in the [Candlyte] section of "
                      "WWIV.INI, and its logon event. Run it in the BBS's main directory, the one that holds "
                      "CONFIG.DAT. Without a command the full-screen editor starts.") +

@@ -19,6 +19,8 @@ enum class Command {
 struct Options {
     Command command = Command::editor;
     bool install = false;  // /INSTALL, in any position and letter case
+    bool uninstall = false;  // /UNINSTALL, the same way
+    bool chain = false;    // --chain
     bool yes = false;      // --yes
     std::vector<std::string> get_keys;                           // --get, in the order given
     std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given

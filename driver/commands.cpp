@@ -282,7 +282,9 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
     for (const NodeLogon& n : plan.now) {
         const std::string what = "logon event of " + node_label(n, plan, any_sections);
         const std::string from = ", from " + source_of(n, run.files);
-        if (n.lister)
+        if (n.lister && !n.kept.empty())
+            r.ok(what + ": " + n.kept + ", then the lister (" + n.runs + ")" + from);
+        else if (n.lister)
             r.ok(what + ": " + n.runs + from);
         else if (n.hidden)
             r.fail(what, "runs the lister, but SPAWNOPT[LOGON] is " + (n.spawn.empty() ? std::string("not set") : n.spawn) +

@@ -6,7 +6,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include <fcntl.h>
+
 #include "dosenv/shared_file.h"
+#include "platform/dos_path.h"
+#include "platform/file_handle.h"
+#include "platform/robust_io.h"
 #include "platform/console.h"
 #include "platform/host_names.h"
 
@@ -16,33 +21,25 @@ constexpr const char* kHeading = "\nCandlyte v1.22 Logon Event Installation\n\n"
 constexpr const char* kAlready = "\nCandlyte v1.22 has already been installed.\n";
 constexpr const char* kNothing = " Nothing was installed.\n";
 
-// One answer (a key, or a line of a pipe), upper-cased; Y at once when every question is to be answered so.
-// The end of the input counts as no.
-char ask(const InstallOptions& options) {
+// One answer (a key, or a line of a pipe), upper-cased: Y changes, K keeps the command and
+// runs the lister after it (where `chain` says it may), anything else leaves it. --yes
+// answers Y and --chain K (Y where there is nothing to keep) without reading. The end of the
+// input counts as no.
+char ask(const InstallOptions& options, bool chain) {
+    if (options.chain) return chain ? 'K' : 'Y';
     if (options.assume_yes) return 'Y';
     const int key = platform::console_answer();
-    return key < 0 ? '\0' : static_cast<char>(std::toupper(key));
+    const char c = key < 0 ? '\0' : static_cast<char>(std::toupper(key));
+    return c == 'K' && !chain ? '\0' : c;
 }
 
-char ask_and_echo(const std::string& question, const InstallOptions& options) {
+char ask_and_echo(const std::string& question, const InstallOptions& options, bool chain = false) {
     platform::console_printf("%s", question.c_str());
-    const char answer = ask(options);
-    platform::console_printf(answer == 'Y' ? "Yes\n\n" : "No\n");
+    const char answer = ask(options, chain);
+    platform::console_printf(answer == 'Y'   ? "Yes\n\n"
+                             : answer == 'K' ? "Keep it, and run the lister after it\n\n"
+                                             : "No\n");
     return answer;
-}
-
-// Puts the new event into CONFIG.DAT: the whole 4.x image when the file is that long, else
-// only the event's own bytes (a 5.0 record has another layout after them; a shorter file is
-// not to grow).
-bool write_config_event(const platform::FileHandle& fd, const HostConfig& config, HostTree tree) {
-    if (tree == HostTree::v4 && seek_shared(fd, 0, SEEK_END) == static_cast<int32_t>(kHostConfigSize))
-        return seek_shared(fd, 0, SEEK_SET) == 0 &&
-               write_shared(fd, config.image, static_cast<uint16_t>(kHostConfigSize)) ==
-                   static_cast<int>(kHostConfigSize);
-    constexpr off_t at = HostConfig::logon_event_offset;
-    constexpr size_t width = HostConfig::logon_event_width;
-    return seek_shared(fd, at, SEEK_SET) == at &&
-           write_shared(fd, config.image + at, static_cast<uint16_t>(width)) == static_cast<int>(width);
 }
 
 // Asks about every command (and spawn option) the plan shows; the answers that keep one.
@@ -53,7 +50,11 @@ LogonAnswers ask_questions(const InstallRun& run, const InstallOptions& options,
     for (const LogonQuestion& q : plan.questions) {
         if (q.kind == LogonQuestion::Kind::config_event) {
             platform::console_printf("Current logon event: %s\n\n", q.shown.c_str());
-            if (ask_and_echo("Change it? ", options) != 'Y') answers.keep.push_back(q.shown);
+            const char a = ask_and_echo("Change it? ", options, true);
+            if (a == 'K')
+                answers.chain.push_back(q.shown);
+            else if (a != 'Y')
+                answers.keep.push_back(q.shown);
             continue;
         }
         if (plan.ini_only) {
@@ -64,9 +65,19 @@ LogonAnswers ask_questions(const InstallRun& run, const InstallOptions& options,
                                      name.c_str(), q.shown.c_str(), where(q.sections).c_str());
         }
         asked_ini = true;
-        if (ask_and_echo(plan.ini_only ? "Set it in " + name + "? " : std::string("Change it? "), options) != 'Y')
+        const char a = ask_and_echo(plan.ini_only ? "Set it in " + name + "? " : std::string("Change it? "), options, true);
+        if (a == 'K')
+            answers.chain.push_back(q.shown);
+        else if (a != 'Y')
             answers.keep.push_back(q.shown);
     }
+    return answers;
+}
+
+// The spawn options the nodes that will run the lister read, asked about once the chains are
+// known.
+void ask_spawn_questions(const InstallRun& run, const LogonPlan& plan, const InstallOptions& options,
+                         LogonAnswers& answers) {
     if (run.files.ini_read)
         for (const LogonQuestion& q : spawn_questions(run.files.ini, plan, answers)) {
             platform::console_printf("SPAWNOPT[LOGON]%s is %s: the BBS shows the caller what the lister prints only "
@@ -74,7 +85,16 @@ LogonAnswers ask_questions(const InstallRun& run, const InstallOptions& options,
                                      where(q.sections).c_str(), q.shown.c_str());
             if (ask_and_echo("Set it to STDIO? ", options) != 'Y') answers.keep_spawn.push_back(q.shown);
         }
-    return answers;
+}
+
+// The text a file of ours holds now ("" when it is not there or cannot be read).
+std::string text_of(const std::string& dos_name) {
+    const std::string host = platform::host_path(dos_name);
+    platform::FileHandle fd(host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
+    std::string text(64 * 1024, '\0');
+    const ssize_t n = fd ? platform::robust_read_full(fd.get(), text.data(), text.size()) : -1;
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
 }
 
 }  // namespace
@@ -137,17 +157,29 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
                                  "the lister through %s.\n\n",
                                  plan.script_path.c_str(), plan.emulator.c_str());
     bool asked_ini = false;
-    const LogonAnswers answers = ask_questions(run, options, asked_ini);
+    LogonAnswers answers = ask_questions(run, options, asked_ini);
+    // The chains the K answers ask for, numbered; one that cannot be made is said, and its
+    // command stays as it is.
+    std::vector<std::string> refused_chains;
+    const LogonPlan chained = with_answers(plan, answers, refused_chains);
+    for (const std::string& r : refused_chains) platform::console_printf("%s\n\n", r.c_str());
+    ask_spawn_questions(run, chained, options, answers);
 
     // The writes the answers leave.
-    const bool change_config = writes_config_event(plan, answers);
+    const std::optional<std::string> new_event = config_event_target(chained, answers);
     bool change_ini = false;
     if (files.ini_read)
-        if (const std::optional<HostKeyEdit> edit = settings_edit(files.ini, plan, answers)) change_ini = !edit->empty();
+        if (const std::optional<HostKeyEdit> edit = settings_edit(files.ini, chained, answers)) change_ini = !edit->empty();
     bool runs_ours_after = false;  // some node will run our script
     for (const NodeLogon& n : plan.now) runs_ours_after = runs_ours_after || n.lister || n.hidden;
-    const bool change_script = plan.native && !plan.script_current && (change_ini || runs_ours_after);
-    if (!change_config && !change_ini && !change_script) {
+    const bool change_script = chained.native && chained.script_text != files.script_text && (change_ini || runs_ours_after);
+    // The chain batches some node is to run, written where they are missing or old.
+    std::vector<std::pair<std::string, std::string>> batches;  // name, text
+    for (const KeptCommand& k : chained.batch_chains) {
+        const std::string text = chain_batch_text(k, chained.bbs_dos, chained.dos_command);
+        if (text_of(chain_batch_name(k.number)) != text) batches.emplace_back(chain_batch_name(k.number), text);
+    }
+    if (!new_event && !change_ini && !change_script && batches.empty()) {
         // Every question declined: start-up goes on as without /INSTALL.
         platform::console_printf("%s", shortfall_lines(plan.now, plan).c_str());
         return std::nullopt;
@@ -159,16 +191,34 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         platform::console_printf("\nThe settings section could not be saved first.%s", kNothing);
         return end(1);
     }
-    // The script before the LOGON_CMD that runs it.
-    if (change_script) {
-        if (const std::string why = write_logon_script(plan.script_path, plan.script_text); !why.empty()) {
-            platform::console_printf("\nCould not write %s: %s.%s", plan.script_path.c_str(), why.c_str(), kNothing);
+    // Our files before the logon commands that run them.
+    for (const auto& [batch, text] : batches) {
+        const std::string path = files.bbs_dir + "/" + batch;
+        if (const std::string why = write_file_of_ours(path, text, 0644); !why.empty()) {
+            platform::console_printf("\nCould not write %s: %s.%s", path.c_str(), why.c_str(), kNothing);
             return end(1);
         }
     }
+    if (change_script) {
+        if (const std::string why = write_file_of_ours(chained.script_path, chained.script_text, 0755); !why.empty()) {
+            platform::console_printf("\nCould not write %s: %s.%s", chained.script_path.c_str(), why.c_str(), kNothing);
+            return end(1);
+        }
+    }
+    // What is replaced is recorded as it is written, for /UNINSTALL.
+    InstallRecord record = files.record;
+    bool recorded = false;
     if (change_ini) {
-        const IniKeyWrite w =
-            write_host_keys(files.ini_path, [&](const HostIni& ini) { return settings_edit(ini, plan, answers); });
+        const HostReader reader = plan.tree == HostTree::v4 ? HostReader::v4 : HostReader::v5;
+        const IniKeyWrite w = write_host_keys(files.ini_path, [&](const HostIni& ini) {
+            std::optional<HostKeyEdit> edit = settings_edit(ini, chained, answers);
+            if (edit) {
+                record = files.record;
+                record_edit(record, ini, *edit, reader,
+                            [&](const std::string& v) { return is_our_command(chained, v, chained.native); });
+            }
+            return edit;
+        });
         if (w == IniKeyWrite::no_section) {
             platform::console_printf("\n%s has no [WWIV] section to set LOGON_CMD in:%s", name.c_str(), kNothing);
             return end(1);
@@ -177,23 +227,34 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
             platform::console_printf("\nCould not write %s: LOGON_CMD was not changed.%s", name.c_str(), kNothing);
             return end(1);
         }
+        recorded = w == IniKeyWrite::written;
+        if (!recorded) record = files.record;
     }
     bool config_written = false;
-    if (change_config) {
+    if (new_event) {
         const std::string event = config.logon_event();
-        config.set_logon_event(plan.dos_command);
-        config_written = write_config_event(config_fd, config, plan.tree);
+        config.set_logon_event(*new_event);
+        config_written = write_logon_event(config_fd, config, plan.tree);
         if (!config_written) {
             config.set_logon_event(event);
             platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
+        } else {
+            record_event(record, event, *new_event, is_our_command(chained, event, false));
+            recorded = true;
         }
+    }
+    if (recorded) {
+        if (const std::string why = write_file_of_ours(files.record_path, record_text(record), 0644); !why.empty())
+            platform::console_printf("\nCould not write %s (%s): /UNINSTALL will ask what to put back.\n",
+                                     files.record_path.c_str(), why.c_str());
     }
 
     // What every node runs now, as the files read back say.
     const HostFiles after = read_host_files(config, run.facts);
-    LogonPlan result = plan;
-    result.now = node_logons(after, plan);
-    result.script_current = !plan.native || (after.script_ours && after.script_text == plan.script_text);
+    LogonPlan result = chained;
+    result.batch_chains = after.batch_chains;
+    result.now = node_logons(after, result);
+    result.script_current = !plan.native || (after.script_ours && after.script_text == chained.script_text);
     // A settings file that can no longer be read says nothing of what the nodes run.
     if (result.installed() && (!after.ini_here || after.ini_read) && (!files.ini_read || after.ini_read)) {
         platform::console_printf("Finished!\n");

@@ -13,6 +13,7 @@
 
 struct InstallOptions {
     bool assume_yes = false;          // every question answered Y without reading a key
+    bool chain = false;               // K (keep it, the lister after it) where a command is kept, else Y
     // --emulator: a name on PATH or a path; "" keeps the one our logon script runs, or takes
     // the first found.
     std::string emulator;

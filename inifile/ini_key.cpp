@@ -264,15 +264,32 @@ std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit) {
             out += line + "= " + a.value + eol;
         }
     };
-    size_t last_set = std::string::npos;
-    for (const HostKeyEdit::Set& s : sets) {
-        if (s.line == last_set) continue;  // one change a line: the first listed
-        last_set = s.line;
-        const HostIniLine& l = ini.lines[s.line];
+    // One change a line, the first listed; sets and replaces in the order of their lines.
+    struct Change {
+        size_t line;
+        const HostKeyEdit::Set* set;
+        const HostKeyEdit::Replace* replace;
+    };
+    std::vector<Change> changes;
+    for (const HostKeyEdit::Set& s : sets) changes.push_back({s.line, &s, nullptr});
+    for (const HostKeyEdit::Replace& r : edit.replaces) changes.push_back({r.line, nullptr, &r});
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.line < b.line; });
+    size_t last = std::string::npos;
+    for (const Change& c : changes) {
+        if (c.line == last || c.line >= ini.lines.size()) continue;
+        last = c.line;
+        const HostIniLine& l = ini.lines[c.line];
         add_lines_up_to(l.start);
         copy_to(l.start);
-        out += rewritten_line(ini, s.line, s.key, s.value);
-        copied = l.end;
+        if (c.set != nullptr) {
+            out += rewritten_line(ini, c.line, c.set->key, c.set->value);
+            copied = l.end;
+        } else if (c.replace->remove) {
+            copied = l.next;
+        } else {
+            out += c.replace->text;
+            copied = l.end;
+        }
     }
     add_lines_up_to(text.size());
     copy_to(text.size());

@@ -79,9 +79,17 @@ struct HostKeyEdit {
         size_t after;
         std::string key, value;
     };
+    // A line whose whole text (not its line end) is put back as it was, or which goes with its
+    // line end (`remove`).
+    struct Replace {
+        size_t line;
+        std::string text;
+        bool remove = false;
+    };
     std::vector<Set> sets;
     std::vector<Add> adds;
-    bool empty() const { return sets.empty() && adds.empty(); }
+    std::vector<Replace> replaces;
+    bool empty() const { return sets.empty() && adds.empty() && replaces.empty(); }
 };
 
 // Plans the edit on the file as it is read with the lock held (nothing: the plan cannot be

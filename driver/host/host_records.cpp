@@ -78,3 +78,15 @@ int load_sysop_record(const platform::FileHandle& file, uint16_t record_length, 
     const uint16_t n = std::min<uint16_t>(record_length, static_cast<uint16_t>(sizeof record.image));
     return read_shared(file, record.image, n);
 }
+
+bool write_logon_event(const platform::FileHandle& fd, const HostConfig& config, HostTree tree) {
+    if (tree == HostTree::v4 && seek_shared(fd, 0, SEEK_END) == static_cast<int32_t>(kHostConfigSize))
+        return seek_shared(fd, 0, SEEK_SET) == 0 &&
+               write_shared(fd, config.image, static_cast<uint16_t>(kHostConfigSize)) ==
+                   static_cast<int>(kHostConfigSize);
+    constexpr off_t at = HostConfig::logon_event_offset;
+    constexpr size_t width = HostConfig::logon_event_width;
+    return seek_shared(fd, at, SEEK_SET) == at &&
+           write_shared(fd, config.image + at, static_cast<uint16_t>(width)) == static_cast<int>(width);
+}
+

@@ -70,6 +70,10 @@ constexpr size_t kSysopNameWidth = 51;
 // Loads the first 5660 bytes of the open CONFIG.DAT descriptor; a shorter file leaves the
 // rest zero. `tree` is the host that reads it (host_tree_of the tree's facts).
 void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree = HostTree::v4);
+// Puts the image's logon event into CONFIG.DAT: the whole 4.x image when the file is that
+// long, else only the event's own bytes (a 5.0 record has another layout after them; a
+// shorter file is not to grow). False when a seek or the write failed.
+bool write_logon_event(const platform::FileHandle& file, const HostConfig& config, HostTree tree);
 // Seeks to record 1 and reads it: at most 1024 bytes of a longer record. Returns how many
 // bytes it read (fewer than asked when the file ends before, 0 when it holds no record 1),
 // or -1 when the read failed; what was not read stays zero.

@@ -77,25 +77,61 @@ std::vector<IniTake> ini_takes(const HostIni& ini, HostReader reader, const char
     return out;
 }
 
-// A LOGON_CMD value that runs the lister as it is to be written.
-bool already(const LogonPlan& plan, const std::string& value) {
-    return plan.native ? value == plan.logon_cmd : same_command(value, plan.logon_cmd);
+// The chain that keeps `command`, among `chains`.
+const KeptCommand* chain_of(const std::vector<KeptCommand>& chains, const std::string& command) {
+    for (const KeptCommand& k : chains)
+        if (same_command(k.command, command)) return &k;
+    return nullptr;
 }
 
-// A LOGON_CMD value that is ours: the lister's command as it is to be written, or (on a
-// native host) the DOS command an earlier /INSTALL wrote there, which that host cannot run.
+// The command a chain of ours keeps, when `value` is the logon command of one ("" otherwise):
+// a script chain on a native host's LOGON_CMD, a batch on the DOS side.
+std::string chain_kept(const LogonPlan& plan, const std::string& value, bool native_side) {
+    if (native_side) {
+        for (const KeptCommand& k : plan.script_chains)
+            if (value == chain_script_command(plan.script_path, k)) return k.command;
+        return {};
+    }
+    for (const KeptCommand& k : plan.batch_chains)
+        if (same_command(value, chain_batch_command(plan.bbs_dos, k))) return k.command;
+    return {};
+}
+
+// A LOGON_CMD value that runs the lister as it is to be written: the lister's own command or
+// one of our chains.
+bool already(const LogonPlan& plan, const std::string& value) {
+    if (plan.native ? value == plan.logon_cmd : same_command(value, plan.logon_cmd)) return true;
+    return !chain_kept(plan, value, plan.native).empty();
+}
+
+// A LOGON_CMD value that is ours: one that runs the lister, or (on a native host) the DOS
+// command an earlier /INSTALL wrote there, which that host cannot run.
 bool ours(const LogonPlan& plan, const std::string& value) {
     return already(plan, value) || (plan.native && !plan.dos_command.empty() && same_command(value, plan.dos_command));
 }
 
+// What a LOGON_CMD line holding `value` is given: its chain when the answer kept it (K),
+// the lister's command when it is to be replaced, nothing when it stays.
+std::optional<std::string> line_target(const LogonPlan& plan, const LogonAnswers& answers, const std::string& value) {
+    if (already(plan, value)) return std::nullopt;
+    if (ours(plan, value)) return plan.logon_cmd;
+    if (kept(answers.keep, value)) return std::nullopt;
+    if (kept(answers.chain, value)) {
+        const std::string to = chain_command(plan, value, plan.native);
+        if (to.empty()) return std::nullopt;  // no chain could be made for it: it stays
+        return to;
+    }
+    return plan.logon_cmd;
+}
+
 // The LOGON_CMD edit alone: the lines some node takes that run another command not kept, and
 // for 5.x the [WWIV] line where there is none. Nothing when 5.x needs [WWIV] and there is none.
-std::optional<HostKeyEdit> logon_cmd_edit(const HostIni& ini, const LogonPlan& plan, const std::vector<std::string>& keep) {
+std::optional<HostKeyEdit> logon_cmd_edit(const HostIni& ini, const LogonPlan& plan, const LogonAnswers& answers) {
     HostKeyEdit edit;
     const HostReader reader = ini_reader(plan.tree);
     for (const IniTake& t : ini_takes(ini, reader, kLogonKey))
-        if (!already(plan, t.value) && (ours(plan, t.value) || !kept(keep, t.value)))
-            edit.sets.push_back({t.line, kLogonKey, plan.logon_cmd});
+        if (const std::optional<std::string> to = line_target(plan, answers, t.value))
+            edit.sets.push_back({t.line, kLogonKey, *to});
     // 4.x falls back on CONFIG.DAT's event; 5.x needs the key in [WWIV].
     if (reader == HostReader::v4 || host_key_line(ini, reader, 0, kLogonKey)) return edit;
     const std::vector<size_t> blocks = host_blocks(ini, reader, "WWIV");
@@ -231,7 +267,7 @@ std::string refusal_of(const HostFiles& f, const LogonPlan& plan, const InstallS
             return refused("This BBS reads its logon event from wwiv.ini, in small letters, and this directory has " +
                            f.ini_name + ": rename it wwiv.ini.");
         if (!f.ini_read) return refused("Could not read " + f.ini_name + ":");
-        if (!logon_cmd_edit(f.ini, plan, {})) return refused(f.ini_name + " has no [WWIV] section to set LOGON_CMD in:");
+        if (!logon_cmd_edit(f.ini, plan, LogonAnswers{})) return refused(f.ini_name + " has no [WWIV] section to set LOGON_CMD in:");
     }
     if (plan.native) {
         if (const std::string why = unsafe_in_logon_cmd(plan.script_path); !why.empty())
@@ -267,6 +303,81 @@ std::string refusal_of(const HostFiles& f, const LogonPlan& plan, const InstallS
 
 bool same_command(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+bool is_our_command(const LogonPlan& plan, const std::string& value, bool native_side) {
+    if (native_side) return ours(plan, value);
+    return !plan.dos_command.empty() && (same_command(value, plan.dos_command) || !chain_kept(plan, value, false).empty());
+}
+
+std::string chain_command(const LogonPlan& plan, const std::string& kept, bool native_side) {
+    const KeptCommand* k = chain_of(native_side ? plan.script_chains : plan.batch_chains, kept);
+    if (k == nullptr) return {};
+    return native_side ? chain_script_command(plan.script_path, *k) : chain_batch_command(plan.bbs_dos, *k);
+}
+
+std::optional<std::string> config_event_target(const LogonPlan& plan, const LogonAnswers& answers) {
+    bool config_runs = false;
+    for (const NodeLogon& n : plan.now) config_runs = config_runs || n.from_config;
+    const std::string& event = plan.event;
+    if (!config_runs || plan.dos_command.empty() || same_command(event, plan.dos_command) ||
+        !chain_kept(plan, event, false).empty() || kept(answers.keep, event))
+        return std::nullopt;
+    if (kept(answers.chain, event)) {
+        const std::string to = chain_command(plan, event, false);
+        if (to.empty()) return std::nullopt;
+        return to;
+    }
+    return plan.dos_command;
+}
+
+LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::vector<std::string>& refused) {
+    LogonPlan p = plan;
+    auto free_number = [](const std::vector<KeptCommand>& chains, const std::vector<int>& taken) {
+        for (int n = 1; n <= kMaxChains; ++n) {
+            bool used = std::find(taken.begin(), taken.end(), n) != taken.end();
+            for (const KeptCommand& k : chains) used = used || k.number == n;
+            if (!used) return n;
+        }
+        return 0;
+    };
+    // Where each command answered K is run from: CONFIG.DAT's event and 4.x's lines are DOS
+    // (a batch), a native host's LOGON_CMD is the script's.
+    bool config_runs = false;
+    for (const NodeLogon& n : plan.now) config_runs = config_runs || n.from_config;
+    for (const std::string& c : answers.chain) {
+        bool dos_side = config_runs && same_command(c, plan.event);
+        bool native_side = false;
+        for (const NodeLogon& n : plan.now)
+            if (!n.from_config && same_command(n.runs, c)) (plan.native ? native_side : dos_side) = true;
+        if (plan.native && !native_side && !dos_side) native_side = true;  // a line no node takes
+        if (!plan.native && !dos_side) dos_side = true;
+        if (native_side && chain_of(p.script_chains, c) == nullptr) {
+            const int n = free_number(p.script_chains, {});
+            if (n == 0)
+                refused.push_back("No more commands can be kept in " + p.script_path + ": " + c + " stays as it is.");
+            else
+                p.script_chains.push_back({n, c});
+        }
+        if (dos_side && chain_of(p.batch_chains, c) == nullptr) {
+            const int n = free_number(p.batch_chains, p.foreign_batches);
+            const std::string cmd = n == 0 ? std::string() : chain_batch_command(p.bbs_dos, {n, c});
+            if (n == 0)
+                refused.push_back("No more commands can be kept in batches of ours: " + c + " stays as it is.");
+            else if (cmd.size() > kLogonEventMax)
+                refused.push_back("The batch that would keep " + c + ", " + cmd + ", is " + std::to_string(cmd.size()) +
+                                  " characters long; the BBS holds at most " + std::to_string(kLogonEventMax) +
+                                  ": it stays as it is.");
+            else
+                p.batch_chains.push_back({n, c});
+        }
+    }
+    p.script_plan.chains = p.script_chains;
+    if (!p.script_text.empty()) {
+        const LogonScript script = logon_script(p.script_plan);
+        p.script_text = script.text;
+    }
+    return p;
+}
+
 HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts) {
     HostFiles f;
     f.facts = facts;
@@ -279,6 +390,34 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts) 
     f.bbs_dir = platform::current_dir_host();
     const std::string dos = platform::current_dir_dos();
     if (platform::has_drive_letter(dos)) f.bbs_dos = dos;
+    // The record of what /INSTALL replaced.
+    f.record_path = record_name(facts.lower_case || f.tree != HostTree::v4);
+    if (platform::regular_file_exists(f.record_path)) {
+        f.record_here = true;
+        f.record_path = platform::host_path(f.record_path);
+        platform::FileHandle fd(platform::robust_open(f.record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+        std::string text(kScriptMax, '\0');
+        const ssize_t got = fd ? platform::robust_read_full(fd.get(), text.data(), text.size()) : -1;
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        f.record = parse_record(text);
+    } else {
+        f.record_path = f.bbs_dir + "/" + f.record_path;
+    }
+    // Our chain batches.
+    for (int n = 1; n <= kMaxChains; ++n) {
+        const std::string name = chain_batch_name(n);
+        if (!platform::regular_file_exists(name)) continue;
+        std::string text;
+        const std::string host = platform::host_path(name);
+        platform::FileHandle fd(platform::robust_open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+        text.resize(kScriptMax);
+        const ssize_t got = fd ? platform::robust_read_full(fd.get(), text.data(), text.size()) : -1;
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        if (const std::optional<KeptCommand> k = parse_chain_batch(text, n))
+            f.batch_chains.push_back(*k);
+        else
+            f.foreign_batches.push_back(n);
+    }
     // Our script, when a file of its name is here (never followed through a link).
     const std::string script = f.bbs_dir + "/" + kLogonScriptName;
     struct stat st;
@@ -317,8 +456,8 @@ std::vector<NodeLogon> node_logons(const HostFiles& f, const LogonPlan& plan) {
     std::vector<NodeLogon> out;
     for (const HostVersion v : versions_of(f.tree)) {
         if (v == HostVersion::v5_0) {  // reads CONFIG.DAT's event for every node
-            NodeLogon n{v, 0, f.event, true, {}, {}, false, false};
-            n.lister = !plan.dos_command.empty() && same_command(f.event, plan.dos_command);
+            NodeLogon n{v, 0, f.event, true, {}, {}, false, false, chain_kept(plan, f.event, false)};
+            n.lister = !plan.dos_command.empty() && (same_command(f.event, plan.dos_command) || !n.kept.empty());
             out.push_back(n);
             continue;
         }
@@ -336,8 +475,9 @@ std::vector<NodeLogon> node_logons(const HostFiles& f, const LogonPlan& plan) {
                 n.from_config = true;
             }
             if (v == HostVersion::v5_1 && ini != nullptr) n.spawn = spawn_of(*ini, node);
+            n.kept = chain_kept(plan, n.runs, !n.from_config && plan.native);
             if (n.from_config)
-                n.lister = !plan.dos_command.empty() && same_command(n.runs, plan.dos_command);
+                n.lister = !plan.dos_command.empty() && (same_command(n.runs, plan.dos_command) || !n.kept.empty());
             else if (!plan.logon_cmd.empty()) {
                 const bool runs = already(plan, n.runs);
                 n.lister = runs && (!plan.needs_stdio || has_stdio(n.spawn));
@@ -352,6 +492,11 @@ std::vector<NodeLogon> node_logons(const HostFiles& f, const LogonPlan& plan) {
 LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     LogonPlan plan;
     plan.tree = f.tree;
+    plan.event = f.event;
+    plan.bbs_dos = f.bbs_dos;
+    plan.batch_chains = f.batch_chains;
+    plan.foreign_batches = f.foreign_batches;
+    if (f.script_ours) plan.script_chains = parse_script_chains(f.script_text);
     plan.dos_command = s.lister.command;
     plan.note = s.lister.note;
     plan.ini_only = f.tree == HostTree::v5_1_or_later;
@@ -372,6 +517,8 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
         sp.bbs_dos = f.bbs_dos;
         sp.lister_dos = plan.dos_command.substr(0, plan.dos_command.size() - 2);  // without " L"
         sp.time_limit = s.time_limit;
+        sp.chains = plan.script_chains;
+        plan.script_plan = sp;
         const LogonScript script = logon_script(sp);
         plan.script_text = script.text;
         script_refusal = script.refusal;
@@ -414,26 +561,23 @@ std::string waiting_lister_fault(const LogonPlan& plan, bool lister_waits_for_ke
 std::vector<LogonQuestion> spawn_questions(const HostIni& ini, const LogonPlan& plan, const LogonAnswers& answers) {
     std::vector<LogonQuestion> out;
     if (!plan.needs_stdio) return out;
-    std::optional<HostKeyEdit> edit = logon_cmd_edit(ini, plan, answers.keep);
+    std::optional<HostKeyEdit> edit = logon_cmd_edit(ini, plan, answers);
     if (!edit) return out;
-    add_spawn_edit(ini, *edit, plan, LogonAnswers{answers.keep, {}}, &out);
+    LogonAnswers without_spawn = answers;
+    without_spawn.keep_spawn.clear();
+    add_spawn_edit(ini, *edit, plan, without_spawn, &out);
     return out;
 }
 
 std::optional<HostKeyEdit> settings_edit(const HostIni& ini, const LogonPlan& plan, const LogonAnswers& answers) {
-    std::optional<HostKeyEdit> edit = logon_cmd_edit(ini, plan, answers.keep);
+    std::optional<HostKeyEdit> edit = logon_cmd_edit(ini, plan, answers);
     if (edit && plan.needs_stdio) add_spawn_edit(ini, *edit, plan, answers, nullptr);
     return edit;
 }
 
 bool writes_config_event(const LogonPlan& plan, const LogonAnswers& answers) {
     // A 5.0 host runs CONFIG.DAT's event; 4.x where a node has no LOGON_CMD line.
-    bool config_runs = false;
-    for (const NodeLogon& n : plan.now) config_runs = config_runs || n.from_config;
-    if (!config_runs || plan.dos_command.empty()) return false;
-    for (const NodeLogon& n : plan.now)
-        if (n.from_config && !same_command(n.runs, plan.dos_command) && !kept(answers.keep, n.runs)) return true;
-    return false;
+    return config_event_target(plan, answers).has_value();
 }
 
 std::string who(const std::vector<int>& nodes, bool any_sections) {

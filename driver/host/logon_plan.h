@@ -13,6 +13,7 @@
 #include "driver/host/emulator.h"
 #include "driver/host/host_records.h"
 #include "driver/host/host_tree.h"
+#include "driver/host/install_record.h"
 #include "driver/host/lister.h"
 #include "driver/host/logon_script.h"
 #include "inifile/ini_key.h"
@@ -35,6 +36,14 @@ struct HostFiles {
     bool script_here = false;  // a file of our logon script's name lies there
     bool script_ours = false;  // and it is one of ours
     std::string script_text;
+    // Our chain batches in the BBS directory (CANDLY<n>.BAT), and the numbers whose file is
+    // there but not ours.
+    std::vector<KeptCommand> batch_chains;
+    std::vector<int> foreign_batches;
+    // What /INSTALL replaced (install_record.h), from our record file when it is there.
+    std::string record_path;
+    bool record_here = false;
+    InstallRecord record;
 };
 
 // Reads them from the current directory (the BBS directory) for this CONFIG.DAT image.
@@ -62,6 +71,7 @@ struct NodeLogon {
     std::string spawn;        // 5.x: SPAWNOPT[LOGON] as the node reads it
     bool lister = false;      // it runs the lister, so that the caller sees it
     bool hidden = false;      // it runs the lister, but SPAWNOPT[LOGON] keeps it from the caller
+    std::string kept;         // through a chain of ours: the command run before the lister
 };
 
 // A command (or spawn option) some nodes use now, asked about before it is replaced.
@@ -80,6 +90,7 @@ struct LogonPlan {
     std::string refusal;
     std::string dos_command;   // "<directory>\CANDLYTE.EXE L" ("" when the lister was not found)
     std::string logon_cmd;     // what LOGON_CMD lines are given (the DOS command, or our script's)
+    std::string event;         // CONFIG.DAT's event as the plan found it
     bool ini_only = false;     // the host reads LOGON_CMD only, never CONFIG.DAT's event
     bool native = false;       // a native 5.x host: LOGON_CMD runs our script
     bool needs_stdio = false;  // the host passes the caller's terminal only with STDIO
@@ -89,6 +100,13 @@ struct LogonPlan {
     std::string script_path;   // our script (host path) where one is written, else ""
     std::string script_text;
     bool script_current = false;  // the file there is ours and holds this text
+    LogonScriptPlan script_plan;  // what the script is written from
+    std::string bbs_dos;          // the BBS directory under DOS
+    // Our chains: kept commands run before the lister, in batches (DOS, CONFIG.DAT's event
+    // and 4.x's LOGON_CMD) and in the script (a native host's LOGON_CMD). After
+    // with_answers, the new ones the answers asked for too.
+    std::vector<KeptCommand> batch_chains, script_chains;
+    std::vector<int> foreign_batches;  // CANDLY<n>.BAT numbers taken by files not ours
     std::string note;          // said before the questions ("" none)
     std::vector<NodeLogon> now;
     std::vector<LogonQuestion> questions;  // CONFIG.DAT's event first, then LOGON_CMD values
@@ -110,8 +128,25 @@ std::vector<NodeLogon> node_logons(const HostFiles& files, const LogonPlan& plan
 // The commands the answers leave in place.
 struct LogonAnswers {
     std::vector<std::string> keep;        // commands answered No
+    std::vector<std::string> chain;       // commands answered K: kept, and the lister run after them
     std::vector<std::string> keep_spawn;  // spawn options answered No
 };
+
+// The plan with a chain for every command answered K (numbered after ours that are there), and
+// the script's text with them; a K that cannot be kept (no number free, or a DOS command
+// longer than the host's field) is left out and said in `refused` (one sentence each).
+LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::vector<std::string>& refused);
+
+// The logon command that runs the lister after `kept` where a node ran it (empty when there
+// is no chain for it): the batch's on the DOS side, the script's on a native host's LOGON_CMD.
+std::string chain_command(const LogonPlan& plan, const std::string& kept, bool native_side);
+
+// `value` is a logon command of ours: the lister's, one of our chains', or (on a native host's
+// LOGON_CMD) the DOS command an earlier /INSTALL wrote there.
+bool is_our_command(const LogonPlan& plan, const std::string& value, bool native_side);
+
+// CONFIG.DAT's new event, or nothing when it stays.
+std::optional<std::string> config_event_target(const LogonPlan& plan, const LogonAnswers& answers);
 
 // The SPAWNOPT[LOGON] values that must change for the nodes that will run the lister, once
 // the LOGON_CMD answers are known (asked after them).
@@ -123,6 +158,7 @@ std::optional<HostKeyEdit> settings_edit(const HostIni& ini, const LogonPlan& pl
 
 // CONFIG.DAT's event is to be written.
 bool writes_config_event(const LogonPlan& plan, const LogonAnswers& answers);
+
 
 // One line for each command other than the lister that some nodes run: which nodes, and what.
 std::string shortfall_lines(const std::vector<NodeLogon>& runs, const LogonPlan& plan);

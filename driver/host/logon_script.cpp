@@ -93,10 +93,44 @@ bool fits_a_mount(const std::string& host) {
 }
 
 const char* const kHeader =
-    "#!/bin/sh\n"
+    "#!/bin/bash\n"
     "# candlyte-config logon script: runs the Candlyte birthday lister when a caller logs on.\n"
     "# Written by candlyte-config /INSTALL, which writes it again each time it runs, and removed\n"
     "# by candlyte-config /UNINSTALL: change the set-up with candlyte-config, not here.\n";
+
+// After the cd into the BBS directory: with a chain's number first, its kept command, as the
+// BBS ran it before: its % codes given the values handed over (one word each), then the
+// line run by bash in the BBS directory. Its exit status does not stop the lister.
+std::string chains_part(const LogonScriptPlan& p) {
+    if (p.chains.empty()) return {};
+    std::string t;
+    t += "# The BBS's own logon commands, kept before the lister (/INSTALL, answer K).\n";
+    t += "run_kept() {\n";
+    t += "    local line=$1 codes=$2 out='' c i=0\n";
+    t += "    shift 2\n";
+    t += "    declare -A value\n";
+    t += "    for ((i = 0; i < ${#codes}; i++)); do value[${codes:i:1}]=${@:i+1:1}; done\n";
+    t += "    while [ -n \"$line\" ]; do\n";
+    t += "        c=${line:0:1} line=${line:1}\n";
+    t += "        if [ \"$c\" = % ] && [ -n \"$line\" ]; then\n";
+    t += "            c=${line:0:1} line=${line:1}\n";
+    t += "            if [ \"$c\" = % ]; then out+=%; else out+=${value[${c^^}]}; fi\n";
+    t += "        else\n";
+    t += "            out+=$c\n";
+    t += "        fi\n";
+    t += "    done\n";
+    t += "    /bin/bash -c \"$out\"\n";
+    t += "    cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += "}\n";
+    t += "if [[ ${1-} =~ ^[1-9]$ ]]; then\n";
+    t += "    chain=$1\n";
+    t += "    shift\n";
+    t += "    case $chain in\n";
+    for (const KeptCommand& k : p.chains) t += script_chain_case(k);
+    t += "    esac\n";
+    t += "fi\n";
+    return t;
+}
 
 LogonScript dosbox_script(const LogonScriptPlan& p) {
     LogonScript out;
@@ -148,6 +182,7 @@ LogonScript dosbox_script(const LogonScriptPlan& p) {
     t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
     t += "limit=" + std::to_string(p.time_limit) + "\n";
     t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += chains_part(p);
     t += "work=$(mktemp -d \"${TMPDIR:-/tmp}/candlyte.XXXXXX\") || exit 1\n";
     t += "trap 'rm -rf \"$work\"' EXIT\n";
     t += "trap 'exit 1' HUP INT TERM\n";
@@ -191,6 +226,7 @@ LogonScript dosemu_script(const LogonScriptPlan& p) {
     t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
     t += "limit=" + std::to_string(p.time_limit) + "\n";
     t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += chains_part(p);
     t += "timeout --foreground -k 5 \"$limit\" \"$emulator\" -dumb -K " + shell_quoted(p.bbs_host) + " -E " +
          shell_quoted(lister + " L") + "\n";
     t += "# The BBS stops passing output on when the command ends: time for the last bytes.\n";
@@ -208,7 +244,7 @@ LogonScript logon_script(const LogonScriptPlan& plan) {
     return plan.emulator.kind == Emulator::Kind::dosbox ? dosbox_script(plan) : dosemu_script(plan);
 }
 
-std::string write_logon_script(const std::string& path, const std::string& text) {
+std::string write_file_of_ours(const std::string& path, const std::string& text, unsigned mode) {
     const std::string fresh = path + "-new";
     // A left-over new file of an earlier run that did not end is ours to replace.
     platform::robust_unlink(fresh.c_str());
@@ -216,7 +252,7 @@ std::string write_logon_script(const std::string& path, const std::string& text)
         platform::robust_open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (!fd) return platform::error_text(errno);
     bool ok = platform::robust_write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              platform::robust_fchmod(fd.get(), 0755) && platform::robust_fsync(fd.get());
+              platform::robust_fchmod(fd.get(), static_cast<mode_t>(mode)) && platform::robust_fsync(fd.get());
     int error = errno;
     fd.reset();
     if (ok && !platform::robust_rename(fresh.c_str(), path.c_str())) {

@@ -7,8 +7,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/host/emulator.h"
+#include "driver/host/logon_chain.h"
 
 inline constexpr const char* kLogonScriptName = "candlyte-logon.sh";
 // The line that marks the file as ours: only such a file is ever written over or removed.
@@ -22,6 +24,7 @@ struct LogonScriptPlan {
     std::string bbs_dos;     // the same directory under DOS ("C:\WWIV")
     std::string lister_dos;  // the lister under DOS ("C:\WWIV\CANDLYTE.EXE")
     int time_limit = kDefaultTimeLimit;
+    std::vector<KeptCommand> chains;  // the sysop's commands run before the lister
 };
 
 struct LogonScript {
@@ -52,9 +55,10 @@ std::string logon_script_command(const std::string& script_path);
 // blanks, ends the value at ";", expands "%" codes and shell characters), or "".
 std::string unsafe_in_logon_cmd(const std::string& path);
 
-// Writes the script as a new file beside it, renamed over it (mode 0755, so the BBS's own
-// user may run it). "" when written, else why not ("permission denied").
-std::string write_logon_script(const std::string& path, const std::string& text);
+// Writes a file of ours (a script, a batch, the install record) as a new file beside it,
+// renamed over it, with `mode` (0755 for the script, so the BBS's own user may run it).
+// "" when written, else why not ("permission denied").
+std::string write_file_of_ours(const std::string& path, const std::string& text, unsigned mode);
 
 // A text in single quotes for a POSIX shell.
 std::string shell_quoted(std::string_view text);

@@ -167,7 +167,7 @@ TEST(Usage, FitsAnEightyColumnConsoleAndNamesWhatAppliesHere) {
         }
     }
     EXPECT_GE(options, 11) << page;
-    EXPECT_EQ(page.compare(0, 46, "Usage: candlyte-config [OPTION]... [/INSTALL]\n"), 0) << page;
+    EXPECT_EQ(page.rfind("Usage: candlyte-config [OPTION]... [/INSTALL | /UNINSTALL]\n", 0), 0u) << page;
     const struct {
         const char* text;
         bool on_linux, on_windows;

@@ -93,7 +93,7 @@ std::string defaults(const std::string& gfiles) {
 // Every command in turn on one tree: what it prints, its exit code, and whether WWIV.INI
 // changed. Queries and refused commands leave every byte and the time stamp as they were.
 TEST_P(Cli, EveryCommand) {
-    const std::string usage_start = "Usage: candlyte-config [OPTION]... [/INSTALL]\n";
+    const std::string usage_start = "Usage: candlyte-config [OPTION]... [/INSTALL | /UNINSTALL]\n";
     const std::string missing = "\nThe [Candlyte] section of WWIV.INI does not exist yet: these are the defaults it "
                                 "is created with at the next start.\n";
     const std::string try_help = "\nTry 'candlyte-config --help'.\n";

@@ -121,22 +121,22 @@ TEST(LogonPlan, WhatANativeHostsSettingsFileGets) {
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = STDIO\n"},
         {"spawn options that hold STDIO stay", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = STDIO,NOHUP\n", {},
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = STDIO,NOHUP\n"},
-        {"spawn options answered No stay", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = NOHUP\n", {{}, {"NOHUP"}},
+        {"spawn options answered No stay", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = NOHUP\n", {{}, {}, {"NOHUP"}},
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = NOHUP\n"},
         // Node 2 keeps its own command and the [WWIV] options it read: its section gets them.
         {"a node that keeps its command keeps its spawn options",
-         "[WWIV]\nLOGON_CMD = OLD\n[WWIV-2]\nLOGON_CMD = MINE\n", {{"MINE"}, {}},
+         "[WWIV]\nLOGON_CMD = OLD\n[WWIV-2]\nLOGON_CMD = MINE\n", {{"MINE"}, {}, {}},
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON]        = STDIO\n[WWIV-2]\nLOGON_CMD = MINE\n"
          "SPAWNOPT[LOGON]        = \n"},
         // [WWIV]'s options are read by node 2, which keeps its command: the lister's nodes get
         // lines of their own, and node 2 its old options in its own section.
         {"shared spawn options are not changed under a node that keeps its command",
-         "[WWIV]\nSPAWNOPT[LOGON] = NOHUP\n[WWIV-1]\nLOGON_CMD = OLD\n[WWIV-2]\nLOGON_CMD = MINE\n", {{"MINE"}, {}},
+         "[WWIV]\nSPAWNOPT[LOGON] = NOHUP\n[WWIV-1]\nLOGON_CMD = OLD\n[WWIV-2]\nLOGON_CMD = MINE\n", {{"MINE"}, {}, {}},
          "[WWIV]\nSPAWNOPT[LOGON] = NOHUP\nLOGON_CMD              = " + kScript +
              "\nSPAWNOPT[LOGON]        = STDIO\n[WWIV-1]\nLOGON_CMD = " + kScript +
              "\nSPAWNOPT[LOGON]        = STDIO\n[WWIV-2]\nLOGON_CMD = MINE\nSPAWNOPT[LOGON]        = NOHUP\n"},
         // The DOS command an earlier version wrote is ours, replaced unasked.
-        {"our DOS command from before", "[WWIV]\nLOGON_CMD = c:\\bbs\\candlyte.exe l\n", {{"c:\\bbs\\candlyte.exe l"}, {}},
+        {"our DOS command from before", "[WWIV]\nLOGON_CMD = c:\\bbs\\candlyte.exe l\n", {{"c:\\bbs\\candlyte.exe l"}, {}, {}},
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON]        = STDIO\n"},
     };
     for (const auto& c : cases) {

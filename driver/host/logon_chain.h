@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: Apache-2.0
+// A chain: the logon command a node ran before /INSTALL, kept (answer K) and run before the
+// lister. The host expands the % codes of its logon command before anything sees it, and a
+// line stored in a file is not expanded, so a chain's own logon command hands the codes its
+// kept command uses on to it: as the batch's own %1..%5 on a DOS host, as single-quoted
+// words to our logon script on a native one, which puts them in as the host would have.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct KeptCommand {
+    int number = 0;       // 1 to 9: its place among our chains
+    std::string command;  // as the BBS's files held it
+};
+inline constexpr int kMaxChains = 9;
+
+// The % codes a logon command uses, as the host expands them: the letter or digit after each
+// "%", upper-cased, each once, in the order they first appear ("%%" is a literal %).
+std::string logon_codes(std::string_view command);
+
+// DOS: a batch of ours in the BBS directory, CANDLY<n>.BAT, that CALLs the kept command (so a
+// batch of the sysop's returns), goes back to the BBS directory, and runs the lister.
+inline constexpr const char* kChainBatchMarker = "REM candlyte-config logon chain";
+std::string chain_batch_name(int number);
+std::string chain_batch_text(const KeptCommand& kept, const std::string& bbs_dos, const std::string& lister_command);
+// The kept command of a batch of ours (with its number), or nothing when the text is not one.
+std::optional<KeptCommand> parse_chain_batch(std::string_view text, int number);
+// The logon command that runs it: its DOS path and the batch's %1.. up to the highest digit
+// code the kept command uses.
+std::string chain_batch_command(const std::string& bbs_dos, const KeptCommand& kept);
+
+// Native: our logon script with the chain's number first, then each code as one word.
+std::string chain_script_command(const std::string& script_path, const KeptCommand& kept);
+// The chains a script of ours holds.
+std::vector<KeptCommand> parse_script_chains(std::string_view script_text);
+// The script's lines that run chain n's command (bash): a case of the dispatch.
+std::string script_chain_case(const KeptCommand& kept);
+
+// The text of a single-quoted shell word (what shell_quoted wrote), or nothing.
+std::optional<std::string> shell_unquoted(std::string_view word);
