@@ -14,6 +14,7 @@
 
 #include "dosenv/shared_file.h"
 #include "driver/host/dos_form.h"
+#include "driver/host/emulator_drives.h"
 #include "driver/host/host_records.h"
 #include "driver/host/host_tree.h"
 #include "driver/install.h"
@@ -324,6 +325,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     const HostTreeFacts facts = probe_host_tree();
     load_host_config(fd, *config, host_tree_of(facts));
     fd.reset();
+    platform::console_printf("%s", take_emulator_drives().c_str());
     r.ok("CONFIG.DAT");
     std::string inferred;
     if (const std::optional<InferredDirectory> d = infer_dos_directory(*config)) {

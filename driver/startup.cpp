@@ -9,6 +9,7 @@
 
 #include "dosenv/shared_file.h"
 #include "driver/host/dos_form.h"
+#include "driver/host/emulator_drives.h"
 #include "driver/host/host_tree.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
@@ -52,6 +53,8 @@ platform::FileHandle open_host_config(int access, HostConfig& config, HostTree t
         return {};
     }
     load_host_config(fd, config, tree);
+    // The drives the sysop's own emulator maps, where nothing else maps them.
+    platform::console_printf("%s", take_emulator_drives().c_str());
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
     if (const std::optional<InferredDirectory> d = infer_dos_directory(config))
         platform::console_printf("%s", use_inferred_directory(*d).c_str());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/host_names.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 char path_list_separator() { return ':'; }
@@ -18,5 +20,10 @@ std::string short_dos_path(const std::string& dos_path) { return dos_path; }
 bool rename_replaces_open_files() { return true; }
 
 bool dos_programs_run_natively() { return false; }
+
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
 
 }  // namespace platform

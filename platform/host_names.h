@@ -36,6 +36,9 @@ std::string short_dos_path(const std::string& dos_path);
 // other program (the BBS) holds the file.
 bool rename_replaces_open_files();
 
+// The user's home directory ($HOME; on Windows %USERPROFILE%), "" when not set.
+std::string home_directory();
+
 // Whether a BBS running natively here can start a DOS program itself: false on Linux, where
 // a DOS program needs an emulator.
 bool dos_programs_run_natively();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/host_names.h"
 
+#include <cstdlib>
+
 #include <windows.h>
 
 #include <cctype>
@@ -59,5 +61,10 @@ bool rename_replaces_open_files() { return false; }
 
 // A 32-bit Windows starts DOS programs itself; what a 64-bit one needs is decided above.
 bool dos_programs_run_natively() { return true; }
+
+std::string home_directory() {
+    const char* home = std::getenv("USERPROFILE");
+    return home != nullptr ? home : "";
+}
 
 }  // namespace platform

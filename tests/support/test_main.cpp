@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,16 +31,21 @@ public:
         const char* path = std::getenv("PATH");
         setenv("PATH", (dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
         setenv("CANDLYTE_TEST_EMULATOR", file.c_str(), 1);
+        // The program reads the drive map of the user's own DOSBox or dosemu2 from the home
+        // directory: the tests' is one without any.
+        home_ = dir_ + "/home";
+        mkdir(home_.c_str(), 0755);
+        setenv("HOME", home_.c_str(), 1);
 #endif
     }
     void TearDown() override {
         if (dir_.empty()) return;
-        unlink((dir_ + "/dosbox").c_str());
-        rmdir(dir_.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
 
 private:
-    std::string dir_;
+    std::string dir_, home_;
 };
 
 }  // namespace
