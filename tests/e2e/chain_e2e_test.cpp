@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifdef _WIN32
+#include "tests/support/skip.h"
+
+TEST(ChainE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program and the logon commands through a POSIX shell"); }
+#else
+// The sysop's own logon command kept beside the lister (/INSTALL's K, --chain), run as each
+// host runs it; /UNINSTALL putting back what was there; the drive map of the sysop's DOSBox.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/demo_bbs.h"
+
+namespace {
+
+ShellResult program(const std::string& dir, const std::string& args, const std::string& input = "",
+                    const std::string& env = "env -u CANDLYTE_DRIVE_C") {
+    return run_shell("cd '" + dir + "' && printf '" + input + "' | " + env + " '" CANDLYTE_BINARY_DIR
+                     "/candlyte-config' " + args + " 2>&1");
+}
+
+std::string slurp(const std::string& path) {
+    std::string s;
+    read_file(path, s);
+    return s;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool have_dosbox() { return access("/usr/bin/dosbox", X_OK) == 0; }
+
+// The text before our section: what /UNINSTALL must leave as it was.
+std::string without_our_section(const std::string& ini) {
+    const size_t at = ini.find("\n[Candlyte]");
+    return at == std::string::npos ? ini : ini.substr(0, at + 1);
+}
+
+// A stand-in door: a DOS program that prints one line.
+const std::string kDoor = std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "BULL RAN\r\n$";
+
+// 4.x: the event kept (K) is CALLed by a batch of ours before the lister; the host runs it
+// through COMMAND.COM /C, as DOSBox runs it here. /UNINSTALL puts the event back.
+TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    DemoOptions o;
+    o.lister = true;
+    o.logon_event = "C:\\BBS\\BULL.COM %1";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_TRUE(write_file(bbs + "/BULL.COM", kDoor));
+    const std::string drive = "CANDLYTE_DRIVE_C='" + tmp.path() + "'";
+    const ShellResult r = program(bbs, "/INSTALL", "k\\n", drive);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Change it? Keep it, and run the lister after it\n\nFinished!\n"), std::string::npos) << r.out;
+    EXPECT_NE(slurp(bbs + "/CONFIG.DAT").find(std::string("C:\\BBS\\CANDLY1.BAT %1\0", 22)), std::string::npos);
+    const ShellResult check = program(bbs, "--check", "", drive);
+    EXPECT_NE(check.out.find("ok   logon event of every node: C:\\BBS\\BULL.COM %1, then the lister (C:\\BBS\\CANDLY1.BAT "
+                             "%1), from CONFIG.DAT's logon event\n"),
+              std::string::npos)
+        << check.out;
+    // Again: already there.
+    EXPECT_EQ(program(bbs, "/INSTALL", "k\\n", drive).out, "\nCandlyte v1.22 has already been installed.\n");
+
+    if (have_dosbox()) {
+        ASSERT_TRUE(write_file(tmp / "RUNT.BAT",
+                               "@ECHO OFF\r\nC:\r\nCD \\BBS\r\nZ:\\COMMAND.COM /C C:\\BBS\\CANDLY1.BAT C:\\BBS\\CHAIN.TXT"
+                               " > C:\\OUT.TXT\r\n"));
+        run_shell("cd '" + bbs + "' && SDL_VIDEODRIVER=dummy HOME='" + tmp.path() + "' timeout 60 /usr/bin/dosbox -c 'mount c " +
+                  tmp.path() + "' -c c: -c 'call C:\\RUNT.BAT' -c exit >/dev/null 2>&1");
+        EXPECT_EQ(slurp(tmp / "OUT.TXT"), "BULL RAN\r\nLISTER RAN\r\n");
+    }
+
+    const ShellResult u = program(bbs, "/UNINSTALL", "", drive);
+    EXPECT_EQ(u.code, 0) << u.out;
+    EXPECT_EQ(u.out, "\nCandlyte v1.22 Logon Event Removal\n\nCONFIG.DAT's logon event is C:\\BBS\\BULL.COM %1 again.\n"
+                     "Removed CANDLY1.BAT, CANDLYTE.UND.\nFinished: no node runs the lister at logon any more.\n");
+    EXPECT_NE(slurp(bbs + "/CONFIG.DAT").find(std::string("C:\\BBS\\BULL.COM %1\0", 19)), std::string::npos);
+    EXPECT_FALSE(exists(bbs + "/CANDLY1.BAT"));
+    // Nothing of ours left: said so, nothing changed.
+    const ShellResult again = program(bbs, "/UNINSTALL", "", drive);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, "\nCandlyte v1.22 is not installed here: nothing was changed.\n");
+}
+
+// 5.x on Linux: --chain keeps the sysop's script, run with its % codes as the host gives
+// them, its exit status no stop for the lister; /UNINSTALL leaves wwiv.ini as it was.
+TEST(ChainE2e, ANativeHostRunsTheSysopsScriptFirstAndUninstallPutsItBack) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "bbs";
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    o.lister = true;
+    o.logon_cmd = bbs + "/mine.sh %N %U";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_TRUE(write_file(bbs + "/mine.sh", "#!/bin/sh\necho \"MINE node=$1 user=$2 $3\"\nexit 3\n"));
+    ASSERT_EQ(chmod((bbs + "/mine.sh").c_str(), 0755), 0);
+    const std::string before = slurp(bbs + "/wwiv.ini");
+    ASSERT_EQ(program(bbs, "--set PAUSE_SCREEN=No").code, 0);
+    const ShellResult r = program(bbs, std::string(have_dosbox() ? "--emulator /usr/bin/dosbox " : "") + "--chain /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string ini = slurp(bbs + "/wwiv.ini");
+    const std::string chain = bbs + "/candlyte-logon.sh 1 '%N' '%U'";
+    EXPECT_NE(ini.find("LOGON_CMD               = " + chain + " ; each time a caller logs on\n"), std::string::npos)
+        << ini;
+    // As the host runs it: its codes put in, then bash -c in the BBS directory.
+    const std::string expanded = bbs + "/candlyte-logon.sh 1 '2' 'SAM SYSOP'";
+    const ShellResult logon = run_shell("cd '" + bbs + "' && /bin/bash -c \"" + expanded + "\" 2>&1");
+    // The user's name splits into two words, as the host's own bash -c would have split it.
+    if (have_dosbox())
+        EXPECT_EQ(logon.out, "MINE node=2 user=SAM SYSOP\nLISTER RAN\n");
+    else  // the tests' stand-in emulator prints nothing
+        EXPECT_EQ(logon.out, "MINE node=2 user=SAM SYSOP\n");
+
+    const ShellResult u = program(bbs, "--yes /UNINSTALL");
+    EXPECT_EQ(u.code, 0) << u.out;
+    EXPECT_NE(u.out.find("LOGON_CMD of [WWIV] in wwiv.ini is " + bbs + "/mine.sh %N %U again.\n"), std::string::npos)
+        << u.out;
+    EXPECT_EQ(without_our_section(slurp(bbs + "/wwiv.ini")), without_our_section(before) + "\n");
+    EXPECT_FALSE(exists(bbs + "/candlyte-logon.sh"));
+    EXPECT_FALSE(exists(bbs + "/candlyte.und"));
+}
+
+// What the sysop changed since /INSTALL is asked about before it is touched.
+TEST(ChainE2e, UninstallAsksBeforeTouchingWhatTheSysopChangedSince) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "bbs";
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    o.lister = true;
+    o.logon_cmd = "OLD.SH";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(program(bbs, "--yes /INSTALL").code, 0);
+    std::string ini = slurp(bbs + "/wwiv.ini");
+    const size_t at = ini.find(bbs + "/candlyte-logon.sh %1");
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at, (bbs + "/candlyte-logon.sh %1").size(), "NEWER.SH");
+    ASSERT_TRUE(write_file(bbs + "/wwiv.ini", ini));
+    const ShellResult u = program(bbs, "/UNINSTALL", "n\\ny\\n");
+    EXPECT_NE(u.out.find("LOGON_CMD of [WWIV] in wwiv.ini is now NEWER.SH, not what /INSTALL wrote there.\n\n"
+                         "Put back OLD.SH? No\n"),
+              std::string::npos)
+        << u.out;
+    EXPECT_NE(slurp(bbs + "/wwiv.ini").find("= NEWER.SH"), std::string::npos);
+}
+
+// Without --drive or CANDLYTE_DRIVE_C, a dosbox.conf in the BBS directory that mounts C:
+// gives the DOS form, and says so.
+TEST(ChainE2e, TheDriveMapOfTheSysopsDosBox) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS";
+    DemoOptions o;
+    o.lister = true;
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_TRUE(write_file(bbs + "/dosbox.conf", "[cpu]\ncycles=max\n[autoexec]\nmount c \"" + tmp.path() + "\"\nc:\n"));
+    const ShellResult r = program(bbs, "--yes /INSTALL");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("\nDrive C: is " + tmp.path() + ", as DOSBox's " + bbs +
+                         "/dosbox.conf mounts it; give --drive C=DIR to map it another way.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(slurp(bbs + "/CONFIG.DAT").find(std::string("C:\\BBS\\CANDLYTE.EXE L\0", 22)), std::string::npos);
+    // A mapping given wins, and nothing is said of the file.
+    const ShellResult given = program(bbs, "--drive C=" + tmp.path() + " --check");
+    EXPECT_EQ(given.out.find("dosbox.conf"), std::string::npos) << given.out;
+}
+
+}  // namespace
+#endif
