@@ -6,12 +6,12 @@
 #include "driver/host_records.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
-#include "platform/os.h"
+#include "platform/robust_io.h"
 
 namespace {
 
 bool exact_file(const char* name, struct stat& st) {
-    return platform::os().stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return platform::robust_stat(name, st) && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ HostTree host_tree() {
     struct stat st;
     const std::string config = platform::host_path("CONFIG.DAT");
     if (platform::regular_file_exists("config.json")) return HostTree::v5_1_or_later;
-    if (config.empty() || platform::os().stat(config.c_str(), &st) != 0) return HostTree::v4;
+    if (config.empty() || !platform::robust_stat(config.c_str(), st)) return HostTree::v4;
     if (st.st_size <= static_cast<off_t>(kHostConfigSize)) return HostTree::v4;
     return st.st_size == static_cast<off_t>(kHost5ConfigSize) ? HostTree::v5_0_or_later : HostTree::v5_1_or_later;
 }

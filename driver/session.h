@@ -37,7 +37,9 @@ struct SettingsSession {
     void store();
     // The last write found a key this run changed changed in the file as well; this run's
     // value was written.
-    bool changed_elsewhere() const { return changed_elsewhere_; }
+    bool changed_elsewhere() const { return last_write_.changed_elsewhere; }
+    // What the last write of the section said happened.
+    const IniSaved& last_write() const { return last_write_; }
     // Writes what is pending and closes the section. Only the first call does anything;
     // every call returns whether that write reached the file (true when none was needed).
     bool finish();
@@ -56,7 +58,7 @@ private:
 
     enum class State { open, finished, failed, discarded };
     State state_ = State::open;
-    bool changed_elsewhere_ = false;
+    IniSaved last_write_;
 };
 
 // Ends the session if nothing else did, and prints the console line for a write that did
@@ -65,8 +67,9 @@ bool end_session(SettingsSession& session);
 
 // The console line of an early exit whose closing save did not reach the file.
 void report_save_failure(const std::string& ini_path);
-// The same, saying why when the file's last write could not begin for a cause the sysop can
-// remove (a directory that takes no new file, a name in the way).
-void report_save_failure(const IniFile& ini);
-// That cause as a sentence ending in "nothing was written.", or "" when there is none.
-std::string write_block_reason(const IniFile& ini);
+// The same, saying why: what the failed save says of it (a full disk, the permission, a write
+// that could not begin for a cause the sysop can remove).
+void report_save_failure(const std::string& ini_path, const IniSaved& saved);
+// A cause the sysop can remove (a directory that takes no new file, a name in the way) as a
+// sentence ending in "nothing was written.", or "" when there is none.
+std::string write_block_reason(const IniWriteBlock& block);

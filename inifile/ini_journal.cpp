@@ -9,13 +9,11 @@
 
 #include "inifile/ini_io.h"
 #include "platform/file_handle.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 #include "platform/signals.h"
 
 namespace ini_detail {
 
-using platform::os;
 using platform::robust_fallocate;
 using platform::robust_fstat;
 using platform::robust_fsync;
@@ -168,7 +166,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     journal.reset();
     if (ok) ok = sync_directory(t.directory);
     if (!ok) {
+        const int e = errno;
         unlink_ok(t.journal);  // the file is untouched; a journal left behind is harmless
+        errno = e;
         return false;
     }
 
@@ -178,6 +178,7 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
         const int e = robust_fallocate(t.fd, old_size, new_size - old_size);
         if (e != 0 && e != EOPNOTSUPP && e != ENOSYS) {
             restore(t, change_at, replaced, old_size, false);
+            errno = e;  // what the save failed of: the disk is full, say
             return false;
         }
     }
@@ -192,7 +193,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     }
     if (!ok || (new_size != old_size && !robust_ftruncate(t.fd, new_size)) || !robust_fsync(t.fd) ||
         !unlink_ok(t.journal)) {
+        const int e = errno;
         restore(t, change_at, replaced, old_size, true);
+        errno = e;
         return false;
     }
     return true;
@@ -274,7 +277,7 @@ bool text_before_journal(const RewriteTarget& t, std::string& text) {
 
 bool journal_exists(const RewriteTarget& t) {
     struct stat st;
-    return os().stat(t.journal.c_str(), &st) == 0;
+    return platform::robust_stat(t.journal.c_str(), st);
 }
 
 bool discard_journal(const RewriteTarget& t) { return unlink_ok(t.journal); }

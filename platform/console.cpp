@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/find_file.h"
+#include "platform/error_text.h"
 #include "platform/one_key.h"
 #include "platform/os.h"
 

@@ -109,9 +109,65 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     r = run_program(changed);
     platform::reset_os();
     EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +
-                         ": the settings were not saved.\n");
+                         ": permission denied; the settings were not saved.\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read(ini_file()), before);
+}
+
+// A write into the file that fails (a full disk, a file system gone read-only, the disk
+// itself) is said by its own error, never blamed on another program: before the section
+// exists, by the start-up's line; with the section there, by the line of the failed save.
+TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
+    struct Case {
+        int error;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ENOSPC, "no space left on device"},
+        {EROFS, "read-only file system"},
+        {EIO, "input/output error"},
+    };
+    static int injected = 0;
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
+    const std::string host_text = read(ini_file());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        // Every write of the save fails: the new file's, or the journal's where the save is in place.
+        injected = c.error;
+        auto fail_writes = [] {
+            platform::os().write = [](int, const void*, size_t) -> ssize_t {
+                errno = injected;
+                return -1;
+            };
+            platform::os().pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+                errno = injected;
+                return -1;
+            };
+            platform::os().fallocate = [](int, off_t, off_t) { return injected; };
+        };
+
+        ASSERT_TRUE(write_file(ini_file(), host_text));  // no section yet
+        fail_writes();
+        StageRun r = run_program();
+        platform::reset_os();
+        EXPECT_EQ(r.out, "\nWWIV.INI cannot be written: " + std::string(c.said) + " (" + path + ").\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.editor_called);
+        EXPECT_EQ(read(ini_file()), host_text);
+
+        write_section(kOwnLines);
+        const std::string before = read(ini_file());
+        RunOptions changed;
+        changed.in_editor = [&fail_writes](IniFile& ini, ListerSettings&) {
+            ini.set("HEADER_STYLE        =5");
+            fail_writes();
+        };
+        r = run_program(changed);
+        platform::reset_os();
+        EXPECT_EQ(r.out, "\nCould not write " + path + ": " + c.said + "; the settings were not saved.\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(read(ini_file()), before);
+    }
 }
 
 // Where a file is expected, a FIFO is refused with the message that file gets when it is

@@ -336,7 +336,7 @@ TEST_P(InstallTest, WithoutTheArgumentNothingIsAsked) {
 TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     const std::string before = read(config_file());
     HostConfig config;
-    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);  // writes fail on it
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);  // writes fail on it
     ASSERT_TRUE(fd);
     load_host_config(fd, config);
     SettingsSession session;
@@ -361,7 +361,7 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
                      (installed_before ? "C:\\BBS\\CANDLYTE.EXE L" : "") + std::string(1, '\0'));
         ASSERT_TRUE(write_file(ini_file(), host_ini_));
         HostConfig config;
-        platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+        platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDataFileBudget);
         ASSERT_TRUE(fd);
         load_host_config(fd, config);
         SettingsSession session;
@@ -386,7 +386,8 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(saved);  // so the exit code is 1
         EXPECT_EQ(fd.get(), -1);
-        const std::string saved_line = "\nCould not write " + ini.path() + ": the settings were not saved.\n";
+        const std::string saved_line =
+            "\nCould not write " + ini.path() + ": permission denied; the settings were not saved.\n";
         EXPECT_EQ(out, installed_before ? kAlready + saved_line : kHeading + std::string("Finished!\n") + saved_line);
         EXPECT_EQ(read(ini_file()), ini_before);
         EXPECT_EQ(read(config_file()).substr(HostConfig::logon_event_offset, 22),

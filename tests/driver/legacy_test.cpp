@@ -252,7 +252,7 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     platform::reset_os();
     EXPECT_FALSE(ok);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(out, "\nCould not write " + ini.path() + ": the settings were not saved.\n");
+    EXPECT_EQ(out, "\nCould not write " + ini.path() + ": permission denied; the settings were not saved.\n");
     EXPECT_EQ(read(legacy_file()), cfg);
     EXPECT_EQ(read(ini_file()), ini_before);
 }
