@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // One section of a shared INI file, loaded into memory and written back.
 //
-// The file is open inside open(), save() and close() only; between them every lookup and
-// change works on memory, so the BBS can use the file meanwhile. (keep_open_until_saved()
-// asks for one exception: the file held locked from open() to the next save.)
+// The file is open only inside the calls that open, save and close the section; between them
+// every lookup and change works on memory, so the BBS can use the file meanwhile. The one
+// exception is asked for with keep_open_until_saved(): the file stays open and locked from
+// open() to the next save() or close().
 //
 // Error convention: open() and open_read_only() give one IniOpened, save() and close() one
 // IniSaved (ini_result.h), which say what happened and why; set() returns true on success and

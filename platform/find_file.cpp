@@ -9,20 +9,20 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_names.h"
-#include "platform/os.h"
+#include "platform/robust_io.h"
 
 namespace platform {
 
 bool regular_file_exists(std::string_view dos_name) {
     const std::string host = host_path(dos_name);
     struct stat st;
-    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !host.empty() && robust_stat(host.c_str(), st) && S_ISREG(st.st_mode);
 }
 
 bool directory_exists(std::string_view dos_name) {
     const std::string host = host_path(dos_name);
     struct stat st;
-    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !host.empty() && robust_stat(host.c_str(), st) && S_ISDIR(st.st_mode);
 }
 
 bool can_enter_directory(std::string_view dos_name) {
@@ -36,7 +36,7 @@ bool can_enter_directory(std::string_view dos_name) {
 }
 
 bool directory_writable(std::string_view dos_name) {
-    return directory_exists(dos_name) && os().access(host_path(dos_name).c_str(), W_OK | X_OK) == 0;
+    return directory_exists(dos_name) && robust_access(host_path(dos_name).c_str(), W_OK | X_OK);
 }
 
 std::optional<std::string> find_on_path(const char* name) {
@@ -59,7 +59,7 @@ std::optional<std::string> find_on_path(const char* name) {
             for (const std::string& n : {std::string(name), upper, lower}) {
                 const std::string candidate = dir + n;
                 struct stat st;
-                if (os().stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+                if (robust_stat(candidate.c_str(), st) && S_ISREG(st.st_mode)) return candidate;
             }
         }
         start = end + 1;

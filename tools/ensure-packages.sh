@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake make g++ libncurses-dev)
 case "${1:-check}" in
   demo) ;;
-  check) packages+=(libgtest-dev libgmock-dev tmux luit) ;;
+  check) packages+=(libgtest-dev libgmock-dev tmux luit acl attr) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev tmux crudini nano) ;;
   package) packages+=(dpkg-dev file) ;;
