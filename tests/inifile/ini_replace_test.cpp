@@ -352,7 +352,7 @@ IniKeyWrite write_logon_cmd(const char* value) {
 
 // A sysop gives the BBS account write access with an ACL and tags the file: every writer of
 // the file leaves the ACL (group::r--, the mask rw-), the attribute and the mode as they were,
-// and the saves by a new file still take that way.
+// and the saves by a new file still take that way (the name stands for another inode after).
 TEST_F(Replace, EveryWriterKeepsTheAclAndTheAttributes) {
     std::string ignored;
     if (!command_output("command -v setfacl getfacl setfattr getfattr", ignored))
@@ -363,39 +363,32 @@ TEST_F(Replace, EveryWriterKeepsTheAclAndTheAttributes) {
         const char* acl;                     // setfacl's arguments for the file, or none
         const char* default_acl;             // for the directory (new files inherit it), or none
         std::function<bool()> write;         // the writer
-        IniSaveMethod method;                // how a section write reaches the file
+        bool renamed;                        // it puts a new file in place
     };
     const std::string with_section = host_with_section(kShort), without = fixture(kOwnHost);
-    IniSaveMethod method = IniSaveMethod::none;
-    const auto save = [&] {
+    const auto save = [] {
         IniFile ini;
         if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return false;
         ini.set(kLong);
-        const IniSaved saved = ini.close();
-        method = saved.method;
-        return saved.ok;
+        return ini.close().ok;
     };
-    const auto append = [&] {
+    const auto append = [] {
         IniFile ini;
         ini.keep_open_until_saved(true);  // as --set opens it
         if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::created) return false;
-        method = IniSaveMethod::rename;  // an open that appends says how only when it fails
         return ini.close().ok;
     };
-    const auto logon = [&] {
-        method = IniSaveMethod::in_place;  // always rewritten in place
-        return write_logon_cmd("C:\\BBS\\CANDLYTE.EXE L") == IniKeyWrite::written;
-    };
+    const auto logon = [] { return write_logon_cmd("C:\\BBS\\CANDLYTE.EXE L") == IniKeyWrite::written; };
     const Case cases[] = {
-        {"a section save", with_section, "u:nobody:rw", nullptr, save, IniSaveMethod::rename},
-        {"the section appended by an open", without, "u:nobody:rw", nullptr, append, IniSaveMethod::rename},
-        {"LOGON_CMD of /INSTALL", with_section, "u:nobody:rw", nullptr, logon, IniSaveMethod::in_place},
+        {"a section save", with_section, "u:nobody:rw", nullptr, save, true},
+        {"the section appended by an open", without, "u:nobody:rw", nullptr, append, true},
+        {"LOGON_CMD of /INSTALL", with_section, "u:nobody:rw", nullptr, logon, false},
         // The new file inherits an ACL the old file never had: it loses it again.
-        {"a directory's default ACL", with_section, nullptr, "u:nobody:rwx", save, IniSaveMethod::rename},
+        {"a directory's default ACL", with_section, nullptr, "u:nobody:rwx", save, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(command_output("setfacl -b -k .", ignored), true);
+        ASSERT_TRUE(command_output("setfacl -b -k .", ignored));
         ASSERT_TRUE(write_file("WWIV.INI", c.text));
         ASSERT_EQ(chmod("WWIV.INI", 0644), 0);
         if (c.acl != nullptr && !command_output(std::string("setfacl -m ") + c.acl + " WWIV.INI", ignored))
@@ -408,8 +401,7 @@ TEST_F(Replace, EveryWriterKeepsTheAclAndTheAttributes) {
         const std::string before = acl_and_attributes("WWIV.INI");
         const ino_t inode = stat_of("WWIV.INI").st_ino;
         ASSERT_TRUE(c.write());
-        EXPECT_EQ(method, c.method);
-        EXPECT_EQ(stat_of("WWIV.INI").st_ino != inode, c.method == IniSaveMethod::rename);
+        EXPECT_EQ(stat_of("WWIV.INI").st_ino != inode, c.renamed);
         EXPECT_EQ(acl_and_attributes("WWIV.INI"), before);
         EXPECT_NE(slurp("WWIV.INI"), c.text);
         EXPECT_FALSE(exists("WWIV.INI-new"));
