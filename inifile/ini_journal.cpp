@@ -131,7 +131,7 @@ bool make_target(int fd, const std::string& host, RewriteTarget& t) {
 }
 
 bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix) {
+                  const Hasher& prefix, bool* no_journal) {
     const size_t new_len = spans_size(now);
     const off_t old_size = file_size;
     const off_t new_size = file_size - static_cast<off_t>(old.size()) + static_cast<off_t>(new_len);
@@ -158,7 +158,10 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     put64(trailer, check.value());
     platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
     const int jfd = journal.get();
-    if (jfd < 0) return false;
+    if (jfd < 0) {
+        if (no_journal != nullptr) *no_journal = true;
+        return false;
+    }
     bool ok = robust_pwrite(jfd, header.data(), header.size(), 0) &&
               robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
               robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&

@@ -235,10 +235,10 @@ Outcome replace_by_rename(const Replacement& r, IniWriteBlock& block) {
 }
 
 // The rewrite in place behind the journal.
-bool replace_in_place(const Replacement& r) {
+bool replace_in_place(const Replacement& r, bool& no_journal) {
     const off_t old_end = r.at + static_cast<off_t>(r.old.size());
     if (spans_size(r.now) == r.old.size() || old_end == r.file_size)
-        return rewrite_from(r.target, r.at, r.old, r.now, r.file_size, r.prefix);
+        return rewrite_from(r.target, r.at, r.old, r.now, r.file_size, r.prefix, &no_journal);
     // A length that changes moves everything after it: the rewrite runs to the end.
     std::string whole(r.old);
     if (!read_to_end(r.target.fd, old_end, whole)) return false;
@@ -248,7 +248,7 @@ bool replace_in_place(const Replacement& r) {
     }
     Spans longer = r.now;
     longer.push_back(std::string_view(whole).substr(r.old.size()));
-    return rewrite_from(r.target, r.at, whole, longer, r.file_size, r.prefix);
+    return rewrite_from(r.target, r.at, whole, longer, r.file_size, r.prefix, &no_journal);
 }
 
 }  // namespace
@@ -276,12 +276,12 @@ Replaced replace_text(const Replacement& r) {
             break;
     }
     out.method = IniSaveMethod::in_place;
-    out.ok = replace_in_place(r);
+    bool no_journal = false;
+    out.ok = replace_in_place(r, no_journal);
     if (out.ok) return out;
     out.error = errno;
     // The journal could not be made beside the file: nothing of it was touched.
-    struct stat journal;
-    if (refused(out.error) && !robust_lstat(r.target.journal.c_str(), journal)) {
+    if (no_journal && refused(out.error)) {
         out.block = {IniWriteBlock::Why::no_new_file, {}};
         out.error = EACCES;
     }

@@ -117,6 +117,8 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
 // A write into the file that fails (a full disk, a file system gone read-only, the disk
 // itself) is said by its own error, never blamed on another program: before the section
 // exists, by the start-up's line; with the section there, by the line of the failed save.
+// Both ways of saving: a new file, and the rewrite in place of a file with a second link
+// (Windows saves every file in place).
 TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
     struct Case {
         int error;
@@ -130,8 +132,10 @@ TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
     static int injected = 0;
     const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
     const std::string host_text = read(ini_file());
+    for (const bool linked : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.said);
+        if (linked && kOnWindows) continue;
+        SCOPED_TRACE(std::string(c.said) + (linked ? ", in place" : ", new file"));
         // Every write of the save fails: the new file's, or the journal's where the save is in place.
         injected = c.error;
         auto fail_writes = [] {
@@ -146,7 +150,11 @@ TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
             platform::os().fallocate = [](int, off_t, off_t) { return injected; };
         };
 
+        unlink("SECOND.LNK");
         ASSERT_TRUE(write_file(ini_file(), host_text));  // no section yet
+        if (linked) {
+            ASSERT_EQ(link(ini_file().c_str(), "SECOND.LNK"), 0);
+        }
         fail_writes();
         StageRun r = run_program();
         platform::reset_os();
@@ -168,6 +176,7 @@ TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(read(ini_file()), before);
     }
+    unlink("SECOND.LNK");
 }
 
 // Where a file is expected, a FIFO is refused with the message that file gets when it is
