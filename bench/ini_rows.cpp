@@ -269,7 +269,7 @@ void ini_save_rows(const Config& c, Table& t) {
                     all_ok = ini.open("WWIV.INI", "Candlyte", nullptr) == IniOpen::found && all_ok;
                     ini.set(flip ? "HEADER_STYLE        =1" : "HEADER_STYLE        =10");
                     flip = !flip;
-                    all_ok = ini.close() && all_ok;
+                    all_ok = ini.close().ok && all_ok;
                 });
                 if (chdir(here) != 0) std::perror(here);
                 t.add({"1", "the same save in this process (Google Benchmark, median of 5): " + k.name,

@@ -17,7 +17,6 @@
 namespace {
 
 using platform::FileHandle;
-using platform::os;
 
 constexpr unsigned kWaitMs = 10;
 
@@ -36,7 +35,7 @@ FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode
     const int deny = share == SharingMode::deny_write  ? platform::kOpenDenyWrite
                      : share == SharingMode::deny_read ? platform::kOpenDenyRead
                                                        : platform::kOpenDenyAll;
-    FileHandle f(os().open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | deny, perm));
+    FileHandle f(platform::robust_open(host.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | deny, perm));
     if (!f) return {};
     // Only regular files are files here: a directory, a FIFO, a device or a socket is
     // refused as a file that cannot be opened.
@@ -46,7 +45,7 @@ FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode
         const int e = !examined ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
         f.reset();
         // A file this open has just created is not left behind empty.
-        if (!examined && (flags & O_EXCL) != 0) os().unlink(host.c_str());
+        if (!examined && (flags & O_EXCL) != 0) platform::robust_unlink(host.c_str());
         errno = e;
         return {};
     }
@@ -57,7 +56,7 @@ FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode
         return {};
     }
     // Any other lock error (a file system without flock) leaves the file open unlocked.
-    if (truncate && os().ftruncate(f.get(), 0) != 0) {
+    if (truncate && !platform::robust_ftruncate(f.get(), 0)) {
         const int e = errno;
         f.reset();
         errno = e;
@@ -72,7 +71,14 @@ bool exists(const std::string& host) {
         errno = ENOENT;
         return false;
     }
-    return os().stat(host.c_str(), &st) == 0;
+    return platform::robust_stat(host.c_str(), st);
+}
+
+// The descriptor's file is still the one the name stands for.
+bool still_named(int fd, const std::string& host) {
+    struct stat a, b;
+    if (!platform::robust_fstat(fd, a) || !platform::robust_stat(host.c_str(), b)) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Refused, or held by another process (the system's sharing violation, on Windows).
@@ -80,8 +86,7 @@ bool denied() { return errno == EACCES || errno == EPERM || errno == EBUSY; }
 
 // The retry loop of every open: a missing file fails at once, anything else gets one wait
 // and another try, and a refused one keeps being tried within the budget.
-FileHandle open_with_retry(const char* path, int flags, mode_t perm, SharingMode share, RetryBudget budget) {
-    const std::string host = platform::host_path(path != nullptr ? path : "");
+FileHandle open_held(const std::string& host, int flags, mode_t perm, SharingMode share, RetryBudget budget) {
     FileHandle f = try_open(host, flags, perm, share);
     if (f) return f;
     const int saved = errno;
@@ -104,6 +109,17 @@ FileHandle open_with_retry(const char* path, int flags, mode_t perm, SharingMode
         f = try_open(host, flags, perm, share);
     }
     return f;
+}
+
+FileHandle open_with_retry(const char* path, int flags, mode_t perm, SharingMode share, RetryBudget budget) {
+    const std::string host = platform::host_path(path != nullptr ? path : "");
+    if (budget.replaced_name_opens <= 0) return open_held(host, flags, perm, share, budget);
+    for (int opens = 0; opens < budget.replaced_name_opens; ++opens) {
+        FileHandle f = open_held(host, flags, perm, share, budget);
+        if (!f || still_named(f.get(), host)) return f;
+    }
+    errno = EAGAIN;
+    return {};
 }
 
 }  // namespace
@@ -129,6 +145,10 @@ FileHandle open_shared(const char* path, int access, RetryBudget budget) {
     return open_shared(path, access, perm, budget);
 }
 
+FileHandle open_shared(const char* path, int access, SharingMode share, RetryBudget budget) {
+    return open_with_retry(path, access & ~(kOpenText | kOpenBinary), 0666, share, budget);
+}
+
 SharingMode sharing_for_mode(const char* mode) {
     SharingMode share = SharingMode::deny_write;
     if (std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr || std::strchr(mode, '+') != nullptr)
@@ -149,13 +169,13 @@ FileHandle open_shared(const char* path, const char* mode, RetryBudget budget) {
     }
     if (std::strchr(mode, '+') != nullptr) flags = (flags & ~O_ACCMODE) | O_RDWR;
     FileHandle f = open_with_retry(path, flags, 0666, sharing_for_mode(mode), budget);
-    if (f && has_a && os().lseek(f.get(), 0, SEEK_END) < 0) return {};
+    if (f && has_a && platform::robust_lseek(f.get(), 0, SEEK_END) < 0) return {};
     return f;
 }
 
 int32_t seek_shared(const FileHandle& f, int32_t offset, int origin) {
     if (!f) return -1;
-    const off_t r = os().lseek(f.get(), offset, origin);
+    const off_t r = platform::robust_lseek(f.get(), offset, origin);
     if (r < 0 || r > INT32_MAX) return -1;
     return static_cast<int32_t>(r);
 }

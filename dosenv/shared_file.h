@@ -35,19 +35,35 @@ enum class SharingMode { deny_all, deny_write, deny_read };
 // How long an open keeps trying while the file is held elsewhere: at most `opens` attempts,
 // a 10 ms wait before the second, and between the later ones either always a wait or, when
 // `release_on_alternate_tries`, a wait and the rest of the time slice by turns.
+// With `replaced_name_opens`, the file locked must still be the one its name stands for: a
+// save of another process may have renamed its new file over the name while this open waited
+// for the lock. Then it starts again on the file that took the name, at most that many opens
+// that end in a lock in all (after them it fails with EAGAIN).
 struct RetryBudget {
     int opens;
     bool release_on_alternate_tries;
+    int replaced_name_opens = 0;
 };
-// The descriptor opens': 101 opens, 51 waits and 49 time-slice releases at the most.
-constexpr RetryBudget kDescriptorBudget{101, true};
-// The stream opens' (WWIV.INI, CANDLYTE.CFG): 101 opens and 100 waits, one second.
-constexpr RetryBudget kStreamBudget{101, false};
+// The BBS's data files and the header text (CONFIG.DAT, USER.LST, HEADER.TXT): 101 opens,
+// 51 waits and 49 time-slice releases at the most.
+constexpr RetryBudget kDataFileBudget{101, true};
+// The settings files (WWIV.INI, CANDLYTE.CFG), read or converted: 101 opens and 100 waits,
+// one second.
+constexpr RetryBudget kSettingsFileBudget{101, false};
+// WWIV.INI opened to be changed: the same wait, then the file its name stands for.
+constexpr RetryBudget kSettingsWriteBudget{101, false, 16};
+// A second look at a file whose wait is already over (WWIV.INI refused for writing by a lock,
+// tried for reading): one more open after 10 ms, not a second wait of a second.
+constexpr RetryBudget kSecondLookBudget{1, false};
 
 // `access`: O_RDONLY, O_WRONLY or O_RDWR, optionally O_CREAT, O_EXCL, O_TRUNC and the flags
 // above. Without `permission` it follows the access (write for write access, read for read).
 platform::FileHandle open_shared(const char* path, int access, int permission, RetryBudget budget);
 platform::FileHandle open_shared(const char* path, int access, RetryBudget budget);
+// The same with the sharing mode given rather than taken from the access: the settings file
+// is opened for writing with deny read, as the DOS program's stream opens shared it. A file
+// this creates gets read and write permission (less the umask).
+platform::FileHandle open_shared(const char* path, int access, SharingMode share, RetryBudget budget);
 // `mode` as a stream open takes it: "r", "r+", "w", "w+", "a", "a+", with "b" or "t"; also
 // "x" (with "w"): create only when the file does not exist, never emptying one that does.
 // "a" leaves the descriptor at the end of the file.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -22,12 +21,11 @@
 #include "driver/settings.h"
 #include "driver/settings_stage.h"
 #include "driver/startup.h"
-#include "inifile/ini_io.h"
+#include "inifile/ini_file.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
 #include "platform/host_names.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 
 namespace {
@@ -165,7 +163,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     }
     // The file could not be opened for writing within the whole wait (another program reads
     // it, say, or this user may not write it): a save would wait once more to fail the same.
-    if (session->section().problem().what == IniProblem::What::write) {
+    if (session->open_problem().what == IniProblem::What::write) {
         session->discard(/*write_failed=*/true);
         end_session(*session);
         return 1;
@@ -211,12 +209,8 @@ void check_directory(Report& r, const char* key, const std::string& path) {
 }
 
 void check_line_ends(Report& r, const std::string& path) {
-    const std::string host = platform::host_path(path);
-    platform::FileHandle fd(host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
     std::string text;
-    const bool read = fd && ini_detail::read_to_end(fd.get(), 0, text);
-    fd.reset();
-    if (!read) return;
+    if (!read_ini_bytes(path, text)) return;
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;
@@ -235,14 +229,15 @@ void check_save(Report& r, const std::string& path) {
     if (host.empty()) return;
     const bool exists = platform::regular_file_exists(path);
     std::string target = host;
-    char resolved[PATH_MAX];
-    if (exists && platform::os().realpath(host.c_str(), resolved) != nullptr) target = resolved;
+    if (exists) {
+        if (std::string resolved = platform::robust_realpath(host.c_str()); !resolved.empty()) target = resolved;
+    }
     // Windows paths come back with backslashes between their parts.
     const size_t slash = platform::generic_host_path(target).rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    if (exists && platform::os().access(target.c_str(), W_OK) != 0)
+    if (exists && !platform::robust_access(target.c_str(), W_OK))
         r.fail("saving WWIV.INI", "this user may not write " + path + "; --set and the editor could not save");
-    else if (platform::os().access(dir.c_str(), W_OK | X_OK) != 0)
+    else if (!platform::robust_access(dir.c_str(), W_OK | X_OK))
         r.fail("saving WWIV.INI", "this user may not make files in " + dir +
                                     ", where a save writes the new file or its journal; --set and the editor could "
                                     "not save");
@@ -317,7 +312,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     ResultMode mode;
     Report r;
     auto config = std::make_unique<HostConfig>();
-    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!fd) {
         r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
@@ -335,7 +330,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     use_native_host_drive(*config);
 
     const std::string users = config->data_file("USER.LST");
-    platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!ufd) {
         r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
                           ") or map its drive with --drive or CANDLYTE_DRIVE_X");
@@ -417,7 +412,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
             }
         }
         if (s.saved().header_style == 11) {
-            if (!open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget))
+            if (!open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget))
                 r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
             else
                 r.ok("HEADER.TXT");

@@ -75,7 +75,7 @@ struct LegacyField {
 }  // namespace
 
 SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSettings& saved, bool read_only) {
-    platform::FileHandle file = open_shared(legacy_path.c_str(), read_only ? "rt" : "r+t", kStreamBudget);
+    platform::FileHandle file = open_shared(legacy_path.c_str(), read_only ? "rt" : "r+t", kSettingsFileBudget);
     if (!file) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.

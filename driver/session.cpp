@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/error_text.h"
 
 void SettingsSession::note_dollar_paths() {
     dollar_.clear();
@@ -50,8 +51,8 @@ void SettingsSession::store_lines(bool dollar_only) {
 }
 
 bool SettingsSession::write() {
-    const bool written = ini_.save();
-    changed_elsewhere_ = ini_.changed_elsewhere();
+    last_write_ = ini_.save();
+    const bool written = last_write_.ok;
     // Only what reached the file counts as saved; what did not is stored again by the
     // next save or at the end, as the copies still differ.
     if (written) {
@@ -81,8 +82,8 @@ bool SettingsSession::save_all() {
 bool SettingsSession::finish() {
     if (state_ == State::open) {
         store_lines(/*dollar_only=*/true);
-        state_ = ini_.close() ? State::finished : State::failed;
-        changed_elsewhere_ = ini_.changed_elsewhere();
+        last_write_ = ini_.close();
+        state_ = last_write_.ok ? State::finished : State::failed;
     }
     return state_ != State::failed;
 }
@@ -94,28 +95,44 @@ void SettingsSession::discard(bool failed) {
 bool end_session(SettingsSession& session) {
     session.finish();
     if (!session.write_failed()) return true;
-    report_save_failure(session.section());
+    report_save_failure(session.section().path(), session.last_write());
     return false;
 }
 
-std::string write_block_reason(const IniFile& ini) {
-    const ini_detail::ReplaceBlock& b = ini.write_block();
+std::string write_block_reason(const IniWriteBlock& b) {
     switch (b.why) {
-        case ini_detail::ReplaceBlock::Why::none: break;
-        case ini_detail::ReplaceBlock::Why::no_new_file:
+        case IniWriteBlock::Why::none: break;
+        case IniWriteBlock::Why::no_new_file:
             return "its directory takes no new file, so neither the new file a save writes nor the journal of a "
                    "rewrite in place can be made there; nothing was written.";
-        case ini_detail::ReplaceBlock::Why::new_name_taken:
+        case IniWriteBlock::Why::new_name_taken:
             return b.what + " is in the way of the new file a save writes; remove it. Nothing was written.";
     }
     return {};
 }
 
-void report_save_failure(const IniFile& ini) {
-    const std::string why = write_block_reason(ini);
-    if (why.empty()) return report_save_failure(ini.path());
-    platform::console_printf("\nCould not write %s: %s\n", ini.path().empty() ? kSettingsFile : ini.path().c_str(),
-                             why.c_str());
+namespace {
+
+// What made a save fail, from its error, or "" when nothing says.
+std::string save_failure_cause(const std::string& path, const IniSaved& saved) {
+    const IniProblem& p = saved.problem;
+    switch (p.what) {
+        case IniProblem::What::write: return platform::describe_open_failure(path, true, p.error);
+        case IniProblem::What::update: return p.error != 0 ? platform::error_text(p.error) : std::string();
+        case IniProblem::What::cr_only: return "its lines end in CR alone";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+void report_save_failure(const std::string& ini_path, const IniSaved& saved) {
+    const std::string path = ini_path.empty() ? std::string(kSettingsFile) : ini_path;
+    if (const std::string blocked = write_block_reason(saved.block); !blocked.empty())
+        return platform::console_printf("\nCould not write %s: %s\n", path.c_str(), blocked.c_str());
+    const std::string cause = saved.ok ? std::string() : save_failure_cause(path, saved);
+    if (cause.empty()) return report_save_failure(path);
+    platform::console_printf("\nCould not write %s: %s; the settings were not saved.\n", path.c_str(), cause.c_str());
 }
 
 void report_save_failure(const std::string& ini_path) {

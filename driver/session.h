@@ -76,6 +76,10 @@ public:
     bool save_all();
     // Stores what is to be written, for the write when the session finishes.
     void store();
+    // What the last write of the section said happened.
+    const IniSaved& last_write() const { return last_write_; }
+    // What the load's open of the file could not do as asked (a file that may not be written).
+    const IniProblem& open_problem() const { return open_problem_; }
     // Writes what is pending (a "$" path's directory among it) and closes the section. Only
     // the first call does anything; every call returns whether that write reached the file
     // (true when none was needed).
@@ -88,7 +92,7 @@ public:
     bool write_failed() const { return state_ == State::failed; }
     // The last write found a key this run changed changed in the file as well; this run's
     // value was written.
-    bool changed_elsewhere() const { return changed_elsewhere_; }
+    bool changed_elsewhere() const { return last_write_.changed_elsewhere; }
 
     // What the run read.
     const IniFile& section() const { return ini_; }
@@ -127,7 +131,8 @@ private:
 
     enum class State { open, finished, failed, discarded };
     State state_ = State::open;
-    bool changed_elsewhere_ = false;
+    IniSaved last_write_;
+    IniProblem open_problem_;
 };
 
 // Ends the session if nothing else did, and prints the console line for a write that did
@@ -136,8 +141,9 @@ bool end_session(SettingsSession& session);
 
 // The console line of an early exit whose closing save did not reach the file.
 void report_save_failure(const std::string& ini_path);
-// The same, saying why when the file's last write could not begin for a cause the sysop can
-// remove (a directory that takes no new file, a name in the way).
-void report_save_failure(const IniFile& ini);
-// That cause as a sentence ending in "nothing was written.", or "" when there is none.
-std::string write_block_reason(const IniFile& ini);
+// The same, saying why: what the failed save says of it (a full disk, the permission, a write
+// that could not begin for a cause the sysop can remove).
+void report_save_failure(const std::string& ini_path, const IniSaved& saved);
+// A cause the sysop can remove (a directory that takes no new file, a name in the way) as a
+// sentence ending in "nothing was written.", or "" when there is none.
+std::string write_block_reason(const IniWriteBlock& block);

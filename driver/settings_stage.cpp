@@ -9,22 +9,28 @@
 #include "driver/legacy_cfg.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/error_text.h"
 #include "platform/find_file.h"
-#include "platform/os.h"
+#include "platform/robust_io.h"
 
-SettingFault settings_file_problem(const IniFile& ini) {
-    const IniProblem& p = ini.problem();
+SettingFault settings_file_problem(const IniFile& ini, const IniOpened& opened) {
+    const IniProblem& p = opened.problem;
     IniProblem::What what = p.what;
     if (what == IniProblem::What::cr_only)
         return {"", std::string(kSettingsFile) + " cannot be used: its lines end in CR alone, so DOS programs and the "
                                                  "BBS read it as one line; nothing was written (" + ini.path() + ")."};
-    const std::string blocked = write_block_reason(ini);
+    const std::string blocked = write_block_reason(opened.block);
     if (!blocked.empty()) return {"", std::string(kSettingsFile) + " cannot be written (" + ini.path() + "): " + blocked};
     // Something is there after all, and it is what could not be read.
     if (what == IniProblem::What::create && p.error == EEXIST) what = IniProblem::What::read;
-    const char* verb = what == IniProblem::What::write ? "written" : what == IniProblem::What::create ? "created" : "read";
+    const bool written = what == IniProblem::What::write || what == IniProblem::What::update;
+    const char* verb = written ? "written" : what == IniProblem::What::create ? "created" : "read";
     const std::string path = ini.path().empty() ? std::string(kSettingsFile) : ini.path();
-    const std::string why = platform::describe_open_failure(path, what != IniProblem::What::read, p.error);
+    // A write into a file that was open for writing failed for a reason its error names (a
+    // full disk, say); an open that failed may have been refused for a lock.
+    const std::string why = what == IniProblem::What::update
+                                ? platform::error_text(p.error)
+                                : platform::describe_open_failure(path, what != IniProblem::What::read, p.error);
     return {"", std::string(kSettingsFile) + " cannot be " + verb + ": " + why + " (" + path + ")."};
 }
 
@@ -41,7 +47,7 @@ bool SettingsSession::convert_legacy(SettingFaults& faults) {
         return false;
     }
     const std::string host = platform::host_path(legacy_path_);
-    if (!host.empty()) platform::os().unlink(host.c_str());
+    if (!host.empty()) platform::robust_unlink(host.c_str());
     return true;
 }
 
@@ -77,16 +83,17 @@ bool SettingsSession::load(const HostConfig& config, SettingsAccess access, Sett
     // empty section would lack. One that can be read but not written is still loaded, so the
     // sysop can look; every save then reports that it failed.
     const std::string file = settings_file_name();  // the name the host opens
-    const IniOpen opened = query || legacy_invalid
-                               ? ini_.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
-                               : ini_.open(file.c_str(), kSettingsSection, default_settings_lines);
+    const IniOpened opened = query || legacy_invalid
+                                 ? ini_.open_read_only(file.c_str(), kSettingsSection, default_settings_lines)
+                                 : ini_.open(file.c_str(), kSettingsSection, default_settings_lines);
     if (opened == IniOpen::failed) {
-        faults.push_back(settings_file_problem(ini_));
+        faults.push_back(settings_file_problem(ini_, opened));
         discard();
         return legacy_invalid ? refuse_legacy() : false;
     }
     section_existed_ = !query || opened == IniOpen::found;
-    if (!query && ini_.problem().what == IniProblem::What::write) faults.push_back(settings_file_problem(ini_));
+    open_problem_ = opened.problem;
+    if (!query && opened.problem.what == IniProblem::What::write) faults.push_back(settings_file_problem(ini_, opened));
     if (legacy_invalid) return refuse_legacy();
     if (legacy_) {
         // A failed conversion leaves the section as it was; what it already had pending

@@ -23,5 +23,6 @@ bool run_settings_stage(SettingsSession& session, const HostConfig& config, Sett
 // cannot be used, an old settings file).
 bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFaults& faults);
 
-// The fault for a WWIV.INI that could not be opened as asked, with the reason.
-SettingFault settings_file_problem(const IniFile& ini);
+// The fault for a WWIV.INI that could not be opened as asked (what `opened` says of the
+// open of `ini`), with the reason.
+SettingFault settings_file_problem(const IniFile& ini, const IniOpened& opened);

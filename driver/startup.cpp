@@ -15,8 +15,8 @@
 #include "driver/settings_stage.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
-#include "platform/find_file.h"
-#include "platform/os.h"
+#include "platform/error_text.h"
+#include "platform/robust_io.h"
 
 namespace {
 
@@ -38,12 +38,12 @@ std::string settings_display_path(const IniFile& ini) {
 }  // namespace
 
 platform::FileHandle open_host_config(int access, HostConfig& config, HostTree tree) {
-    platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle fd = open_shared("CONFIG.DAT", access | kOpenBinary, kDataFileBudget);
     if (!fd) {
         const int error = errno;
         struct stat st;
         const std::string host = platform::host_path("CONFIG.DAT");
-        if (host.empty() || platform::os().lstat(host.c_str(), &st) != 0) {
+        if (host.empty() || !platform::robust_lstat(host.c_str(), st)) {
             platform::console_printf("\n%s not found.\n", "CONFIG.DAT");
         } else {
             const bool writing = (access & O_ACCMODE) != O_RDONLY;
@@ -107,7 +107,7 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
     config_fd.reset();
 
     const std::string user_path = config->data_file("USER.LST");
-    platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle user_fd = open_shared(user_path.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!user_fd) {
         platform::console_printf("\nCould not open %s.\n", user_path.c_str());
         end_session(*session);

@@ -41,7 +41,7 @@ void copy_pattern(int style, char* out) {
 
 // The first line of HEADER.TXT, or false when the file is missing or too short.
 bool read_header_file(char* out) {
-    const platform::FileHandle file = open_shared("HEADER.TXT", O_RDONLY, kDescriptorBudget);
+    const platform::FileHandle file = open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget);
     if (!file) return false;
     char text[81] = {};
     const int got = DosTextReader(file).read(text, 80);

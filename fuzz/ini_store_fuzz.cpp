@@ -116,18 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink("WWIV.INI-journal");
 
     IniFile ini;
-    const IniOpen opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
+    const IniOpened opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
     const int loaded = ini.entry_count();
     const bool room = opened != IniOpen::failed && loaded < IniFile::kMaxEntries - 2;
     ini.set("ASCII_PATH          =C:\\FUZZ");
     ini.set("FUZZ_KEY=42");
-    const bool saved = ini.close();
+    const bool saved = ini.close().ok;
 
     std::string after;
     if (!read_file("WWIV.INI", after)) std::abort();
     if (cr_only) {
         // One line for DOS and for the BBS: refused, and not a byte written.
-        if (opened != IniOpen::failed || ini.problem().what != IniProblem::What::cr_only || after != file) std::abort();
+        if (opened != IniOpen::failed || opened.problem.what != IniProblem::What::cr_only || after != file) std::abort();
         return 0;
     }
     if (bom && after.compare(0, 3, "\xEF\xBB\xBF") != 0) std::abort();

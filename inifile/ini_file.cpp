@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inifile/ini_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "dosenv/shared_file.h"
@@ -18,7 +20,6 @@
 #include "inifile/ini_text.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 #include "platform/signals.h"
 
@@ -73,12 +74,10 @@ std::string created_comments(const char* file_name) {
     return s;
 }
 
-// The empty line, the header and the default lines that begin a new section; `entries_at`
-// is where the default lines start.
-std::string new_section(const std::string& name, IniDefaultLines defaults, const char* eol, size_t& entries_at) {
+// The empty line, the header and the default lines that begin a new section.
+std::string new_section(const std::string& name, IniDefaultLines defaults, const char* eol) {
     std::string s = eol;
     s += "[" + name + "]" + eol;
-    entries_at = s.size();
     for (IniDefaultLines d = defaults; d != nullptr && *d != nullptr; ++d) {
         s += *d;
         s += eol;
@@ -113,6 +112,21 @@ bool header_is_exact(const Line& h, const std::string& header) {
     return t == header;
 }
 
+// For a step that failed without a system call saying why (the file changed under the lock).
+bool fail_with(int error) {
+    errno = error;
+    return false;
+}
+
+// Opened to be changed: locked, and the file the name stands for once the lock is held.
+platform::FileHandle open_for_writing(const std::string& name) {
+    return open_shared(name.c_str(), O_RDWR, SharingMode::deny_read, kSettingsWriteBudget);
+}
+
+platform::FileHandle open_for_reading(const std::string& name, RetryBudget budget = kSettingsFileBudget) {
+    return open_shared(name.c_str(), O_RDONLY, budget);
+}
+
 }  // namespace
 
 // The places the file is looked for: the current directory, then its parent.
@@ -129,18 +143,7 @@ std::vector<std::string> IniFile::candidates(const char* file_name) {
 bool IniFile::has_journal(const std::string& name) {
     const std::string host = platform::host_path(name);
     struct stat st;
-    return !host.empty() && platform::os().stat((host + "-journal").c_str(), &st) == 0;
-}
-
-// Opened for writing, locked, and still the file the name stands for: a save of another
-// process may have put a new file in its place while this one waited for the lock.
-platform::FileHandle IniFile::open_for_writing(const std::string& name) {
-    for (int tries = 0; tries < 16; ++tries) {
-        platform::FileHandle f = open_shared(name.c_str(), "r+", kStreamBudget);
-        if (!f || ini_detail::still_named(f.get(), platform::host_path(name))) return f;
-    }
-    errno = EAGAIN;
-    return {};
+    return !host.empty() && platform::robust_stat((host + "-journal").c_str(), st);
 }
 
 bool IniFile::load_entries(LineReader& reader, bool from_file) {
@@ -168,10 +171,7 @@ void IniFile::add_defaults(IniDefaultLines defaults, bool in_file) {
 }
 
 bool IniFile::begin_open(const char* file_name, const char* section_name, bool read_only) {
-    problem_ = {};
-    block_ = {};
     held_.reset();
-    method_ = ini_detail::SaveMethod::none;
     dirty_ = false;
     if (file_name == nullptr || section_name == nullptr) return false;
     entries_.clear();
@@ -182,38 +182,36 @@ bool IniFile::begin_open(const char* file_name, const char* section_name, bool r
     return true;
 }
 
-IniOpen IniFile::load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable) {
+IniOpened IniFile::load_found(platform::FileHandle f, IniDefaultLines defaults, ScanFor why, bool may_write) {
+    IniOpened out;
     errno = 0;
-    const IniOpen result = find_or_append(f.get(), platform::host_path(path_), defaults, writable);
-    if (result == IniOpen::failed && problem_.what == IniProblem::What::none)
-        problem_ = {IniProblem::What::read, errno != 0 ? errno : EIO};
+    out.status = load(f.get(), platform::host_path(path_), defaults, why, may_write, out);
+    if (out.status == IniOpen::failed && out.problem.what == IniProblem::What::none)
+        out.problem = {IniProblem::What::read, errno != 0 ? errno : EIO};
     // A section appended by a new file leaves this descriptor on the old one; the new file,
     // locked as well, is kept instead.
-    if (hold_ && writable && result != IniOpen::failed)
-        held_ = method_ == ini_detail::SaveMethod::rename ? std::move(replacement_) : std::move(f);
+    if (hold_ && why == ScanFor::load && out.status != IniOpen::failed)
+        held_ = replacement_ ? std::move(replacement_) : std::move(f);
     replacement_.reset();
-    return result;
+    return out;
 }
 
-IniOpen IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
-    if (!begin_open(file_name, section_name, true)) return IniOpen::failed;
+IniOpened IniFile::open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    if (!begin_open(file_name, section_name, true)) return {};
+    int error = 0;  // why the file in the current directory could not be opened
     for (const std::string& c : candidates(file_name)) {
         // A journal left by a cut-short save is rolled back when the file may be written;
         // otherwise the load reads the text it restores.
-        const bool roll_back = has_journal(c) && platform::os().access(platform::host_path(c).c_str(), W_OK) == 0;
+        const bool roll_back = has_journal(c) && platform::robust_access(platform::host_path(c).c_str(), W_OK);
         platform::FileHandle f = roll_back ? open_for_writing(c) : platform::FileHandle();
-        if (f) {
-            ini_detail::RewriteTarget target;
-            if (!ini_detail::make_target(f.get(), platform::host_path(c), target) || !ini_detail::recover_journal(target))
-                f.reset();
-        }
-        if (!f) f = open_shared(c.c_str(), "r", kStreamBudget);
+        const bool may_write = static_cast<bool>(f);
+        if (!f) f = open_for_reading(c);
         if (f) {
             path_ = c;
-            return load_found(std::move(f), defaults, false);
+            return load_found(std::move(f), defaults, ScanFor::look, may_write);
         }
+        if (error == 0) error = errno;
     }
-    const int error = errno;
     const std::string cwd = platform::current_dir_dos();
     path_ = join_dir(cwd.empty() ? std::string(".") : cwd, file_name);
     // Something of that name that could not be opened (a directory, a FIFO, a dangling
@@ -221,58 +219,50 @@ IniOpen IniFile::open_read_only(const char* file_name, const char* section_name,
     // its create is refused: the defaults would be shown for settings that exist.
     const std::string host = platform::host_path(path_);
     struct stat st;
-    if (!cwd.empty() && !host.empty() && platform::os().lstat(host.c_str(), &st) == 0) {
-        problem_ = {IniProblem::What::read, error};
-        return IniOpen::failed;
-    }
+    if (!cwd.empty() && !host.empty() && platform::robust_lstat(host.c_str(), st))
+        return {IniOpen::failed, {IniProblem::What::read, error}, {}};
     add_defaults(defaults, false);
-    return IniOpen::created;
+    return {IniOpen::created, {}, {}};
 }
 
-IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
-    if (!begin_open(file_name, section_name, false)) return IniOpen::failed;
+IniOpened IniFile::open(const char* file_name, const char* section_name, IniDefaultLines defaults) {
+    if (!begin_open(file_name, section_name, false)) return {};
     // The first place where the file can be read is where it is; there it is opened for
     // writing when it may be written, and otherwise loaded to be looked at, and every save
     // will say that it fails.
     for (const std::string& c : candidates(file_name)) {
         if (platform::FileHandle f = open_for_writing(c)) {
             path_ = c;
-            return load_found(std::move(f), defaults, true);
+            return load_found(std::move(f), defaults, ScanFor::load, true);
         }
         const int e = errno;
         // A file this user may write was refused for the lock: the wait is over, so one
         // more try for reading, not a second wait (a reader's lock still lets it be read).
         const std::string host = platform::host_path(c);
         const bool locked =
-            (e == EACCES || e == EBUSY) && !host.empty() && platform::os().access(host.c_str(), W_OK) == 0;
-        if (platform::FileHandle f = open_shared(c.c_str(), "r", locked ? RetryBudget{1, false} : kStreamBudget)) {
+            (e == EACCES || e == EBUSY) && !host.empty() && platform::robust_access(host.c_str(), W_OK);
+        if (platform::FileHandle f = open_for_reading(c, locked ? kSecondLookBudget : kSettingsFileBudget)) {
             path_ = c;
-            problem_ = {IniProblem::What::write, e};
-            return load_found(std::move(f), defaults, false);
+            IniOpened out = load_found(std::move(f), defaults, ScanFor::look, false);
+            // Said also when the load failed, unless the file is refused for its line ends.
+            if (out.problem.what != IniProblem::What::cr_only) out.problem = {IniProblem::What::write, e};
+            return out;
         }
         if (locked) {
             path_ = c;
-            problem_ = {IniProblem::What::write, e};
-            return IniOpen::failed;
+            return {IniOpen::failed, {IniProblem::What::write, e}, {}};
         }
     }
     const std::string cwd = platform::current_dir_dos();
-    if (cwd.empty()) {
-        problem_ = {IniProblem::What::create, errno};
-        return IniOpen::failed;
-    }
+    if (cwd.empty()) return {IniOpen::failed, {IniProblem::What::create, errno}, {}};
     path_ = join_dir(cwd, file_name);
     // A new file is only ever a new one: one that appeared meanwhile (or was held too
     // long for the probes) is left alone.
-    platform::FileHandle f = open_shared(path_.c_str(), "w+x", kStreamBudget);
-    if (!f) {
-        problem_ = {IniProblem::What::create, errno};
-        return IniOpen::failed;
-    }
-    const bool made = create_file(f.get(), platform::host_path(path_), file_name, defaults);
-    if (!made) problem_ = {IniProblem::What::create, errno};
-    f.reset();
-    return made ? IniOpen::created : IniOpen::failed;
+    platform::FileHandle f = open_shared(path_.c_str(), O_RDWR | O_CREAT | O_EXCL, SharingMode::deny_read, kSettingsFileBudget);
+    if (!f) return {IniOpen::failed, {IniProblem::What::create, errno}, {}};
+    if (!create_file(f.get(), platform::host_path(path_), file_name, defaults))
+        return {IniOpen::failed, {IniProblem::What::create, errno}, {}};
+    return {IniOpen::created, {}, {}};
 }
 
 // The file did not exist: it gets the two comment lines and the new section, and leaves
@@ -280,18 +270,16 @@ IniOpen IniFile::open(const char* file_name, const char* section_name, IniDefaul
 bool IniFile::create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults) {
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, host, target)) {
-        platform::os().unlink(host.c_str());
-        return false;
+        const int e = errno;
+        platform::robust_unlink(host.c_str());
+        return fail_with(e);
     }
     ini_detail::discard_journal(target);  // left from a file of this name that is gone
-    size_t entries_at = 0;
-    const std::string comments = created_comments(file_name);
-    const std::string text = comments + new_section(open_name_, defaults, "\n", entries_at);
+    const std::string text = created_comments(file_name) + new_section(open_name_, defaults, "\n");
     if (!platform::robust_pwrite(fd, text.data(), text.size(), 0) || !platform::robust_fsync(fd)) {
         const int e = errno;
-        platform::os().unlink(host.c_str());
-        errno = e;
-        return false;
+        platform::robust_unlink(host.c_str());
+        return fail_with(e);
     }
     add_defaults(defaults, true);
     return true;
@@ -307,6 +295,69 @@ int IniFile::find_header(LineReader& reader, Line& h) const {
     return reader.next(h) == 1 ? 1 : -1;
 }
 
+// What the opening steps found: where the text lies and, when it is there, the header line,
+// with the reader just after it.
+struct IniFile::Scan {
+    ini_detail::RewriteTarget target;
+    bool restored = false;  // the journal's text is read in place of the file's
+    std::string text;       // that text
+    off_t size = 0;         // the file's length
+    off_t text_start = 0;   // after a byte order mark
+    off_t text_end = 0;     // before a run of end-of-file marks that ends the file
+    std::optional<LineReader> reader;
+    Line header;
+    bool found = false;
+};
+
+// The opening steps of every load and save, written once: the file examined; a journal left
+// by a cut-short save rolled back (a reader that may not write, or whose roll-back failed,
+// reads the text the journal restores instead); where the text ends before a DOS end-of-file
+// mark (a DOS program stops there; the mark stays last); a byte order mark, which belongs to
+// the file and not to its first line; the header; and the refusal of a file whose lines end
+// in CR alone, which is one line for DOS and the BBS, so a section written there would be
+// seen by neither. False when a step failed: errno says why, or `problem` for a CR-only file.
+bool IniFile::scan(int fd, const std::string& host, ScanFor why, bool may_write, Scan& s, IniProblem& problem) const {
+    if (!ini_detail::make_target(fd, host, s.target)) return false;
+    const bool rolled_back = may_write && ini_detail::recover_journal(s.target);
+    if (!rolled_back && why != ScanFor::look) return false;
+    if (!rolled_back && ini_detail::journal_exists(s.target)) {
+        if (!ini_detail::text_before_journal(s.target, s.text)) return false;
+        s.restored = true;
+    }
+    if (s.restored) {
+        s.size = static_cast<off_t>(s.text.size());
+        size_t end = s.text.size();
+        while (end > 0 && s.text[end - 1] == ini_detail::kDosEof) --end;
+        s.text_end = static_cast<off_t>(end);
+        s.text_start = static_cast<off_t>(ini_detail::bom_length(std::string_view(s.text).substr(0, end)));
+        s.reader.emplace(std::string_view(s.text).substr(0, end), static_cast<size_t>(s.text_start));
+    } else {
+        s.text_end = ini_detail::text_end_before_eof_mark(fd, s.size);
+        if (s.text_end < 0) return false;
+        s.text_start = ini_detail::bom_at(fd, s.text_end);
+        if (s.text_start < 0) return false;
+        // Only a save needs the hash of what is read before the header.
+        s.reader.emplace(fd, s.text_start, why == ScanFor::save, s.text_end);
+    }
+    const int r = find_header(*s.reader, s.header);
+    if (r < 0) return false;
+    s.found = r == 1;
+    // Only a text without a line feed can end its lines in CR alone: the whole text is read
+    // for that test only then.
+    const bool no_line_feed =
+        s.found ? s.header.start == s.text_start && !s.header.line_end() : s.reader->first_line_end() == 0;
+    if (!no_line_feed) return true;
+    std::string text;
+    if (s.restored) {
+        text = s.text.substr(0, static_cast<size_t>(s.text_end));
+    } else if (!ini_detail::read_range(fd, 0, static_cast<size_t>(s.text_end), text)) {
+        return false;
+    }
+    if (!ini_detail::cr_only_line_ends(text)) return true;
+    problem = {IniProblem::What::cr_only, 0};
+    return false;
+}
+
 // Loads the section whose header `find_header` found: its entries, or the default lines
 // when nothing is under it.
 IniOpen IniFile::load_section(LineReader& reader, const Line& h, IniDefaultLines defaults) {
@@ -317,82 +368,37 @@ IniOpen IniFile::load_section(LineReader& reader, const Line& h, IniDefaultLines
     return IniOpen::created;
 }
 
-// A reader that may not roll a journal back reads the text the journal says the file had.
-IniOpen IniFile::load_text(std::string_view text, IniDefaultLines defaults) {
-    size_t end = text.size();
-    while (end > 0 && text[end - 1] == ini_detail::kDosEof) --end;
-    text = text.substr(0, end);
-    if (ini_detail::cr_only_line_ends(text)) {
-        problem_ = {IniProblem::What::cr_only, 0};
-        return IniOpen::failed;
-    }
-    LineReader reader(text.substr(ini_detail::bom_length(text)));
-    Line h;
-    const int r = find_header(reader, h);
-    if (r < 0) return IniOpen::failed;
-    if (r == 1) return load_section(reader, h, defaults);
-    add_defaults(defaults, false);
-    return IniOpen::created;
-}
-
-// Whether the file's text holds no line feed but a carriage return: then it is one line for
-// DOS and for the BBS, and a section written there would be seen by neither. Called only
-// once a scan met no line feed.
-bool IniFile::refuse_cr_only(int fd, off_t text_end) {
-    std::string text;
-    if (!ini_detail::read_range(fd, 0, static_cast<size_t>(text_end), text)) return true;
-    if (!ini_detail::cr_only_line_ends(text)) return false;
-    problem_ = {IniProblem::What::cr_only, 0};
-    return true;
-}
-
-// The file exists: a journal left by a cut-short save is rolled back first (or, without
-// write access, the text it restores is read); then the section is loaded, or appended and
-// its default lines loaded. A file that cannot be written is only read: a missing section's
-// default lines are then held in memory alone.
-IniOpen IniFile::find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable) {
-    ini_detail::RewriteTarget target;
-    if (!ini_detail::make_target(fd, host, target)) return IniOpen::failed;
-    if (writable) {
-        if (!ini_detail::recover_journal(target)) return IniOpen::failed;
-    } else if (ini_detail::journal_exists(target)) {
-        std::string text;
-        if (!ini_detail::text_before_journal(target, text)) return IniOpen::failed;
-        return load_text(text, defaults);
-    }
-
-    // A DOS program reading the file stops at an end-of-file mark that ends it: the text
-    // ends before the mark, and the mark stays last.
-    off_t file_size = 0;
-    const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
-    if (text_end < 0) return IniOpen::failed;
-    const off_t text_start = ini_detail::bom_at(fd, text_end);
-    if (text_start < 0) return IniOpen::failed;
-
-    LineReader reader(fd, text_start, false, text_end);
-    Line h;
-    const int r = find_header(reader, h);
-    if (r < 0) return IniOpen::failed;
-    const bool no_line_feed = r == 1 ? h.start == text_start && !h.line_end() : reader.first_line_end() == 0;
-    if (no_line_feed && refuse_cr_only(fd, text_end)) return IniOpen::failed;
-    if (r == 1) return load_section(reader, h, defaults);
-    if (!writable) {
+// The file exists: the section is loaded, or (for open()) appended and its default lines
+// loaded. A file that is only looked at gets a missing section's default lines in memory alone.
+IniOpen IniFile::load(int fd, const std::string& host, IniDefaultLines defaults, ScanFor why, bool may_write,
+                      IniOpened& out) {
+    Scan s;
+    if (!scan(fd, host, why, may_write, s, out.problem)) return IniOpen::failed;
+    if (s.found) return load_section(*s.reader, s.header, defaults);
+    if (why != ScanFor::load) {
         add_defaults(defaults, false);
         return IniOpen::created;
     }
 
     // Appended at the end of the text, in the file's own line ends. (The hash of the text
     // before it is needed only here, so it is taken in a pass of its own.)
-    const off_t at = reader.text_end();
-    const char* eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
-    size_t entries_at = 0;
-    const std::string added = new_section(open_name_, defaults, eol, entries_at);
-    const std::string mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
+    const off_t at = s.reader->text_end();
+    const char* eol = s.reader->first_line_end() == 2 ? "\r\n" : "\n";
+    const std::string added = new_section(open_name_, defaults, eol);
+    const std::string mark(static_cast<size_t>(s.size - s.text_end), ini_detail::kDosEof);
     ini_detail::Hasher before;
-    if (at != text_end || ini_detail::hash_prefix(fd, at, before) != 1 ||
-        !ini_detail::replace_text(target, at, mark, {added, mark}, file_size, before, &method_,
-                                  hold_ && writable ? &replacement_ : nullptr, &block_))
+    if (at != s.text_end || ini_detail::hash_prefix(fd, at, before) != 1) {
+        if (errno == 0) errno = EIO;
         return IniOpen::failed;
+    }
+    const ini_detail::Replaced r = ini_detail::replace_text(
+        {.target = s.target, .at = at, .old = mark, .now = {added, mark}, .file_size = s.size, .prefix = before,
+         .keep = hold_ ? &replacement_ : nullptr});
+    if (!r.ok) {
+        out.problem = {IniProblem::What::update, r.error};
+        out.block = r.block;
+        return IniOpen::failed;
+    }
     add_defaults(defaults, true);
     return IniOpen::created;
 }
@@ -447,22 +453,30 @@ bool IniFile::set(std::string_view entry_line) {
     return true;
 }
 
-bool IniFile::save() {
-    changed_elsewhere_ = false;
-    method_ = ini_detail::SaveMethod::none;
-    block_ = {};
-    if (!dirty_ || read_only_) return true;
+IniSaved IniFile::save() {
+    IniSaved out;
+    if (!dirty_ || read_only_) return out;
     // Lines stored with no section opened have nowhere to go.
-    if (!opened_) return entries_.empty();
+    if (!opened_) {
+        out.ok = entries_.empty();
+        return out;
+    }
     // Nothing ends the program halfway through a save.
     const platform::EndSignalsHeld hold;
     platform::FileHandle f = std::move(held_);
     if (!f) f = open_for_writing(path_);
-    if (!f) return false;
-    const bool ok = save_section(f.get(), platform::host_path(path_));
+    if (!f) {
+        out.ok = false;
+        out.problem = {IniProblem::What::write, errno};
+        return out;
+    }
+    errno = 0;
+    out.ok = save_section(f.get(), platform::host_path(path_), out);
+    if (!out.ok && out.problem.what == IniProblem::What::none)
+        out.problem = {IniProblem::What::update, errno != 0 ? errno : EIO};
     f.reset();
-    if (ok) dirty_ = false;
-    return ok;
+    if (out.ok) dirty_ = false;
+    return out;
 }
 
 void IniFile::forget_changes() {
@@ -476,14 +490,14 @@ void IniFile::forget_changes() {
     dirty_ = false;
 }
 
-bool IniFile::close() {
-    const bool ok = save();
+IniSaved IniFile::close() {
+    const IniSaved saved = save();
     held_.reset();
     entries_.clear();
     section_.clear();
     opened_ = false;
     read_only_ = false;
-    return ok;
+    return saved;
 }
 
 // After a save the entries are what the section now holds, as the next load would find them.
@@ -501,55 +515,50 @@ void IniFile::take_saved(std::string_view section_lines) {
 }
 
 // Builds the file's new text from the section header on, in memory, and hands it to the
-// replacement of the file. The text before the header is only streamed through.
-bool IniFile::save_section(int fd, const std::string& host) {
-    ini_detail::RewriteTarget target;
-    if (!ini_detail::make_target(fd, host, target) || !ini_detail::recover_journal(target)) return false;
-
-    // The text ends before an end-of-file mark that ends the file; the mark is written
-    // back after the new text, so it stays last.
-    off_t file_size = 0;
-    const off_t text_end = ini_detail::text_end_before_eof_mark(fd, file_size);
-    if (text_end < 0) return false;
+// replacement of the file. The text before the header is only streamed through. False with
+// errno (or out.problem) saying why when the file keeps its old text.
+bool IniFile::save_section(int fd, const std::string& host, IniSaved& out) {
+    Scan s;
+    if (!scan(fd, host, ScanFor::save, true, s, out.problem)) return false;
+    LineReader& reader = *s.reader;
+    const Line& h = s.header;
+    const bool found = s.found;
+    const off_t text_start = s.text_start, text_end = s.text_end, file_size = s.size;
+    // The end-of-file mark is written back after the new text, so it stays last.
     const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
-    // A byte order mark belongs to the file, not to its first line.
-    const off_t text_start = ini_detail::bom_at(fd, text_end);
-    if (text_start < 0) return false;
 
     const std::string header = "[" + open_name_ + "]";
-    LineReader scan(fd, text_start, true, text_end);
-    Line h;
-    const int r0 = find_header(scan, h);
-    if (r0 < 0) return false;
-    const bool found = r0 == 1;
-    const bool no_line_feed = found ? h.start == text_start && !h.line_end() : scan.first_line_end() == 0;
-    if (no_line_feed && refuse_cr_only(fd, text_end)) return false;
     const bool fix_header = found && !header_is_exact(h, header);
     // Nothing before `at` is ever rewritten; a header that is put right is rewritten too.
-    const off_t at = !found ? scan.text_end() : fix_header ? h.start : h.end;
+    const off_t at = !found ? reader.text_end() : fix_header ? h.start : h.end;
     // The hash of the text before `at`, for the journal of a rewrite in place.
     ini_detail::Hasher before;
     if (text_start > 0 || fix_header || !found) {
-        if (ini_detail::hash_prefix(fd, at, before) != 1) return false;
+        const int r = ini_detail::hash_prefix(fd, at, before);
+        if (r != 1) return r < 0 ? false : fail_with(EIO);
     } else {
-        before = scan.hash();
+        before = reader.hash();
     }
     // Lines written into the file take its own line end, that of its first line.
-    auto file_eol = [&scan] { return std::string(scan.first_line_end() == 2 ? "\r\n" : "\n"); };
+    const std::string eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
+    auto replace = [&](std::string_view old, ini_detail::Spans now) {
+        const ini_detail::Replaced r = ini_detail::replace_text(
+            {.target = s.target, .at = at, .old = old, .now = std::move(now), .file_size = file_size, .prefix = before});
+        out.method = r.method;
+        out.block = r.block;
+        errno = r.error;
+        return r.ok;
+    };
 
     if (!found) {
         // The section has gone from the file (removed by another program). Its entries get
         // their header back rather than landing in whatever section ends the file.
         if (entries_.empty()) return true;
-        const std::string eol = file_eol();
-        std::string now = eol + header + eol;
         std::string lines;
         for (const Entry& e : entries_) lines += e.text + eol;
-        now += lines;
-        if (at != text_end) return false;
-        if (!ini_detail::replace_text(target, at, eof_mark, {now, eof_mark}, file_size, before, &method_, nullptr,
-                                      &block_))
-            return false;
+        const std::string now = eol + header + eol + lines;
+        if (at != text_end) return fail_with(EIO);
+        if (!replace(eof_mark, {now, eof_mark})) return false;
         take_saved(lines);
         return true;
     }
@@ -558,22 +567,20 @@ bool IniFile::save_section(int fd, const std::string& host) {
     off_t tail_from = -1;
     int r;
     Line q;
-    while ((r = scan.next(q)) == 1) {
+    while ((r = reader.next(q)) == 1) {
         if (q.text[0] == '[') {
             tail_from = q.start;
             break;
         }
     }
     if (r < 0) return false;
-    const off_t section_end = tail_from >= 0 ? tail_from : scan.text_end();
-    if (tail_from < 0 && section_end != text_end) return false;
+    const off_t section_end = tail_from >= 0 ? tail_from : reader.text_end();
+    if (tail_from < 0 && section_end != text_end) return fail_with(EIO);
     // A last section is read with the mark after it, which the rewrite replaces too.
     const off_t old_end = tail_from >= 0 ? section_end : file_size;
     std::string old;
-    if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old) ||
-        old.size() != static_cast<size_t>(old_end - at))
-        return false;
-    const std::string eol = file_eol();
+    if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old)) return false;
+    if (old.size() != static_cast<size_t>(old_end - at)) return fail_with(EIO);
 
     std::vector<ini_detail::MergeEntry> entries;
     entries.reserve(entries_.size());
@@ -582,37 +589,43 @@ bool IniFile::save_section(int fd, const std::string& host) {
         std::string_view(old).substr(static_cast<size_t>(h.end - at), static_cast<size_t>(section_end - h.end));
     ini_detail::SectionMerge merged =
         ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, eol);
-    const bool elsewhere = merged.changed_elsewhere;
     const std::string now = fix_header ? exact_header(h, header, eol) + merged.text : merged.text;
 
     bool ok;
     if (tail_from < 0) {
         const std::string_view final_eol =
             !merged.last_terminated && !merged.line_end_added ? std::string_view(eol) : "";
-        ok = ini_detail::replace_text(target, at, old, {now, final_eol, eof_mark}, file_size, before, &method_, nullptr,
-                                      &block_);
+        ok = replace(old, {now, final_eol, eof_mark});
     } else {
         // The next section and everything after it stay as they are, behind one empty line.
         const std::string with_gap = now + eol;
         // The last line read is the text's last: whether it ended shows in its last byte.
         char last = 0;
-        if (platform::robust_pread(fd, &last, 1, text_end - 1) != 1) return false;
+        const ssize_t got = platform::robust_pread(fd, &last, 1, text_end - 1);
+        if (got != 1) return got < 0 ? false : fail_with(EIO);
         const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
         if (final_eol.empty()) {
             // The rest stays byte for byte: the replacement copies it from the file.
-            ok = ini_detail::replace_text(target, at, old, {with_gap}, file_size, before, &method_, nullptr, &block_);
+            ok = replace(old, {with_gap});
         } else {
             const size_t section_len = old.size();
-            if (!ini_detail::read_to_end(fd, tail_from, old) || old.size() != static_cast<size_t>(file_size - at))
-                return false;
+            if (!ini_detail::read_to_end(fd, tail_from, old)) return false;
+            if (old.size() != static_cast<size_t>(file_size - at)) return fail_with(EIO);
             const std::string_view tail =
                 std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
-            ok = ini_detail::replace_text(target, at, old, {with_gap, tail, final_eol, eof_mark}, file_size, before,
-                                          &method_, nullptr, &block_);
+            ok = replace(old, {with_gap, tail, final_eol, eof_mark});
         }
     }
     if (!ok) return false;
-    changed_elsewhere_ = elsewhere;
+    out.changed_elsewhere = merged.changed_elsewhere;
     take_saved(merged.text);
     return true;
+}
+
+bool read_ini_bytes(const std::string& dos_path, std::string& bytes) {
+    const std::string host = platform::host_path(dos_path);
+    if (host.empty()) return false;
+    const platform::FileHandle fd(platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
+    bytes.clear();
+    return fd && ini_detail::read_to_end(fd.get(), 0, bytes);
 }

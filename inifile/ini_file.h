@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// One section of a shared INI file, loaded into memory and written back in place.
+// One section of a shared INI file, loaded into memory and written back.
 //
-// The file is open only inside open() and close(); between them every lookup and change
-// works on memory, so the BBS can use the file meanwhile.
+// The file is open only inside the calls that open, save and close the section; between them
+// every lookup and change works on memory, so the BBS can use the file meanwhile. The one
+// exception is asked for with keep_open_until_saved(): the file stays open and locked from
+// open() to the next save() or close().
 //
-// Error convention: open() says what it did (IniOpen); set() and close() return true on
-// success and false when nothing was stored or written; lookups never fail (a key that is
-// not there reads as an empty value, find_key() gives -1). Nothing is printed: callers
-// report.
+// Error convention: open() and open_read_only() give one IniOpened, save() and close() one
+// IniSaved (ini_result.h), which say what happened and why; set() returns true on success and
+// false when nothing was stored; lookups never fail (a key that is not there reads as an empty
+// value, find_key() gives -1). Nothing is printed: callers report.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inifile/ini_replace.h"
+#include "inifile/ini_result.h"
 #include "platform/file_handle.h"
 
 namespace ini_detail {
@@ -25,23 +29,6 @@ struct Line;
 }
 
 using IniDefaultLines = const char* const*;  // ended by a null pointer
-
-enum class IniOpen {
-    failed = 0,    // the file could be neither read nor created; no entries
-    found = 1,     // the section was in the file and is loaded
-    created = -1,  // the section had no lines: the default lines are the entries (written to
-                   // the file at once when it was missing, at the next close otherwise)
-};
-
-// What open() could not do as asked, and the system's error for it, for the caller's
-// message. `write`: the file was read, but cannot be opened for writing, so the section is
-// loaded to be looked at and every save will fail.
-struct IniProblem {
-    // cr_only: every line of the file ends in CR alone; it is refused, nothing is written.
-    enum class What { none, read, write, create, cr_only };
-    What what = What::none;
-    int error = 0;  // errno of the call that failed
-};
 
 class IniFile {
 public:
@@ -54,12 +41,12 @@ public:
     // Finds the file (the current directory, then its parent), finds or creates the
     // section and loads its entries. Must be called with no entries held (fresh, or after
     // close()).
-    IniOpen open(const char* file_name, const char* section_name, IniDefaultLines defaults);
+    IniOpened open(const char* file_name, const char* section_name, IniDefaultLines defaults);
     // The same for looking only: a missing file or section, or one that is empty, gives the
     // default lines in memory (IniOpen::created), and nothing is written, except that a
     // journal left by a cut-short save is rolled back when the file may be written; when it
     // may not, the text the journal restores is what is loaded. close() only frees the entries.
-    IniOpen open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults);
+    IniOpened open_read_only(const char* file_name, const char* section_name, IniDefaultLines defaults);
 
     // The value of the first entry whose key is `key` (letters in either case, blanks and
     // tabs allowed before the "="), without the spaces that begin it; `default_text`
@@ -78,33 +65,23 @@ public:
     bool set(std::string_view entry_line);
 
     // Writes the section back when it changed and keeps it open: the entries are then what
-    // the section holds, as a new open would load them. True when nothing had to be written
-    // or the section reached the file; false when the file keeps its old text (the changes
-    // stay pending). Keys this run did not change keep the lines the file holds at the time
-    // of the save. The whole new file replaces the old one in one rename; where a new file
-    // cannot take the old one's place (hard links, an owner this user cannot give), the
-    // section is rewritten in place behind a journal.
-    bool save();
+    // the section holds, as a new open would load them. ok when nothing had to be written or
+    // the section reached the file; otherwise the file keeps its old text (the changes stay
+    // pending) and the result says why. Keys this run did not change keep the lines the file
+    // holds at the time of the save. The whole new file replaces the old one in one rename;
+    // where a new file cannot take the old one's place (hard links, an owner or an attribute
+    // this user cannot give), the section is rewritten in place behind a journal.
+    IniSaved save();
     // Takes back every change not yet written: the entries as the file held them.
     void forget_changes();
     // With `yes`, the next open() keeps the file open and locked until the next save() or
     // close(), so a run that loads and saves at once opens it only once.
     void keep_open_until_saved(bool yes) { hold_ = yes; }
-    // How the last write reached the file.
-    ini_detail::SaveMethod save_method() const { return method_; }
 
-    // Writes the section back when it changed (as save()), then frees the entries. True when nothing
-    // had to be written or the section reached the file; false when a write was needed and
-    // the file keeps its old text. Keys this run did not change keep the lines the file
-    // holds at the time of the save, so changes another program made meanwhile stay.
-    bool close();
-    // The last close() wrote a key that another program had changed too since the open
-    // (the value written here won).
-    bool changed_elsewhere() const { return changed_elsewhere_; }
-    const IniProblem& problem() const { return problem_; }
-    // Why the last write (a save, or the section appended by open()) could not begin, when
-    // the sysop can remove the cause; Why::none otherwise.
-    const ini_detail::ReplaceBlock& write_block() const { return block_; }
+    // Writes the section back when it changed (as save()), then frees the entries. Keys this
+    // run did not change keep the lines the file holds at the time of the save, so changes
+    // another program made meanwhile stay.
+    IniSaved close();
 
     // What the object holds, for the program's messages and for tests.
     const std::string& path() const { return path_; }  // DOS-style full path of the file
@@ -120,21 +97,28 @@ private:
         bool from_file = false;  // false: added by this run, not in the file yet
     };
 
+    struct Scan;  // what the opening steps found (ini_file.cpp)
+    enum class ScanFor {
+        load,  // open(): a journal is rolled back first; a missing section is appended
+        look,  // a file only looked at: a journal is rolled back when the descriptor may write,
+               // otherwise (or when that fails) the text it restores is read
+        save,  // save(): a journal is rolled back first; the bytes before the header are hashed
+    };
+
     bool begin_open(const char* file_name, const char* section_name, bool read_only);
-    IniOpen load_found(platform::FileHandle f, IniDefaultLines defaults, bool writable);
+    IniOpened load_found(platform::FileHandle f, IniDefaultLines defaults, ScanFor why, bool may_write);
     static std::vector<std::string> candidates(const char* file_name);
-    static platform::FileHandle open_for_writing(const std::string& name);
     static bool has_journal(const std::string& name);
     int find_header(ini_detail::LineReader& reader, ini_detail::Line& h) const;
+    bool scan(int fd, const std::string& host, ScanFor why, bool may_write, Scan& s, IniProblem& problem) const;
+    IniOpen load(int fd, const std::string& host, IniDefaultLines defaults, ScanFor why, bool may_write,
+                 IniOpened& out);
     IniOpen load_section(ini_detail::LineReader& reader, const ini_detail::Line& h, IniDefaultLines defaults);
-    IniOpen load_text(std::string_view text, IniDefaultLines defaults);
-    bool refuse_cr_only(int fd, off_t text_end);
-    void take_saved(std::string_view section_lines);
-    bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
-    IniOpen find_or_append(int fd, const std::string& host, IniDefaultLines defaults, bool writable);
     bool load_entries(ini_detail::LineReader& reader, bool from_file);
     void add_defaults(IniDefaultLines defaults, bool in_file);
-    bool save_section(int fd, const std::string& host);
+    bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
+    bool save_section(int fd, const std::string& host, IniSaved& out);
+    void take_saved(std::string_view section_lines);
 
     std::string section_;    // the name as open() keeps it: at most 29 characters
     std::string open_name_;  // the name as open() was given it, never shortened
@@ -142,12 +126,12 @@ private:
     bool dirty_ = false;     // a change waits for save() or close()
     bool opened_ = false;    // open() was called since the last close()
     bool read_only_ = false; // opened with open_read_only(): close() never writes
-    bool changed_elsewhere_ = false;
     bool hold_ = false;              // keep the file open from open() to the save
     platform::FileHandle held_;      // the file so kept, locked for writing
     platform::FileHandle replacement_;  // the new file an open put in place, while it is held
-    ini_detail::SaveMethod method_ = ini_detail::SaveMethod::none;
-    IniProblem problem_;
-    ini_detail::ReplaceBlock block_;
     std::vector<Entry> entries_;  // at most kMaxEntries lines, in file order
 };
+
+// The whole file as it is on disk, read without a lock and without waiting, for a check that
+// looks only at its bytes (its line ends). False when it cannot be read.
+bool read_ini_bytes(const std::string& dos_path, std::string& bytes);

@@ -2,6 +2,7 @@
 #include "inifile/ini_io.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "inifile/ini_text.h"
 #include "platform/robust_io.h"
@@ -25,7 +26,11 @@ off_t text_end_before_eof_mark(int fd, off_t& size) {
         const size_t want = static_cast<size_t>(std::min<off_t>(end, static_cast<off_t>(sizeof buf)));
         const off_t at = end - static_cast<off_t>(want);
         // An error, or the file shorter than it said.
-        if (robust_pread(fd, buf, want, at) != static_cast<ssize_t>(want)) return -1;
+        const ssize_t got = robust_pread(fd, buf, want, at);
+        if (got != static_cast<ssize_t>(want)) {
+            if (got >= 0) errno = EIO;
+            return -1;
+        }
         size_t i = want;
         while (i > 0 && buf[i - 1] == kDosEof) --i;
         end = at + static_cast<off_t>(i);

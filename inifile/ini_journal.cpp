@@ -9,13 +9,11 @@
 
 #include "inifile/ini_io.h"
 #include "platform/file_handle.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 #include "platform/signals.h"
 
 namespace ini_detail {
 
-using platform::os;
 using platform::robust_fallocate;
 using platform::robust_fstat;
 using platform::robust_fsync;
@@ -133,7 +131,7 @@ bool make_target(int fd, const std::string& host, RewriteTarget& t) {
 }
 
 bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix) {
+                  const Hasher& prefix, bool* no_journal) {
     const size_t new_len = spans_size(now);
     const off_t old_size = file_size;
     const off_t new_size = file_size - static_cast<off_t>(old.size()) + static_cast<off_t>(new_len);
@@ -160,7 +158,10 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     put64(trailer, check.value());
     platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
     const int jfd = journal.get();
-    if (jfd < 0) return false;
+    if (jfd < 0) {
+        if (no_journal != nullptr) *no_journal = true;
+        return false;
+    }
     bool ok = robust_pwrite(jfd, header.data(), header.size(), 0) &&
               robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
               robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
@@ -168,7 +169,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     journal.reset();
     if (ok) ok = sync_directory(t.directory);
     if (!ok) {
+        const int e = errno;
         unlink_ok(t.journal);  // the file is untouched; a journal left behind is harmless
+        errno = e;
         return false;
     }
 
@@ -178,6 +181,7 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
         const int e = robust_fallocate(t.fd, old_size, new_size - old_size);
         if (e != 0 && e != EOPNOTSUPP && e != ENOSYS) {
             restore(t, change_at, replaced, old_size, false);
+            errno = e;  // what the save failed of: the disk is full, say
             return false;
         }
     }
@@ -192,7 +196,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     }
     if (!ok || (new_size != old_size && !robust_ftruncate(t.fd, new_size)) || !robust_fsync(t.fd) ||
         !unlink_ok(t.journal)) {
+        const int e = errno;
         restore(t, change_at, replaced, old_size, true);
+        errno = e;
         return false;
     }
     return true;
@@ -274,7 +280,7 @@ bool text_before_journal(const RewriteTarget& t, std::string& text) {
 
 bool journal_exists(const RewriteTarget& t) {
     struct stat st;
-    return os().stat(t.journal.c_str(), &st) == 0;
+    return platform::robust_stat(t.journal.c_str(), st);
 }
 
 bool discard_journal(const RewriteTarget& t) { return unlink_ok(t.journal); }

@@ -42,9 +42,10 @@ bool make_target(int fd, const std::string& host, RewriteTarget& t);
 // really changes is journalled and written: from the first differing byte to the end, or
 // to the last differing byte when the length stays. `prefix` is the hash of the file's
 // bytes before `at`. On true the new text is on disk; on false the file holds its old
-// text, or the journal stays and restores it at the next open.
+// text, or the journal stays and restores it at the next open. `no_journal` (when given) is
+// set when the journal could not even be created: then nothing of the file was touched.
 bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const Spans& now, off_t file_size,
-                  const Hasher& prefix);
+                  const Hasher& prefix, bool* no_journal = nullptr);
 
 // Rolls back a journal left by an interrupted rewrite of this file, or removes one that
 // does not belong to it (incomplete, or for another file of that name). True when no

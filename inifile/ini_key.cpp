@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inifile/ini_key.h"
 
+#include <fcntl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -187,7 +188,7 @@ std::vector<int> host_nodes(const HostIni& ini) {
 }
 
 bool read_host_ini(const std::string& path, HostIni& out) {
-    platform::FileHandle f = open_shared(path.c_str(), "r", kStreamBudget);
+    platform::FileHandle f = open_shared(path.c_str(), O_RDONLY, kSettingsFileBudget);
     if (!f) return false;
     std::string text;
     const bool ok = ini_detail::read_to_end(f.get(), 0, text);
@@ -297,7 +298,8 @@ std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit) {
 }
 
 IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan) {
-    platform::FileHandle f = open_shared(path.c_str(), "r+", kStreamBudget);
+    // As the section's own save opens it: locked, and the file the name stands for then.
+    platform::FileHandle f = open_shared(path.c_str(), O_RDWR, SharingMode::deny_read, kSettingsWriteBudget);
     if (!f) return IniKeyWrite::failed;
     const int fd = f.get();
     auto result = [&](IniKeyWrite r) {

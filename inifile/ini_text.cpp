@@ -72,7 +72,8 @@ std::string_view Line::raw_line_end() const {
 LineReader::LineReader(int fd, off_t from, bool hashing, off_t end)
     : fd_(fd), end_(end), base_(from), hashing_(hashing) {}
 
-LineReader::LineReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()), eof_(true) {}
+LineReader::LineReader(std::string_view bytes, size_t from)
+    : data_(bytes.data()), len_(bytes.size()), pos_(std::min(from, bytes.size())), hashed_(pos_), eof_(true) {}
 
 long LineReader::available(size_t want) {
     while (len_ - pos_ < want && !eof_) {

@@ -48,8 +48,9 @@ public:
     // negative, the data ends there (before a file's end-of-file mark) however long the
     // file is. `from` must be the start of a line.
     LineReader(int fd, off_t from, bool hashing = true, off_t end = -1);
-    // Reads lines out of bytes already in memory; offsets are indexes into `bytes`.
-    explicit LineReader(std::string_view bytes);
+    // Reads lines out of bytes already in memory, from `from` (the start of a line) on;
+    // offsets are indexes into `bytes`.
+    explicit LineReader(std::string_view bytes, size_t from = 0);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console_out.h"
-#include "platform/find_file.h"
+#include "platform/error_text.h"
 #include "platform/one_key.h"
 #include "platform/os.h"
 

@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/find_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/dos_path.h"
-#include "platform/file_handle.h"
 #include "platform/host_names.h"
-#include "platform/os.h"
 #include "platform/robust_io.h"
 
 namespace platform {
@@ -21,13 +16,13 @@ namespace platform {
 bool regular_file_exists(std::string_view dos_name) {
     const std::string host = host_path(dos_name);
     struct stat st;
-    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !host.empty() && robust_stat(host.c_str(), st) && S_ISREG(st.st_mode);
 }
 
 bool directory_exists(std::string_view dos_name) {
     const std::string host = host_path(dos_name);
     struct stat st;
-    return !host.empty() && os().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !host.empty() && robust_stat(host.c_str(), st) && S_ISDIR(st.st_mode);
 }
 
 bool can_enter_directory(std::string_view dos_name) {
@@ -41,7 +36,7 @@ bool can_enter_directory(std::string_view dos_name) {
 }
 
 bool directory_writable(std::string_view dos_name) {
-    return directory_exists(dos_name) && os().access(host_path(dos_name).c_str(), W_OK | X_OK) == 0;
+    return directory_exists(dos_name) && robust_access(host_path(dos_name).c_str(), W_OK | X_OK);
 }
 
 std::optional<std::string> find_on_path(const char* name) {
@@ -64,35 +59,12 @@ std::optional<std::string> find_on_path(const char* name) {
             for (const std::string& n : {std::string(name), upper, lower}) {
                 const std::string candidate = dir + n;
                 struct stat st;
-                if (os().stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+                if (robust_stat(candidate.c_str(), st) && S_ISREG(st.st_mode)) return candidate;
             }
         }
         start = end + 1;
     }
     return std::nullopt;
-}
-
-std::string error_text(int error) {
-    // What a sharing violation comes back as (on Windows): the file is in use, not refused.
-    if (error == EBUSY) return "another program is using it";
-    std::string s = std::strerror(error);
-    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-    return s;
-}
-
-std::string describe_open_failure(std::string_view dos_name, bool for_writing, int error) {
-    const std::string host = host_path(dos_name);
-    if (host.empty()) return "no drive mapping covers it";
-    struct stat st;
-    if (os().lstat(host.c_str(), &st) != 0) return error_text(error);
-    if (S_ISLNK(st.st_mode) && os().stat(host.c_str(), &st) != 0) return "it is a symbolic link to a missing file";
-    if (S_ISDIR(st.st_mode)) return "it is a directory";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    // A regular file: opened again without the lock, the system says what it thinks.
-    const FileHandle file(robust_open(host.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY, 0));
-    if (!file) return error_text(errno);
-    // It opens, so it was the lock that was refused for longer than the retries last.
-    return "another program is using it";
 }
 
 }  // namespace platform

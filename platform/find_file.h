@@ -27,14 +27,4 @@ bool directory_writable(std::string_view dos_name);
 // the current directory, the host path in a PATH directory.
 std::optional<std::string> find_on_path(const char* name);
 
-// Why a file could not be opened (for reading, or for writing), in words for a console line:
-// "it is a directory", "it is not a regular file", "it is a symbolic link to a missing
-// file", "another program is using it", "no drive mapping covers it", or the system's text
-// for `error` ("permission denied", "read-only file system"...).
-std::string describe_open_failure(std::string_view dos_name, bool for_writing, int error);
-
-// The system's text for an error number, starting with a small letter; for EBUSY (what a
-// sharing violation gives) "another program is using it".
-std::string error_text(int error);
-
 }  // namespace platform

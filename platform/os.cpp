@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,10 +21,11 @@ int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int real_lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 
 const OsCalls kReal = {
-    real_open, ::close,     ::read,      ::write,     ::pread,          ::pwrite,
-    ::lseek,   ::flock,     ::ftruncate, ::fsync,     real_fallocate,   real_fstat,
-    real_stat, real_lstat,  ::access,    ::unlink,    ::rename,    ::chdir,          ::getcwd,   ::realpath, ::opendir,
-    ::readdir, ::closedir,  ::fchmod,    ::fchown,
+    real_open,     ::close,      ::read,      ::write,        ::pread,   ::pwrite,   ::lseek,
+    ::flock,       ::ftruncate,  ::fsync,     real_fallocate, real_fstat, real_stat, real_lstat,
+    ::access,      ::unlink,     ::rename,    ::chdir,        ::getcwd,  ::realpath, ::opendir,
+    ::readdir,     ::closedir,   ::fchmod,    ::fchown,       ::flistxattr, ::fgetxattr, ::fsetxattr,
+    ::fremovexattr,
 };
 
 OsCalls current = kReal;

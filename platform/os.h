@@ -50,6 +50,12 @@ struct OsCalls {
     int (*closedir)(DIR* dir);
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t owner, gid_t group);
+    // Extended attributes, as Linux's f*xattr calls: the access ACL and the other attributes
+    // a save gives the new file. Where the system has none (Windows) they fail with ENOTSUP.
+    ssize_t (*flistxattr)(int fd, char* list, size_t size);
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
 };
 
 // The table in force. Tests may assign to its entries; reset_os() puts the real calls back.

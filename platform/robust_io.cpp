@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/robust_io.h"
 
+#include <limits.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -52,6 +53,46 @@ bool robust_fchown(int fd, uid_t owner, gid_t group) {
 
 bool robust_rename(const char* from, const char* to) {
     return retry([&] { return os().rename(from, to); }) == 0;
+}
+
+bool robust_stat(const char* path, struct stat& st) {
+    return retry([&] { return os().stat(path, &st); }) == 0;
+}
+
+bool robust_lstat(const char* path, struct stat& st) {
+    return retry([&] { return os().lstat(path, &st); }) == 0;
+}
+
+bool robust_access(const char* path, int mode) {
+    return retry([&] { return os().access(path, mode); }) == 0;
+}
+
+std::string robust_realpath(const char* path) {
+    char buf[PATH_MAX];
+    for (;;) {
+        if (os().realpath(path, buf) != nullptr) return buf;
+        if (errno != EINTR) return {};
+    }
+}
+
+off_t robust_lseek(int fd, off_t offset, int whence) {
+    return retry([&] { return os().lseek(fd, offset, whence); });
+}
+
+ssize_t robust_flistxattr(int fd, char* list, size_t size) {
+    return retry([&] { return os().flistxattr(fd, list, size); });
+}
+
+ssize_t robust_fgetxattr(int fd, const char* name, void* value, size_t size) {
+    return retry([&] { return os().fgetxattr(fd, name, value, size); });
+}
+
+bool robust_fsetxattr(int fd, const char* name, const void* value, size_t size) {
+    return retry([&] { return os().fsetxattr(fd, name, value, size, 0); }) == 0;
+}
+
+bool robust_fremovexattr(int fd, const char* name) {
+    return retry([&] { return os().fremovexattr(fd, name); }) == 0;
 }
 
 bool robust_close(int fd) { return os().close(fd) == 0; }

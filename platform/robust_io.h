@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one retry policy for system calls: an interrupted call (EINTR) is made again, and a
 // read or write the system cut short is carried on from where it stopped, so no caller
-// writes its own loop. Every call still goes through the os() table, so tests that fail
-// or count single calls see each attempt.
+// writes its own loop. Every system call above platform/ is made through these; each still
+// goes through the os() table, so tests that fail or count single calls see each attempt.
+// (How long to keep trying while another program holds a file is a matter of sharing, not of
+// system calls: dosenv's RetryBudget.)
 //
 // Conventions: calls that succeed or fail return bool (errno holds the failing call's
 // error); calls that yield a descriptor or a count return it, or -1. close() is never
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -26,6 +29,19 @@ bool robust_unlink(const char* path);
 bool robust_fchmod(int fd, mode_t mode);
 bool robust_fchown(int fd, uid_t owner, gid_t group);
 bool robust_rename(const char* from, const char* to);
+bool robust_stat(const char* path, struct stat& st);
+bool robust_lstat(const char* path, struct stat& st);
+bool robust_access(const char* path, int mode);
+// The path with every symbolic link resolved, or "" when it cannot be (errno says why).
+std::string robust_realpath(const char* path);
+// The new offset, or -1.
+off_t robust_lseek(int fd, off_t offset, int whence);
+// Extended attributes: the list's or the value's length (0 with a null buffer: the length
+// needed), or -1.
+ssize_t robust_flistxattr(int fd, char* list, size_t size);
+ssize_t robust_fgetxattr(int fd, const char* name, void* value, size_t size);
+bool robust_fsetxattr(int fd, const char* name, const void* value, size_t size);
+bool robust_fremovexattr(int fd, const char* name);
 // One close, never repeated (see above); false when the system reported an error.
 bool robust_close(int fd);
 // posix_fallocate's convention: 0 or an error number.

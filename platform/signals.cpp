@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/error_text.h"
 #include "platform/robust_io.h"
 
 namespace platform {
@@ -159,7 +160,7 @@ bool start_terminal_guard(const TerminalGuardSetup& setup, std::string& error) {
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        error = "cannot create a pipe: " + error_text(errno);
         return false;
     }
     guard.in_fd = setup.in_fd;

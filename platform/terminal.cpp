@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/key_decoder.h"
 #include "platform/robust_io.h"
 #include "platform/signals.h"
@@ -280,7 +281,7 @@ std::unique_ptr<Display> open_terminal_display(const TerminalSettings& settings,
     setup.in_fd = settings.in_fd;
     setup.out_fd = settings.out_fd;
     if (tcgetattr(settings.in_fd, &setup.saved) != 0) {
-        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        error = "cannot read the terminal's modes: " + error_text(errno);
         return nullptr;
     }
     setup.raw = raw_modes(setup.saved);

@@ -16,14 +16,14 @@
 namespace {
 
 bool exact_file(const char* name, struct stat& st) {
-    return platform::os().stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return platform::robust_stat(name, st) && S_ISREG(st.st_mode);
 }
 
 // config.json is a few kilobytes; more than this is not the host's file.
 constexpr size_t kConfigJsonMax = 1 << 20;
 
 std::string read_small_file(const char* name) {
-    platform::FileHandle f = open_shared(name, O_RDONLY, kDescriptorBudget);
+    platform::FileHandle f = open_shared(name, O_RDONLY, kDataFileBudget);
     std::string text;
     if (!f) return text;
     char buf[4096];
@@ -61,7 +61,7 @@ HostTreeFacts probe_host_tree() {
     HostTreeFacts f;
     struct stat st;
     const std::string config = platform::host_path("CONFIG.DAT");
-    if (!config.empty() && platform::os().stat(config.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (!config.empty() && platform::robust_stat(config.c_str(), st) && S_ISREG(st.st_mode))
         f.config_size = static_cast<long>(st.st_size);
     const size_t slash = config.find_last_of('/');
     f.lower_case = config.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "config.dat") == 0;

@@ -421,7 +421,7 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts) 
     // Our script, when a file of its name is here (never followed through a link).
     const std::string script = f.bbs_dir + "/" + kLogonScriptName;
     struct stat st;
-    if (platform::os().lstat(script.c_str(), &st) == 0) {
+    if (platform::robust_lstat(script.c_str(), st)) {
         f.script_here = true;
         if (S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kScriptMax) {
             platform::FileHandle fd(platform::robust_open(script.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));

@@ -9,7 +9,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_handle.h"
-#include "platform/find_file.h"
+#include "platform/error_text.h"
 #include "platform/robust_io.h"
 
 std::string shell_quoted(std::string_view text) {

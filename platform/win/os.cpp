@@ -532,11 +532,29 @@ int win_fchown(int fd, uid_t, gid_t) {
     return 0;
 }
 
+// No extended attributes of the POSIX kind: a file has none, and none can be given to it.
+ssize_t win_flistxattr(int, char*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+ssize_t win_fgetxattr(int, const char*, void*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+int win_fsetxattr(int, const char*, const void*, size_t, int) {
+    errno = ENOTSUP;
+    return -1;
+}
+int win_fremovexattr(int, const char*) {
+    errno = ENOTSUP;
+    return -1;
+}
+
 const OsCalls kReal = {
     win_open,  win_close,  win_read,   win_write,  win_pread,   win_pwrite,  win_lseek,  win_flock,
     win_ftruncate, win_fsync, win_fallocate, win_fstat, win_stat, win_stat, win_access, win_unlink,
     win_rename, win_chdir, win_getcwd, win_realpath, win_opendir, win_readdir, win_closedir, win_fchmod,
-    win_fchown,
+    win_fchown, win_flistxattr, win_fgetxattr, win_fsetxattr, win_fremovexattr,
 };
 
 OsCalls current = kReal;

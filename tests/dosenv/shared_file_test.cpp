@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +81,9 @@ TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
         int opens, waits, releases;
     };
     const Case cases[] = {
-        {"descriptor", kDescriptorBudget, 101, 51, 49},
-        {"stream", kStreamBudget, 101, 100, 0},
+        {"data file", kDataFileBudget, 101, 51, 49},
+        {"settings file", kSettingsFileBudget, 101, 100, 0},
+        {"settings file to be changed", kSettingsWriteBudget, 101, 100, 0},
         {"small, alternating", {6, true}, 6, 3, 2},
         {"small, waits only", {3, false}, 3, 2, 0},
     };
@@ -97,27 +99,78 @@ TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
     }
 
     opens = waits = releases = 0;
-    EXPECT_FALSE(open_shared("FILE.DAT", "r+", kStreamBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", "r+", kSettingsFileBudget));
     EXPECT_EQ(opens, 101);
     EXPECT_EQ(waits, 100);
     EXPECT_EQ(releases, 0);
+}
+
+// A save of another process may rename its new file over the name while an open waits for
+// the lock: an open of the settings file to be changed starts again on the file that took the
+// name, as often as its budget allows; other opens keep the file they locked.
+TEST_F(SharedFile, AnOpenToChangeTheSettingsFileTakesTheFileThatTookTheName) {
+    SKIP_ON_WINDOWS("a name is not given to another file there while this one holds it open");
+    struct Case {
+        const char* what;
+        RetryBudget budget;
+        int replaced;     // how many of the locks taken find the name given to another file
+        bool opened;      // the open gives a file
+        int locks_taken;  // opens that ended in a lock
+    };
+    const Case cases[] = {
+        {"replaced once", kSettingsWriteBudget, 1, true, 2},
+        {"replaced fifteen times", kSettingsWriteBudget, 15, true, 16},
+        {"replaced every time", kSettingsWriteBudget, 100, false, 16},
+        {"an open to read keeps what it locked", kSettingsFileBudget, 1, true, 1},
+    };
+    static int replace_left = 0, locks = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file("FILE.DAT", "hello"));
+        replace_left = c.replaced;
+        locks = 0;
+        os().flock = [](int fd, int op) {
+            const int r = platform::real_os().flock(fd, op);
+            ++locks;
+            // The other save's new file takes the name just as this lock is granted.
+            if (replace_left > 0 && r == 0) {
+                --replace_left;
+                if (!write_file("OTHER.DAT", "other") || rename("OTHER.DAT", "FILE.DAT") != 0) return -1;
+            }
+            return r;
+        };
+        const platform::FileHandle f = c.budget.replaced_name_opens > 0
+                                           ? open_shared("FILE.DAT", O_RDWR, SharingMode::deny_read, c.budget)
+                                           : open_shared("FILE.DAT", O_RDONLY, c.budget);
+        os().flock = fake_flock;
+        EXPECT_EQ(static_cast<bool>(f), c.opened);
+        EXPECT_EQ(locks, c.locks_taken);
+        if (!c.opened) {
+            EXPECT_EQ(errno, EAGAIN);
+            continue;
+        }
+        struct stat held, named;
+        ASSERT_EQ(fstat(f.get(), &held), 0);
+        ASSERT_EQ(stat("FILE.DAT", &named), 0);
+        EXPECT_EQ(held.st_ino == named.st_ino, c.budget.replaced_name_opens > 0);
+    }
 }
 
 // An open that empties the file does so only once the lock is held: a file another
 // process is using keeps its bytes when the open gives up.
 TEST_F(SharedFile, TruncatingOpensWaitForTheLock) {
     fake_lock_held = true;
-    EXPECT_FALSE(open_shared("FILE.DAT", "w", kStreamBudget));
-    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | O_TRUNC | kOpenBinary, kDescriptorBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", "w", kSettingsFileBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | O_TRUNC | kOpenBinary, kDataFileBudget));
     std::ifstream in("FILE.DAT");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "hello");
 }
 
 TEST_F(SharedFile, MissingFileFailsAtOnce) {
-    EXPECT_FALSE(open_shared("NOFILE.DAT", O_RDONLY, kDescriptorBudget));
+    EXPECT_FALSE(open_shared("NOFILE.DAT", O_RDONLY, kDataFileBudget));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(open_shared("NOFILE.DAT", "r+", kStreamBudget));
+    EXPECT_FALSE(open_shared("NOFILE.DAT", "r+", kSettingsFileBudget));
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(waits, 0);
     EXPECT_FALSE(std::ifstream("NOFILE.DAT").good());  // "r+" never creates
@@ -125,7 +178,7 @@ TEST_F(SharedFile, MissingFileFailsAtOnce) {
 
 TEST_F(SharedFile, OtherErrorsAreTriedExactlyOnceMore) {
     ASSERT_EQ(mkdir("ADIR", 0777), 0);
-    EXPECT_FALSE(open_shared("ADIR", O_RDWR | kOpenBinary, kDescriptorBudget));  // EISDIR is not access denied
+    EXPECT_FALSE(open_shared("ADIR", O_RDWR | kOpenBinary, kDataFileBudget));  // EISDIR is not access denied
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(waits, 1);
 }
@@ -133,7 +186,7 @@ TEST_F(SharedFile, OtherErrorsAreTriedExactlyOnceMore) {
 TEST_F(SharedFile, FileFreedDuringTheBudgetIsOpened) {
     fake_lock_held = true;
     free_after_waits = 20;
-    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);
     EXPECT_TRUE(f);
     EXPECT_EQ(waits, 20);
     EXPECT_LT(opens, 101);
@@ -145,12 +198,12 @@ TEST_F(SharedFile, RefusedAttemptsCloseTheirDescriptors) {
     closes = 0;
     os().close = [](int fd) { return ++closes, platform::real_os().close(fd); };
     fake_lock_held = true;
-    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDescriptorBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDataFileBudget));
     EXPECT_EQ(closes, opens);
     fake_lock_held = false;
     closes = opens = 0;
     {
-        const platform::FileHandle f = open_shared("FILE.DAT", "a", kStreamBudget);
+        const platform::FileHandle f = open_shared("FILE.DAT", "a", kSettingsFileBudget);
         ASSERT_TRUE(f);
         EXPECT_EQ(closes, 0);
     }
@@ -189,7 +242,7 @@ TEST_F(SharedFile, SharingModeFollowsTheAccess) {
 TEST_F(SharedFile, StreamModes) {
     // "w" empties an existing file; "a" writes at the end; "wx" never touches an existing one.
     {
-        const platform::FileHandle f = open_shared("FILE.DAT", "a", kStreamBudget);
+        const platform::FileHandle f = open_shared("FILE.DAT", "a", kSettingsFileBudget);
         ASSERT_TRUE(f);
         EXPECT_EQ(write_shared(f, " world", 6), 6);
     }
@@ -197,18 +250,18 @@ TEST_F(SharedFile, StreamModes) {
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "hello world");
 
-    EXPECT_FALSE(open_shared("FILE.DAT", "w+x", kStreamBudget));
+    EXPECT_FALSE(open_shared("FILE.DAT", "w+x", kSettingsFileBudget));
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "hello world");
 
-    EXPECT_TRUE(open_shared("FILE.DAT", "w", kStreamBudget));
+    EXPECT_TRUE(open_shared("FILE.DAT", "w", kSettingsFileBudget));
     ASSERT_TRUE(read_file("FILE.DAT", got));
     EXPECT_EQ(got, "");
 }
 
 TEST_F(SharedFile, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
     ASSERT_TRUE(write_file("T.TXT", "ab\r\ncd\rx\r\n\x1A" "after"));
-    const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDescriptorBudget);  // neither text nor binary: text
+    const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDataFileBudget);  // neither text nor binary: text
     ASSERT_TRUE(f);
     {
         DosTextReader text(f);
@@ -219,7 +272,7 @@ TEST_F(SharedFile, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
         EXPECT_EQ(text.get(), -1);
     }
 
-    const platform::FileHandle binary = open_shared("T.TXT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+    const platform::FileHandle binary = open_shared("T.TXT", O_RDONLY | kOpenBinary, kDataFileBudget);
     char buf[64];
     EXPECT_EQ(read_shared(binary, buf, sizeof buf), 16);
 
@@ -239,7 +292,7 @@ TEST_F(SharedFile, TextModeAcrossReadBlocks) {
         std::string raw(cr_at, 'a');
         raw += "\r\nz\r";
         ASSERT_TRUE(write_file("T.TXT", raw));
-        const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDescriptorBudget);
+        const platform::FileHandle f = open_shared("T.TXT", O_RDONLY, kDataFileBudget);
         DosTextReader text(f);
         std::string got, chunk(1000, '\0');
         for (int n; (n = text.read(chunk.data(), chunk.size())) > 0;) got.append(chunk, 0, static_cast<size_t>(n));
@@ -248,7 +301,7 @@ TEST_F(SharedFile, TextModeAcrossReadBlocks) {
 }
 
 TEST_F(SharedFile, TextReadErrorBeforeAnyByteIsMinusOne) {
-    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY, kDescriptorBudget);
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDONLY, kDataFileBudget);
     ASSERT_TRUE(f);
     os().read = [](int, void*, size_t) -> ssize_t { return errno = EIO, -1; };
     DosTextReader text(f);
@@ -258,29 +311,32 @@ TEST_F(SharedFile, TextReadErrorBeforeAnyByteIsMinusOne) {
 
 // ---- two real processes: the first holds the file, the second tries ----
 
-enum class Opener { open_rw, open_ro, mode_r, mode_rplus, mode_wplus };
+enum class Opener { open_rw, open_ro, mode_r, mode_rplus, mode_wplus, settings_write };
 
 platform::FileHandle open_with(Opener o, const char* path) {
     switch (o) {
-        case Opener::open_rw: return open_shared(path, O_RDWR | kOpenBinary, kDescriptorBudget);
-        case Opener::open_ro: return open_shared(path, O_RDONLY | kOpenBinary, kDescriptorBudget);
-        case Opener::mode_r: return open_shared(path, "r", kStreamBudget);
-        case Opener::mode_rplus: return open_shared(path, "r+", kStreamBudget);
-        case Opener::mode_wplus: return open_shared(path, "w+", kStreamBudget);
+        case Opener::open_rw: return open_shared(path, O_RDWR | kOpenBinary, kDataFileBudget);
+        case Opener::open_ro: return open_shared(path, O_RDONLY | kOpenBinary, kDataFileBudget);
+        case Opener::mode_r: return open_shared(path, "r", kSettingsFileBudget);
+        case Opener::mode_rplus: return open_shared(path, "r+", kSettingsFileBudget);
+        case Opener::mode_wplus: return open_shared(path, "w+", kSettingsFileBudget);
+        case Opener::settings_write: return open_shared(path, O_RDWR, SharingMode::deny_read, kSettingsWriteBudget);
     }
     return {};
 }
 
 // Every way of opening, and whether it lets another reader in beside it.
-const Opener all[] = {Opener::open_rw, Opener::open_ro, Opener::mode_r, Opener::mode_rplus, Opener::mode_wplus};
-const bool shared_lock[] = {false, true, true, false, false};
+const Opener all[] = {Opener::open_rw,    Opener::open_ro,    Opener::mode_r,
+                      Opener::mode_rplus, Opener::mode_wplus, Opener::settings_write};
+const bool shared_lock[] = {false, true, true, false, false, false};
+constexpr int kOpeners = static_cast<int>(std::size(all));
 
 // The table with both opens in this process: the system's share modes on Windows, and on
 // Linux the locks of two open files, refuse the second there as between processes.
 TEST_F(SharedFile, ContentionTableWithinOneProcess) {
     platform::reset_os();  // real locks only
-    for (int a = 0; a < 5; ++a) {
-        for (int b = 0; b < 5; ++b) {
+    for (int a = 0; a < kOpeners; ++a) {
+        for (int b = 0; b < kOpeners; ++b) {
             ASSERT_TRUE(write_file("FILE.DAT", "hello"));
             platform::FileHandle held = open_with(all[a], "FILE.DAT");
             ASSERT_TRUE(held) << "first " << a;
@@ -299,8 +355,8 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
     SKIP_ON_WINDOWS("it forks the process that holds the file");
     platform::reset_os();  // real locks only
     int pairs = 0;
-    for (int a = 0; a < 5; ++a) {
-        for (int b = 0; b < 5; ++b) {
+    for (int a = 0; a < kOpeners; ++a) {
+        for (int b = 0; b < kOpeners; ++b) {
             ASSERT_TRUE(write_file("FILE.DAT", "hello"));
             int ready[2], done[2];
             ASSERT_EQ(pipe(ready), 0);
@@ -330,7 +386,7 @@ TEST_F(SharedFile, ContentionTableAcrossTwoProcesses) {
             ++pairs;
         }
     }
-    EXPECT_EQ(pairs, 25);
+    EXPECT_EQ(pairs, kOpeners * kOpeners);
 }
 
 TEST_F(SharedFile, LockReleasedByAnotherProcessMidBudget) {
@@ -362,7 +418,7 @@ TEST_F(SharedFile, LockReleasedByAnotherProcessMidBudget) {
             (void)!read(ready_fd, &u, 1);
         }
     };
-    const platform::FileHandle f = open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+    const platform::FileHandle f = open_shared("FILE.DAT", O_RDWR | kOpenBinary, kDataFileBudget);
     EXPECT_TRUE(f);
     EXPECT_EQ(waits, 10);
     waitpid(pid, nullptr, 0);

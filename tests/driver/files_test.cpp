@@ -110,9 +110,75 @@ TEST_P(FilesTest, AReadOnlyWwivIniCanStillBeLookedAt) {
     r = run_program(changed);
     platform::reset_os();
     EXPECT_EQ(r.out, cannot + "\nCould not write " + shown_path(platform::current_dir_dos() + "/" + shown_ini_file()) +
-                         ": the settings were not saved.\n");
+                         ": permission denied; the settings were not saved.\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read(ini_file()), before);
+}
+
+// A write into the file that fails (a full disk, a file system gone read-only, the disk
+// itself) is said by its own error, never blamed on another program: before the section
+// exists, by the start-up's line; with the section there, by the line of the failed save.
+// Both ways of saving: a new file, and the rewrite in place of a file with a second link
+// (Windows saves every file in place).
+TEST_P(FilesTest, AFailedWriteIsNamedByItsError) {
+    struct Case {
+        int error;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ENOSPC, "no space left on device"},
+        {EROFS, "read-only file system"},
+        {EIO, "input/output error"},
+    };
+    static int injected = 0;
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
+    const std::string host_text = read(ini_file());
+    for (const bool linked : {false, true})
+    for (const Case& c : cases) {
+        if (linked && kOnWindows) continue;
+        SCOPED_TRACE(std::string(c.said) + (linked ? ", in place" : ", new file"));
+        // Every write of the save fails: the new file's, or the journal's where the save is in place.
+        injected = c.error;
+        auto fail_writes = [] {
+            platform::os().write = [](int, const void*, size_t) -> ssize_t {
+                errno = injected;
+                return -1;
+            };
+            platform::os().pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+                errno = injected;
+                return -1;
+            };
+            platform::os().fallocate = [](int, off_t, off_t) { return injected; };
+        };
+
+        unlink("SECOND.LNK");
+        ASSERT_TRUE(write_file(ini_file(), host_text));  // no section yet
+        if (linked) {
+            ASSERT_EQ(link(ini_file().c_str(), "SECOND.LNK"), 0);
+        }
+        fail_writes();
+        StageRun r = run_program();
+        platform::reset_os();
+        EXPECT_EQ(r.out, "\nWWIV.INI cannot be written: " + std::string(c.said) + " (" + path + ").\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.editor_called);
+        EXPECT_EQ(read(ini_file()), host_text);
+
+        write_section(own_lines());
+        const std::string before = read(ini_file());
+        RunOptions changed;
+        changed.in_editor = [&fail_writes](SettingsSession& session) {
+            session.working().header_style = 5;
+            session.store();
+            fail_writes();
+        };
+        r = run_program(changed);
+        platform::reset_os();
+        EXPECT_EQ(r.out, "\nCould not write " + path + ": " + c.said + "; the settings were not saved.\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(read(ini_file()), before);
+    }
+    unlink("SECOND.LNK");
 }
 
 // Where a file is expected, a FIFO is refused with the message that file gets when it is

@@ -341,7 +341,7 @@ TEST_P(InstallTest, WithoutTheArgumentNothingIsAsked) {
 TEST_P(InstallTest, FailedWriteOfConfigIsNotReportedAsFinished) {
     const std::string before = read(config_file());
     HostConfig config;
-    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);  // writes fail on it
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);  // writes fail on it
     ASSERT_TRUE(fd);
     load_host_config(fd, config);
     SettingsSession session;
@@ -368,7 +368,7 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
                      (installed_before ? "C:\\BBS\\CANDLYTE.EXE L" : "") + std::string(1, '\0'));
         ASSERT_TRUE(write_file(ini_file(), host_ini_));
         HostConfig config;
-        platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+        platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDataFileBudget);
         ASSERT_TRUE(fd);
         load_host_config(fd, config);
         SettingsSession session;
@@ -398,7 +398,7 @@ TEST_P(InstallTest, FailedSaveOfTheSectionEndsWithCodeOne) {
         EXPECT_EQ(code, installed_before ? 0 : 1);
         EXPECT_FALSE(saved);  // so the exit code is 1
         EXPECT_EQ(fd.get(), -1);
-        const std::string saved_line = "\nCould not write " + ini.path() + ": the settings were not saved.\n";
+        const std::string saved_line = "\nCould not write " + ini.path() + ": permission denied; the settings were not saved.\n";
         EXPECT_EQ(out, installed_before ? kAlready + saved_line
                                         : kHeading + std::string("\nThe settings section could not be saved first. "
                                                                  "Nothing was installed.\n") +

@@ -265,7 +265,7 @@ TEST_P(LegacyTest, FailedSaveOfTheConvertedSectionKeepsTheFile) {
     EXPECT_TRUE(session.legacy());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(out, "\nCould not write " + session.section().path() + ": the settings were not saved.\n");
+    EXPECT_EQ(out, "\nCould not write " + session.section().path() + ": permission denied; the settings were not saved.\n");
     EXPECT_EQ(read(legacy_file()), cfg);
     EXPECT_EQ(read(ini_file()), ini_before);
 }

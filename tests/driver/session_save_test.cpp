@@ -39,7 +39,7 @@ class SessionSave : public BbsTest {};
 TEST_P(SessionSave, OneOpenPerSaveAndTheSavedTextIsTheNewState) {
     HostConfig config;
     {
-        const platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDescriptorBudget);
+        const platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);
         ASSERT_TRUE(fd);
         load_host_config(fd, config);
     }

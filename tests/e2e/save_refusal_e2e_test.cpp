@@ -6,15 +6,20 @@ TEST(SaveRefusalE2eOnWindows, PosixOnly) { SKIP_ON_WINDOWS("they run the program
 #else
 // Saves the program cannot make, as a sysop meets them on the command line: a directory that
 // takes no new file, a name in the way, a file held by another program, an old settings file
-// that cannot be converted. Each says why in one message and leaves every file as it was.
+// that cannot be converted, a full disk. Each says why in one message and leaves every file as
+// it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/support/files.h"
@@ -182,6 +187,70 @@ TEST_F(SaveRefusal, AnOldSettingsFileThatCannotBeConverted) {
     EXPECT_EQ(check.code, 1);
     EXPECT_NE(check.out.find("Correct them in "), std::string::npos) << check.out;
     EXPECT_EQ(check.out.find("Correct them with --set"), std::string::npos) << check.out;
+}
+
+// The BBS on a small file system that is full, as a sysop meets it: the first run (--set, the
+// editor's start, /INSTALL) cannot add the section, and a later --set cannot save; each says
+// that the device has no room, not that another program is using the file.
+TEST_F(SaveRefusal, AFullDiskIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "a tmpfs can only be mounted as root here";
+    // A mount namespace of this process's own, which the program run inherits: the tmpfs goes
+    // with the process even when the test is killed.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "cannot make a private mount namespace here: " << std::strerror(errno);
+    const std::string disk = tmp_ / "DISK";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string bbs = disk + "/BBS", ini = bbs + "/WWIV.INI", filler = disk + "/FILLER";
+    DemoOptions demo;
+    demo.lister = true;
+    ASSERT_EQ(make_demo_bbs(bbs, demo), "");
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + bbs + "'").c_str()), 0);
+    auto fill = [&] {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(512, 'x');
+        size_t written = 0;  // never more than the 64 KiB the file system has
+        while (written < (1u << 20) && ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()))
+            written += block.size();
+        while (written < (1u << 20) && ::write(fd, "x", 1) == 1) ++written;
+        ::close(fd);
+        ASSERT_LT(written, 1u << 20);
+    };
+    const std::string before = slurp(ini);
+    fill();
+    struct Run {
+        std::string args;
+        std::string shown;  // the settings file as the line names it
+    };
+    // /INSTALL needs the BBS directory's DOS form: the tree is drive C there.
+    for (const Run& c : {Run{"--set HEADER_STYLE=2", ini}, Run{"", ini},
+                         Run{"--drive C='" + bbs + "' /INSTALL", "C:\\WWIV.INI"}}) {
+        SCOPED_TRACE("candlyte-config " + c.args);
+        const Result r = run(bbs, c.args);
+        EXPECT_EQ(r.code, 1);
+        // The start-up's lines go to standard output, a command's messages to standard error.
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find("\nWWIV.INI cannot be written: no space left on device (" + c.shown + ").\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("another program"), std::string::npos) << said;
+        EXPECT_EQ(slurp(ini), before);
+    }
+
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    ASSERT_EQ(run(bbs, "--set HEADER_STYLE=3").code, 0);  // the section is there now
+    const std::string with_section = slurp(ini);
+    fill();
+    const Result r = run(bbs, "--set HEADER_STYLE=2");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "\nCould not write " + ini + ": no space left on device; the settings were not saved.\n");
+    EXPECT_EQ(slurp(ini), with_section);
 }
 
 }  // namespace

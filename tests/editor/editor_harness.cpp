@@ -128,7 +128,7 @@ Harness::Harness(HarnessOptions o) : tmp(false), display(o.video_mode), options(
     platform::clock().now = report_now;
     display.record_frames = true;
 
-    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDWR | kOpenBinary, kDataFileBudget);
     if (!fd) throw std::runtime_error("cannot open CONFIG.DAT");
     load_host_config(fd, config);
     fd.reset();
@@ -143,7 +143,7 @@ Harness::Harness(HarnessOptions o) : tmp(false), display(o.video_mode), options(
     platform::set_console_capture(nullptr);
     if (!ok) throw std::runtime_error("settings stage failed: " + console);
 
-    platform::FileHandle users = open_shared((config.data_dir() + "USER.LST").c_str(), O_RDONLY | kOpenBinary, kDescriptorBudget);
+    platform::FileHandle users = open_shared((config.data_dir() + "USER.LST").c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!users) throw std::runtime_error("cannot open USER.LST");
     load_sysop_record(users, config.user_record_length(), sysop);
     users.reset();

@@ -79,7 +79,10 @@ TEST_P(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
     for (const char* line : {"ASCII_PATH          =C:\\BBS\\GFILES\\LISTINGS", "HEADER_STYLE        =2"}) {
         ASSERT_NE(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
         ASSERT_EQ(ini.set(line), 1);
-        EXPECT_FALSE(ini.close()) << line;
+        const IniSaved saved = ini.close();
+        EXPECT_FALSE(saved) << line;
+        EXPECT_EQ(saved.problem.what, IniProblem::What::update) << line;
+        EXPECT_EQ(saved.problem.error, ENOSPC) << line;
         EXPECT_EQ(slurp("WWIV.INI"), before) << line;
         EXPECT_FALSE(exists("WWIV.INI-journal"));
     }
@@ -91,6 +94,25 @@ TEST_P(DiskFull, ASaveThatFindsNoRoomKeepsTheOldTextAndSaysSo) {
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     EXPECT_EQ(ini.get("ASCII_PATH"), "C:\\BBS\\GFILES\\LISTINGS");
     ini.close();
+}
+
+// A file without the section on a full disk: the section cannot be added, the open fails
+// saying the disk is full (not that the file is in use), and the file stays as it was.
+TEST_P(DiskFull, ASectionThatFindsNoRoomIsNotAddedAndTheDiskIsNamed) {
+    if (!have_fixture(GetParam())) GTEST_SKIP() << kNoExtraFixtures;
+    ASSERT_TRUE(write_file("WWIV.INI", fixture(GetParam())));
+    const std::string before = slurp("WWIV.INI");
+    fill();
+    IniFile ini;
+    const IniOpened opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
+    EXPECT_EQ(opened, IniOpen::failed);
+    EXPECT_EQ(opened.problem.what, IniProblem::What::update);
+    EXPECT_EQ(opened.problem.error, ENOSPC);
+    EXPECT_EQ(opened.block.why, IniWriteBlock::Why::none);
+    ini.close();
+    EXPECT_EQ(slurp("WWIV.INI"), before);
+    EXPECT_FALSE(exists("WWIV.INI-new"));
+    EXPECT_FALSE(exists("WWIV.INI-journal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFiles, DiskFull, ::testing::Values(kOwnHost, "wwiv-5x.ini", "wwiv-500.ini"),

@@ -136,6 +136,18 @@ void install_faults() {
         const int r = real_os().closedir(d);
         return h ? fail() : r;
     };
+    o.flistxattr = [](int fd, char* l, size_t n) -> ssize_t {
+        return hit(interruptible, "flistxattr") ? fail() : real_os().flistxattr(fd, l, n);
+    };
+    o.fgetxattr = [](int fd, const char* name, void* v, size_t n) -> ssize_t {
+        return hit(interruptible, "fgetxattr") ? fail() : real_os().fgetxattr(fd, name, v, n);
+    };
+    o.fsetxattr = [](int fd, const char* name, const void* v, size_t n, int f) {
+        return hit(interruptible, "fsetxattr") ? fail() : real_os().fsetxattr(fd, name, v, n, f);
+    };
+    o.fremovexattr = [](int fd, const char* name) {
+        return hit(interruptible, "fremovexattr") ? fail() : real_os().fremovexattr(fd, name);
+    };
 }
 
 void arm(Kind kind, int code, long at) {
@@ -250,7 +262,7 @@ TEST_P(FaultsOnHost, EveryCallOfASaveFailsInTurn) {
                 ASSERT_EQ(ini.set(c.new_line), 1);
                 plan.injected = 0;
                 arm(m.kind, m.code, n);
-                const bool saved = ini.close();
+                const bool saved = ini.close().ok;
                 disarm();
                 faults_in_saves += plan.injected;
                 passed = plan.calls < n;  // the n-th call never came: the save ran clean
@@ -322,7 +334,7 @@ TEST_P(FaultsOnHost, EveryCallOfCreatingTheSectionFailsInTurn) {
                 plan.injected = 0;
                 plan.last = "";
                 arm(m.kind, m.code, n);
-                const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults);
+                const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults).status;
                 disarm();
                 faults_in_opens += plan.injected;
                 passed = plan.calls < n;
@@ -484,7 +496,7 @@ TEST_F(Faults, CrashDuringTheRollBack) {
         const int status = in_child([&] {
             IniFile ini;
             arm(Kind::torn, 0, m);
-            const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults);
+            const IniOpen r = ini.open("WWIV.INI", "Candlyte", kDefaults).status;
             return r == IniOpen::found ? 10 : 11;
         });
         ASSERT_TRUE(status == kCrashed || status == 10) << status;

@@ -65,9 +65,10 @@ TEST_F(Open, WhatIsNotARegularFileIsPassedOver) {
     ini.close();
     ASSERT_EQ(unlink("WWIV.INI"), 0);
     ASSERT_EQ(mkdir("WWIV.INI", 0777), 0);
-    EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
-    EXPECT_EQ(ini.problem().what, IniProblem::What::create);
-    EXPECT_EQ(ini.problem().error, EEXIST);
+    const IniOpened opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
+    EXPECT_EQ(opened, IniOpen::failed);
+    EXPECT_EQ(opened.problem.what, IniProblem::What::create);
+    EXPECT_EQ(opened.problem.error, EEXIST);
     ini.close();
     ASSERT_EQ(chdir(top.c_str()), 0);
     alarm(0);

@@ -13,6 +13,7 @@ TEST(ReplaceOnWindows, PosixOnly) { SKIP_ON_WINDOWS("these tests are of the save
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,14 +21,15 @@ TEST(ReplaceOnWindows, PosixOnly) { SKIP_ON_WINDOWS("these tests are of the save
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 
+#include "inifile/ini_key.h"
 #include "tests/inifile/ini_support.h"
 
 namespace {
 
 using namespace ini_test;
-using ini_detail::SaveMethod;
 using platform::real_os;
 
 const char* const kShort = "ASCII_PATH          =$";
@@ -61,7 +63,7 @@ bool save_line(const char* line) {
     IniFile ini;
     if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return false;
     ini.set(line);
-    return ini.close();
+    return ini.close().ok;
 }
 
 // A reader process: reads the whole file again and again (with a shared lock or none) until
@@ -190,7 +192,7 @@ TEST_F(Replace, SignalAtEveryCallOfASaveWaitsForItsEnd) {
                 if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return 1;
                 ini.set(kLong);
                 signal_at_call(n);
-                const bool saved = ini.close();
+                const bool saved = ini.close().ok;
                 return saved ? 10 : 11;
             });
             completed = code == 10;
@@ -223,8 +225,9 @@ TEST_F(Replace, NewFileKeepsModeAndALinkStaysALink) {
     IniFile ini;
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set(kLong);
-    ASSERT_TRUE(ini.close());
-    EXPECT_EQ(ini.save_method(), SaveMethod::rename);
+    IniSaved saved = ini.close();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.method, IniSaveMethod::rename);
     EXPECT_EQ(slurp("WWIV.INI"), b);
     EXPECT_EQ(stat_of("WWIV.INI").st_mode & 07777, 0640u);
     EXPECT_NE(stat_of("WWIV.INI").st_ino, before);
@@ -236,8 +239,9 @@ TEST_F(Replace, NewFileKeepsModeAndALinkStaysALink) {
     ASSERT_EQ(symlink("real/host.ini", "WWIV.INI"), 0);
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set(kLong);
-    ASSERT_TRUE(ini.close());
-    EXPECT_EQ(ini.save_method(), SaveMethod::rename);
+    saved = ini.close();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.method, IniSaveMethod::rename);
     EXPECT_TRUE(S_ISLNK(stat_of("WWIV.INI").st_mode));
     EXPECT_EQ(slurp("real/host.ini"), b);
     EXPECT_FALSE(exists("real/host.ini-new"));
@@ -253,8 +257,9 @@ TEST_F(Replace, SecondHardLinkIsRewrittenInPlace) {
     IniFile ini;
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set(kLong);
-    ASSERT_TRUE(ini.close());
-    EXPECT_EQ(ini.save_method(), SaveMethod::in_place);
+    const IniSaved saved = ini.close();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.method, IniSaveMethod::in_place);
     EXPECT_EQ(stat_of("WWIV.INI").st_ino, before);
     EXPECT_EQ(slurp("OTHER.INI"), b);
     EXPECT_FALSE(exists("WWIV.INI-new"));
@@ -276,9 +281,10 @@ TEST_F(Replace, NoJournalNoRewriteInPlace) {
         }
         return real_os().open(path, flags, mode);
     };
-    EXPECT_FALSE(ini.close());
+    const IniSaved saved = ini.close();
     platform::reset_os();
-    EXPECT_EQ(ini.write_block().why, ini_detail::ReplaceBlock::Why::no_new_file);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.block.why, IniWriteBlock::Why::no_new_file);
     EXPECT_EQ(slurp("WWIV.INI"), a);
     EXPECT_FALSE(exists("WWIV.INI-journal"));
 }
@@ -300,8 +306,9 @@ TEST_F(Replace, FileOfAnotherOwnerIsRewrittenInPlace) {
         IniFile ini;
         if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return 3;
         ini.set(kLong);
-        if (!ini.close()) return 4;
-        return ini.save_method() == SaveMethod::in_place ? 0 : 5;
+        const IniSaved saved = ini.close();
+        if (!saved) return 4;
+        return saved.method == IniSaveMethod::in_place ? 0 : 5;
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(slurp("WWIV.INI"), b);
@@ -309,6 +316,157 @@ TEST_F(Replace, FileOfAnotherOwnerIsRewrittenInPlace) {
     EXPECT_EQ(stat_of("WWIV.INI").st_gid, group);
     EXPECT_FALSE(exists("WWIV.INI-new"));
     EXPECT_FALSE(exists("WWIV.INI-journal"));
+}
+
+// ---- the ACL and extended attributes ----
+
+// What a command prints on standard output, and whether it ran and succeeded.
+bool command_output(const std::string& command, std::string& out) {
+    out.clear();
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    return pclose(p) == 0;
+}
+
+// The file's access ACL, its attributes and its mode, as a sysop's tools show them.
+std::string acl_and_attributes(const std::string& path) {
+    std::string acl, attrs;
+    EXPECT_TRUE(command_output("getfacl '" + path + "'", acl)) << path;
+    EXPECT_TRUE(command_output("getfattr -d -m - --absolute-names '" + path + "'", attrs)) << path;
+    return acl + attrs + "mode " + std::to_string(stat_of(path).st_mode & 07777);
+}
+
+// The [WWIV] block's LOGON_CMD written as /INSTALL writes it.
+IniKeyWrite write_logon_cmd(const char* value) {
+    return write_host_keys("WWIV.INI", [value](const HostIni& ini) -> std::optional<HostKeyEdit> {
+        const std::vector<size_t> blocks = host_blocks(ini, HostReader::v5, "WWIV");
+        if (blocks.empty()) return std::nullopt;
+        HostKeyEdit edit;
+        edit.adds.push_back({last_key_line_of_block(ini, blocks.front()), "LOGON_CMD", value});
+        return edit;
+    });
+}
+
+// A sysop gives the BBS account write access with an ACL and tags the file: every writer of
+// the file leaves the ACL (group::r--, the mask rw-), the attribute and the mode as they were,
+// and the saves by a new file still take that way (the name stands for another inode after).
+TEST_F(Replace, EveryWriterKeepsTheAclAndTheAttributes) {
+    std::string ignored;
+    if (!command_output("command -v setfacl getfacl setfattr getfattr", ignored))
+        GTEST_SKIP() << "needs the acl and attr tools (setfacl, getfacl, setfattr, getfattr)";
+    struct Case {
+        const char* name;
+        std::string text;                    // the file before
+        const char* acl;                     // setfacl's arguments for the file, or none
+        const char* default_acl;             // for the directory (new files inherit it), or none
+        std::function<bool()> write;         // the writer
+        bool renamed;                        // it puts a new file in place
+    };
+    const std::string with_section = host_with_section(kShort), without = fixture(kOwnHost);
+    const auto save = [] {
+        IniFile ini;
+        if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::found) return false;
+        ini.set(kLong);
+        return ini.close().ok;
+    };
+    const auto append = [] {
+        IniFile ini;
+        ini.keep_open_until_saved(true);  // as --set opens it
+        if (ini.open("WWIV.INI", "Candlyte", kDefaults) != IniOpen::created) return false;
+        return ini.close().ok;
+    };
+    const auto logon = [] { return write_logon_cmd("C:\\BBS\\CANDLYTE.EXE L") == IniKeyWrite::written; };
+    const Case cases[] = {
+        {"a section save", with_section, "u:nobody:rw", nullptr, save, true},
+        {"the section appended by an open", without, "u:nobody:rw", nullptr, append, true},
+        {"LOGON_CMD of /INSTALL", with_section, "u:nobody:rw", nullptr, logon, false},
+        // The new file inherits an ACL the old file never had: it loses it again.
+        {"a directory's default ACL", with_section, nullptr, "u:nobody:rwx", save, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(command_output("setfacl -b -k .", ignored));
+        ASSERT_TRUE(write_file("WWIV.INI", c.text));
+        ASSERT_EQ(chmod("WWIV.INI", 0644), 0);
+        if (c.acl != nullptr && !command_output(std::string("setfacl -m ") + c.acl + " WWIV.INI", ignored))
+            GTEST_SKIP() << "this file system takes no ACL";
+        if (!command_output("setfattr -n user.origin -v sysop WWIV.INI", ignored))
+            GTEST_SKIP() << "this file system takes no user attributes";
+        if (c.default_acl != nullptr) {
+            ASSERT_TRUE(command_output(std::string("setfacl -d -m ") + c.default_acl + " .", ignored));
+        }
+        const std::string before = acl_and_attributes("WWIV.INI");
+        const ino_t inode = stat_of("WWIV.INI").st_ino;
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(stat_of("WWIV.INI").st_ino != inode, c.renamed);
+        EXPECT_EQ(acl_and_attributes("WWIV.INI"), before);
+        EXPECT_NE(slurp("WWIV.INI"), c.text);
+        EXPECT_FALSE(exists("WWIV.INI-new"));
+    }
+    command_output("setfacl -b -k .", ignored);
+}
+
+// An attribute the new file cannot be given (refused, not supported, the old file's list
+// unreadable): the save takes the rewrite in place, which keeps it, instead of dropping it.
+TEST_F(Replace, AnAttributeThatCannotBeGivenMeansARewriteInPlace) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    static int list_calls = 0;
+    const Case cases[] = {
+        {"refused",
+         [] {
+             platform::os().fsetxattr = [](int, const char*, const void*, size_t, int) {
+                 errno = EPERM;
+                 return -1;
+             };
+         }},
+        {"not supported by the new file",
+         [] {
+             platform::os().fsetxattr = [](int, const char*, const void*, size_t, int) {
+                 errno = ENOTSUP;
+                 return -1;
+             };
+         }},
+        {"the old file's list unreadable",
+         [] {
+             list_calls = 0;
+             platform::os().flistxattr = [](int fd, char* list, size_t size) -> ssize_t {
+                 if (++list_calls == 1) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real_os().flistxattr(fd, list, size);
+             };
+         }},
+    };
+    const std::string a = host_with_section(kShort), b = host_with_section(kLong);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file("WWIV.INI", a));
+        if (setxattr("WWIV.INI", "user.origin", "sysop", 5, 0) != 0)
+            GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+        const ino_t inode = stat_of("WWIV.INI").st_ino;
+        IniFile ini;
+        ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
+        ini.set(kLong);
+        c.fault();
+        const IniSaved saved = ini.close();
+        platform::reset_os();
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(saved.method, IniSaveMethod::in_place);
+        EXPECT_EQ(stat_of("WWIV.INI").st_ino, inode);
+        EXPECT_EQ(slurp("WWIV.INI"), b);
+        char value[16] = {};
+        EXPECT_EQ(getxattr("WWIV.INI", "user.origin", value, sizeof value), 5);
+        EXPECT_STREQ(value, "sysop");
+        EXPECT_FALSE(exists("WWIV.INI-new"));
+        EXPECT_FALSE(exists("WWIV.INI-journal"));
+    }
 }
 
 // A new file left by a save that was cut short goes first; one that is a link to another
@@ -401,13 +559,15 @@ TEST_F(Replace, CrOnlyLineEndsAreRefusedAndNothingIsWritten) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(write_file("WWIV.INI", text));
         IniFile ini;
-        EXPECT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
-        EXPECT_EQ(ini.problem().what, IniProblem::What::cr_only);
+        const IniOpened opened = ini.open("WWIV.INI", "Candlyte", kDefaults);
+        EXPECT_EQ(opened, IniOpen::failed);
+        EXPECT_EQ(opened.problem.what, IniProblem::What::cr_only);
         EXPECT_EQ(ini.entry_count(), 0);
         EXPECT_TRUE(ini.close());
         IniFile query;
-        EXPECT_EQ(query.open_read_only("WWIV.INI", "Candlyte", kDefaults), IniOpen::failed);
-        EXPECT_EQ(query.problem().what, IniProblem::What::cr_only);
+        const IniOpened looked = query.open_read_only("WWIV.INI", "Candlyte", kDefaults);
+        EXPECT_EQ(looked, IniOpen::failed);
+        EXPECT_EQ(looked.problem.what, IniProblem::What::cr_only);
         EXPECT_EQ(slurp("WWIV.INI"), text);
         EXPECT_FALSE(exists("WWIV.INI-new"));
     }

@@ -274,11 +274,11 @@ TEST_F(Save, TextBeforeTheSectionIsNeitherHeldNorRewritten) {
         };
         const size_t heap_before = heap_in_use();
         heap_peak = heap_before;
-        EXPECT_TRUE(ini.close());
+        const IniSaved saved = ini.close();
         platform::reset_os();
+        EXPECT_TRUE(saved);
         // Windows will not replace a name another program may hold open: always in place there.
-        EXPECT_EQ(ini.save_method(),
-                  linked || kOnWindows ? ini_detail::SaveMethod::in_place : ini_detail::SaveMethod::rename);
+        EXPECT_EQ(saved.method, linked || kOnWindows ? IniSaveMethod::in_place : IniSaveMethod::rename);
         EXPECT_LT(heap_peak - heap_before, 512u * 1024);  // the 4 MiB before the section are never held
         EXPECT_EQ(slurp("WWIV.INI"), prefix + longer + "\n\n[TAIL]\nT=1\n");
         EXPECT_LE(largest_prefix_read, 64u * 1024);

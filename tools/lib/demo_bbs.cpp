@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "driver/host/host_records.h"
+#include "platform/error_text.h"
 #include "tools/lib/files.h"
 #include "tools/lib/host_ini.h"
 
@@ -77,7 +77,7 @@ std::string make_demo_bbs(const std::string& dir, const DemoOptions& o) {
     const std::string gfiles = dos ? "GFILES" : "gfiles";
     const std::string data = dos ? "DATA" : "data";
     if (!make_dirs(dir) || !make_dirs(dir + "/" + gfiles) || !make_dirs(dir + "/" + data))
-        return "cannot create the directories under " + dir + ": " + std::strerror(errno);
+        return "cannot create the directories under " + dir + ": " + platform::error_text(errno);
 
     HostConfig config;
     config.set_text(HostConfig::gfiles_dir_offset, HostConfig::gfiles_dir_width, gfiles_text(o));
