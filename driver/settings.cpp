@@ -12,6 +12,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
+#include "platform/host_names.h"
 
 namespace {
 
@@ -346,14 +347,15 @@ PathFault form_fault(std::string why, std::string brief) {
 }
 
 // Why one part of a path is no DOS name, or nothing. The name is valid_dos_name's to decide;
-// this only says which of its rules the part breaks. A byte beyond ASCII is refused here
-// although DOS takes the bytes of its code page in names: on Linux the name is UTF-8 ("Ä" is
-// two bytes), which the lister, reading the line in its DOS code page, takes for two other
-// characters, so it would name another directory than the one found here.
+// this only says which of its rules the part breaks. DOS takes the bytes of its code page in
+// names, and on Windows the program has the name in that code page; on Linux the name is
+// UTF-8 ("Ä" is two bytes), which the lister, reading the line in its DOS code page, takes
+// for two other characters, so it would name another directory than the one found here.
 std::optional<std::string> name_fault(std::string_view part) {
     if (part == "." || part == "..") return std::nullopt;
     for (const char c : part)
-        if (static_cast<unsigned char>(c) >= 0x80) return "holds a character beyond ASCII, which the DOS lister reads as others";
+        if (static_cast<unsigned char>(c) >= 0x80 && !platform::names_in_dos_code_page())
+            return "holds a character beyond ASCII, which the DOS lister reads as others";
     if (platform::valid_dos_name(part)) return std::nullopt;
     for (const char c : part)
         if (c != '.' && !platform::valid_dos_name(std::string_view(&c, 1)))

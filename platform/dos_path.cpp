@@ -226,8 +226,13 @@ std::string to_dos_path(const std::string& host_given) {
 }
 
 bool valid_dos_name(std::string_view component) {
-    auto allowed = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+    // DOS takes the bytes of its code page beyond ASCII in names too, where they are that
+    // code page's (Windows); a UTF-8 name's bytes would be other characters under DOS.
+    const bool code_page = names_in_dos_code_page();
+    auto allowed = [code_page](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos ||
+               (code_page && static_cast<unsigned char>(c) >= 0x80);
     };
     const size_t dot = component.find('.');
     const std::string_view base = component.substr(0, dot);

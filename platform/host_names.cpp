@@ -21,6 +21,8 @@ bool rename_replaces_open_files() { return true; }
 
 bool dos_programs_run_natively() { return false; }
 
+bool names_in_dos_code_page() { return false; }
+
 std::string home_directory() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : "";

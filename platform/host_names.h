@@ -36,6 +36,11 @@ std::string short_dos_path(const std::string& dos_path);
 // other program (the BBS) holds the file.
 bool rename_replaces_open_files();
 
+// Whether the system's file names are in the DOS code page the BBS's files use, so that a
+// byte beyond ASCII in a name is the character DOS reads: true on Windows, whose names the
+// program takes in the OEM code page; false on Linux, whose names are UTF-8.
+bool names_in_dos_code_page();
+
 // The user's home directory ($HOME; on Windows %USERPROFILE%), "" when not set.
 std::string home_directory();
 

@@ -62,6 +62,8 @@ bool rename_replaces_open_files() { return false; }
 // A 32-bit Windows starts DOS programs itself; what a 64-bit one needs is decided above.
 bool dos_programs_run_natively() { return true; }
 
+bool names_in_dos_code_page() { return true; }
+
 std::string home_directory() {
     const char* home = std::getenv("USERPROFILE");
     return home != nullptr ? home : "";
