@@ -26,6 +26,7 @@
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
 #include "platform/host_names.h"
+#include "platform/programs.h"
 #include "platform/robust_io.h"
 
 namespace {
@@ -290,14 +291,19 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
                              "; run candlyte-config /INSTALL to make it " + plan.logon_cmd);
     }
     if (plan.native) {
+        const ScriptChoices written = script_choices(run.files.script_text);
         if (plan.script_current)
             r.ok("logon script " + plan.script_path + ": runs the lister through " + plan.emulator);
+        else if (!run.files.script_here)
+            r.fail("logon script " + plan.script_path, "is not there; run candlyte-config /INSTALL");
+        else if (!written.emulator.empty() && platform::find_program(written.emulator).empty())
+            r.fail("logon script " + plan.script_path, "its emulator " + written.emulator +
+                                                           " is not there any more; run candlyte-config /INSTALL "
+                                                           "(with --emulator for another)");
         else
             r.fail("logon script " + plan.script_path,
-                   std::string(run.files.script_here ? "is not the one /INSTALL writes now (another emulator, time "
-                                                       "limit or directory)"
-                                                     : "is not there") +
-                       "; run candlyte-config /INSTALL");
+                   "is not the one /INSTALL writes now (another emulator, time limit or directory); run "
+                   "candlyte-config /INSTALL");
     }
     if (const std::string fault = waiting_lister_fault(plan, lister_waits); !fault.empty()) {
         std::string text = fault;
@@ -322,12 +328,14 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     fd.reset();
     platform::console_printf("%s", take_emulator_drives().c_str());
     r.ok("CONFIG.DAT");
+    if (facts.config_json && facts.instances == 0)
+        r.fail("config.json", "its num_instances, the number of nodes, could not be read; the nodes listed below are "
+                              "the sections of wwiv.ini");
     std::string inferred;
     if (const std::optional<InferredDirectory> d = infer_dos_directory(*config)) {
         use_inferred_directory(*d);
         inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
     }
-    use_native_host_drive(*config);
 
     const std::string users = config->data_file("USER.LST");
     platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);

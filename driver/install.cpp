@@ -33,9 +33,18 @@ char ask(const InstallOptions& options, bool chain) {
     return c == 'K' && !chain ? '\0' : c;
 }
 
+// "No" is followed by one line end where "Yes" has two (as the DOS program printed them); a
+// line that follows a No at once is set off by an empty line of its own.
+bool after_no = false;
+void blank_after_no() {
+    if (after_no) platform::console_printf("\n");
+    after_no = false;
+}
+
 char ask_and_echo(const std::string& question, const InstallOptions& options, bool chain = false) {
     platform::console_printf("%s", question.c_str());
     const char answer = ask(options, chain);
+    after_no = answer != 'Y' && answer != 'K';
     platform::console_printf(answer == 'Y'   ? "Yes\n\n"
                              : answer == 'K' ? "Keep it, and run the lister after it\n\n"
                                              : "No\n");
@@ -58,6 +67,7 @@ LogonAnswers ask_questions(const InstallRun& run, const InstallOptions& options,
             continue;
         }
         if (plan.ini_only) {
+            blank_after_no();
             platform::console_printf("Current logon event%s: %s\n\n", where(q.sections).c_str(), q.shown.c_str());
         } else {
             platform::console_printf("\n%s sets LOGON_CMD to %s%s, which the BBS runs at logon instead of "
@@ -80,10 +90,11 @@ void ask_spawn_questions(const InstallRun& run, const LogonPlan& plan, const Ins
                          LogonAnswers& answers) {
     if (run.files.ini_read)
         for (const LogonQuestion& q : spawn_questions(run.files.ini, plan, answers)) {
+            blank_after_no();
             platform::console_printf("SPAWNOPT[LOGON]%s is %s: the BBS shows the caller what the lister prints only "
                                      "with STDIO.\n\n",
                                      where(q.sections).c_str(), q.shown.c_str());
-            if (ask_and_echo("Set it to STDIO? ", options) != 'Y') answers.keep_spawn.push_back(q.shown);
+            if (ask_and_echo("Add STDIO to it? ", options) != 'Y') answers.keep_spawn.push_back(q.shown);
         }
 }
 
@@ -103,9 +114,15 @@ InstallRun plan_install(const std::string& program_path, const HostConfig& confi
                         const InstallOptions& options) {
     InstallRun run;
     run.facts = facts;
-    run.files = read_host_files(config, facts);
     InstallSetting setting;
-    setting.lister = find_logon_command(program_path, config);
+    // A native host's emulator gets the drives no mapping names.
+    std::string program_dir;
+    if (!platform::has_drive_letter(program_path) && program_path.find('/') != std::string::npos)
+        program_dir = program_path.substr(0, std::max<size_t>(program_path.find_last_of('/'), 1));
+    setting.view = native_dos_view(config, program_dir);
+    run.view = setting.view;
+    run.files = read_host_files(config, facts, setting.view);
+    setting.lister = find_logon_command(program_path, config, setting.view);
     setting.native_host = !platform::dos_programs_run_natively();
     // What an earlier /INSTALL chose stays, unless it is given anew.
     const ScriptChoices earlier = run.files.script_ours ? script_choices(run.files.script_text) : ScriptChoices{};
@@ -129,6 +146,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         config_fd.reset();
         return code;
     };
+    after_no = false;
     const LogonPlan& plan = run.plan;
     const HostFiles& files = run.files;
     const std::string& name = files.ini_name;
@@ -142,6 +160,8 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     }
     if (plan.installed()) {
         platform::console_printf("%s", kAlready);
+        if (const std::string fault = waiting_lister_fault(plan, session.saved().pause_screen); !fault.empty())
+            platform::console_printf("\n%s\n", fault.c_str());
         return end(0);
     }
 
@@ -162,7 +182,10 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     // command stays as it is.
     std::vector<std::string> refused_chains;
     const LogonPlan chained = with_answers(plan, answers, refused_chains);
-    for (const std::string& r : refused_chains) platform::console_printf("%s\n\n", r.c_str());
+    for (const std::string& r : refused_chains) {
+        blank_after_no();
+        platform::console_printf("%s\n\n", r.c_str());
+    }
     ask_spawn_questions(run, chained, options, answers);
 
     // The writes the answers leave.
@@ -250,13 +273,14 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     }
 
     // What every node runs now, as the files read back say.
-    const HostFiles after = read_host_files(config, run.facts);
+    const HostFiles after = read_host_files(config, run.facts, run.view);
     LogonPlan result = chained;
     result.batch_chains = after.batch_chains;
     result.now = node_logons(after, result);
     result.script_current = !plan.native || (after.script_ours && after.script_text == chained.script_text);
     // A settings file that can no longer be read says nothing of what the nodes run.
     if (result.installed() && (!after.ini_here || after.ini_read) && (!files.ini_read || after.ini_read)) {
+        blank_after_no();
         platform::console_printf("Finished!\n");
         if (change_ini && config_written && !asked_ini)
             platform::console_printf("\nLOGON_CMD of %s set as well, since the BBS reads it.\n", name.c_str());

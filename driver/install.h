@@ -23,6 +23,7 @@ struct InstallOptions {
 // The files /INSTALL and --check work from, read once, and the plan made of them.
 struct InstallRun {
     HostTreeFacts facts;
+    DosView view;  // the drives a native host's emulator gets where no mapping names them
     HostFiles files;
     LogonPlan plan;
 };

@@ -58,7 +58,6 @@ platform::FileHandle open_host_config(int access, HostConfig& config, HostTree t
     // Without a drive mapping, absolute directory texts may still tell where this tree is.
     if (const std::optional<InferredDirectory> d = infer_dos_directory(config))
         platform::console_printf("%s", use_inferred_directory(*d).c_str());
-    use_native_host_drive(config);
     return fd;
 }
 

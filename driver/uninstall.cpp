@@ -121,7 +121,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     platform::console_printf("%s", said.c_str());
 
     // Our files go once no node runs them.
-    const HostFiles after = read_host_files(*config, facts);
+    const HostFiles after = read_host_files(*config, facts, run.view);
     LogonPlan now = run.plan;
     now.batch_chains = after.batch_chains;
     const std::vector<NodeLogon> runs = node_logons(after, now);

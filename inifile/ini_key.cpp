@@ -136,20 +136,24 @@ size_t last_key_line_of_block(const HostIni& ini, size_t header) {
         if (v.kind == HostLineView::Kind::header) break;
         if (v.kind == HostLineView::Kind::key) last = i;
     }
-    // A comment trailing that key may run on over indented ";" lines: a new line goes after
-    // them, never into the comment.
     if (last == header) return last;
+    return comment_carried_to(ini, last);
+}
+
+size_t comment_carried_to(const HostIni& ini, size_t line) {
+    // A comment trailing the line may run on over indented ";" lines: a new line goes after
+    // them, never into the comment.
     auto line_text = [&](size_t i) {
         return std::string_view(ini.text).substr(ini.lines[i].start, ini.lines[i].end - ini.lines[i].start);
     };
-    if (line_text(last).find(';') == std::string_view::npos) return last;
-    while (last + 1 < ini.lines.size()) {
-        const std::string_view next = line_text(last + 1);
+    if (line_text(line).find(';') == std::string_view::npos) return line;
+    while (line + 1 < ini.lines.size()) {
+        const std::string_view next = line_text(line + 1);
         const size_t first = next.find_first_not_of(" \t");
         if (first == 0 || first == std::string_view::npos || next[first] != ';') break;
-        ++last;
+        ++line;
     }
-    return last;
+    return line;
 }
 
 std::optional<size_t> host_key_line(const HostIni& ini, HostReader reader, int node, std::string_view key) {

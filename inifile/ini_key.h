@@ -59,6 +59,9 @@ std::vector<size_t> host_blocks(const HostIni& ini, HostReader reader, std::stri
 // The line a new key line of a block goes after: the last line that holds a key under the
 // 5.x reading, with the indented ";" lines that carry on its trailing comment, or the header.
 size_t last_key_line_of_block(const HostIni& ini, size_t header);
+// The last of the indented ";" lines that carry on `line`'s trailing comment (`line` itself
+// when there are none).
+size_t comment_carried_to(const HostIni& ini, size_t line);
 
 // Reads the file `path` (a DOS name), opened for reading only with its sharing mode. False
 // when it cannot be read.

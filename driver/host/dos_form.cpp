@@ -47,14 +47,41 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config) {
     return std::nullopt;
 }
 
-void use_native_host_drive(const HostConfig& config) {
-    if (config.tree == HostTree::v4 || platform::dos_programs_run_natively()) return;
-    if (platform::has_drive_letter(platform::current_dir_dos())) return;
+std::string DosView::dos_of(const std::string& host) const {
+    for (const auto& [letter, root] : roots) {
+        if (host.compare(0, root.size(), root) != 0) continue;
+        if (host.size() > root.size() && host[root.size()] != '/') continue;
+        std::string rest = host.substr(root.size());
+        for (char& c : rest)
+            if (c == '/') c = '\\';
+        if (rest.empty() || rest[0] != '\\') rest.insert(rest.begin(), '\\');
+        return std::string(1, letter) + ":" + rest;
+    }
+    return {};
+}
+
+std::string DosView::root_of(char letter) const {
+    for (const auto& [l, root] : roots)
+        if (l == letter) return root;
+    return {};
+}
+
+DosView native_dos_view(const HostConfig& config, const std::string& program_host_dir) {
+    DosView v;
+    if (config.tree == HostTree::v4 || platform::dos_programs_run_natively()) return v;
+    if (platform::has_drive_letter(platform::current_dir_dos())) return v;
     const std::string here = platform::current_dir_host();
-    if (here.empty()) return;
-    char drive = 'C';
-    while (drive < 'Z' && !platform::drive_root(drive).empty()) ++drive;
-    platform::set_inferred_mapping(drive, std::string(1, drive) + ":\\", here);
+    if (here.empty()) return v;
+    auto next_free = [&v](char from) {
+        char d = from;
+        while (d < 'Z' && (!platform::drive_root(d).empty() || !v.root_of(d).empty())) ++d;
+        return d;
+    };
+    v.roots.emplace_back(next_free('C'), here);
+    if (!program_host_dir.empty() && v.dos_of(program_host_dir).empty() &&
+        !platform::has_drive_letter(platform::to_dos_path(program_host_dir)))
+        v.roots.emplace_back(next_free('C'), program_host_dir);
+    return v;
 }
 
 std::string use_inferred_directory(const InferredDirectory& d) {

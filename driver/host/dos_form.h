@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/host/host_records.h"
 
@@ -26,6 +28,15 @@ std::optional<InferredDirectory> infer_dos_directory(const HostConfig& config);
 std::string use_inferred_directory(const InferredDirectory& d);
 
 // A 5.x BBS on a system that cannot start DOS programs runs the lister through an emulator
-// whose drives our logon script mounts: where no mapping gives the BBS directory a DOS form,
-// it is the root of drive C (or of the first drive no mapping names), for the run.
-void use_native_host_drive(const HostConfig& config);
+// whose drives our logon script mounts. Where no mapping gives the BBS directory a DOS form,
+// it is the root of drive C (or of the first drive no mapping names) for the emulator, and the
+// directory of the lister beside this program, when it lies elsewhere, the next such drive.
+// This is the emulator's view alone: file names and messages keep the system's paths.
+struct DosView {
+    std::vector<std::pair<char, std::string>> roots;  // drive letter, host directory
+    // The DOS form of an absolute host path at or below a root, or "".
+    std::string dos_of(const std::string& host) const;
+    // The host directory a drive letter stands for, or "".
+    std::string root_of(char letter) const;
+};
+DosView native_dos_view(const HostConfig& config, const std::string& program_host_dir);

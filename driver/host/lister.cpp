@@ -68,13 +68,24 @@ std::string not_a_dos_name(const std::string& dir, const std::string& part) {
 
 }  // namespace
 
-LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config) {
+LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config, const DosView& view) {
     LogonCommand out;
     std::string refused;  // a directory the BBS could not name
-    // A directory inferred from CONFIG.DAT may give the program's own path its DOS form.
-    const std::string beside =
+    // A directory inferred from CONFIG.DAT may give the program's own path its DOS form; the
+    // drives a native host's emulator is given, too.
+    std::string beside =
         program_directory(platform::has_drive_letter(program_path) ? program_path : platform::to_dos_path(program_path));
-    if (platform::has_drive_letter(beside) && platform::regular_file_exists(beside + "\\" + kLister)) {
+    const std::string beside_host = host_dir_of(program_path);
+    bool from_view = false;  // only the emulator's drives name it: its file is found by its host path
+    if (!platform::has_drive_letter(beside) && !platform::has_drive_letter(program_path))
+        if (const std::string d = view.dos_of(beside_host); !d.empty()) {
+            beside = without_final_backslash(d);
+            from_view = true;
+        }
+    const bool lister_beside = from_view ? platform::regular_file_exists(beside_host + "/" + kLister)
+                                         : platform::has_drive_letter(beside) &&
+                                               platform::regular_file_exists(beside + "\\" + kLister);
+    if (lister_beside) {
         const std::string lister = platform::short_dos_path(beside + "\\" + kLister);
         const std::string part = non_dos_component(program_directory(lister));
         if (part.empty()) {
@@ -82,8 +93,18 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
             return out;
         }
         refused = not_a_dos_name(beside, part);
+    } else if (!platform::has_drive_letter(beside) && !platform::has_drive_letter(program_path) &&
+               platform::regular_file_exists(beside_host + "/" + kLister)) {
+        // There, but the BBS could not name it.
+        char drive = 'D';
+        while (drive < 'Z' && !platform::drive_root(drive).empty()) ++drive;
+        refused = "The " + std::string(kLister) + " beside this program (in " + beside_host +
+                  ") has no DOS path for the BBS to run it from. Map a drive to that directory, for example --drive " +
+                  std::string(1, drive) + "=" + beside_host + " (it is then " + std::string(1, drive) + ":\\).";
     }
-    const std::string here = platform::current_dir_dos();
+    std::string here = platform::current_dir_dos();
+    if (!platform::has_drive_letter(here))
+        if (const std::string d = view.dos_of(platform::current_dir_host()); !d.empty()) here = d;
     if (platform::regular_file_exists(kLister)) {
         if (platform::has_drive_letter(here)) {
             const std::string dir = without_final_backslash(here);
@@ -125,7 +146,7 @@ LogonCommand find_logon_command(const std::string& program_path, const HostConfi
         out.refusal = refused;
         return out;
     }
-    const std::string program_dir = platform::has_drive_letter(beside) ? beside : host_dir_of(program_path);
+    const std::string program_dir = platform::has_drive_letter(beside) && !from_view ? beside : beside_host;
     out.refusal = std::string(kLister) + " was found neither beside this program (" + program_dir +
                   ") nor in the current directory (" + (here.empty() ? std::string(".") : here) + ").";
     return out;

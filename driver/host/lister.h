@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/host/dos_form.h"
 #include "driver/host/host_records.h"
 
 inline constexpr const char* kListerName = "CANDLYTE.EXE";
@@ -26,7 +27,8 @@ struct LogonCommand {
 // The lister sits beside this program when the program's directory has a DOS form and holds
 // CANDLYTE.EXE; otherwise in the current directory (the BBS's main directory) when that holds
 // it. The directory must have a DOS form.
-LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config);
+LogonCommand find_logon_command(const std::string& program_path, const HostConfig& config,
+                                const DosView& view = {});
 
 // The first component of a DOS directory ("C:\BBS\My BBS") that DOS cannot name, or "".
 std::string non_dos_component(const std::string& dos_dir);

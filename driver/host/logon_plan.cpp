@@ -50,9 +50,16 @@ std::string section_of(const HostIni& ini, size_t line, HostReader reader) {
     return {};
 }
 
-// Every node with a section of its own, after 0 (the nodes without one).
-std::vector<int> all_nodes(const HostIni& ini) {
-    std::vector<int> nodes = host_nodes(ini);
+// The nodes the BBS runs: config.json's on 5.x; else every node with a section of its own,
+// after 0 (the nodes without one). A section of a node the BBS does not run is not asked
+// about, nor written.
+std::vector<int> all_nodes(const HostIni& ini, const LogonPlan& plan) {
+    std::vector<int> nodes;
+    if (plan.tree != HostTree::v4 && plan.instances > 0) {
+        for (int n = 1; n <= plan.instances; ++n) nodes.push_back(n);
+        return nodes;
+    }
+    nodes = host_nodes(ini);
     nodes.insert(nodes.begin(), 0);
     return nodes;
 }
@@ -64,9 +71,9 @@ struct IniTake {
     std::string section;
 };
 
-std::vector<IniTake> ini_takes(const HostIni& ini, HostReader reader, const char* key) {
+std::vector<IniTake> ini_takes(const HostIni& ini, const LogonPlan& plan, HostReader reader, const char* key) {
     std::vector<IniTake> out;
-    for (const int node : all_nodes(ini)) {
+    for (const int node : all_nodes(ini, plan)) {
         const std::optional<size_t> line = host_key_line(ini, reader, node, key);
         if (!line) continue;
         bool seen = false;
@@ -129,7 +136,7 @@ std::optional<std::string> line_target(const LogonPlan& plan, const LogonAnswers
 std::optional<HostKeyEdit> logon_cmd_edit(const HostIni& ini, const LogonPlan& plan, const LogonAnswers& answers) {
     HostKeyEdit edit;
     const HostReader reader = ini_reader(plan.tree);
-    for (const IniTake& t : ini_takes(ini, reader, kLogonKey))
+    for (const IniTake& t : ini_takes(ini, plan, reader, kLogonKey))
         if (const std::optional<std::string> to = line_target(plan, answers, t.value))
             edit.sets.push_back({t.line, kLogonKey, *to});
     // 4.x falls back on CONFIG.DAT's event; 5.x needs the key in [WWIV].
@@ -192,7 +199,7 @@ std::string spawn_of(const HostIni& ini, int node) {
 // the spawn options it had.
 void add_spawn_edit(const HostIni& ini, HostKeyEdit& edit, const LogonPlan& plan, const LogonAnswers& answers,
                     std::vector<LogonQuestion>* questions) {
-    const std::vector<int> nodes = all_nodes(ini);
+    const std::vector<int> nodes = all_nodes(ini, plan);
     std::vector<Place> places;
     for (const int n : nodes) places.push_back(place_after(ini, edit, plan, n));
     auto runs_ours = [&](int node) {
@@ -226,11 +233,13 @@ void add_spawn_edit(const HostIni& ini, HostKeyEdit& edit, const LogonPlan& plan
             }
             bool set = false;
             for (const HostKeyEdit::Set& s : edit.sets) set = set || s.line == *line;
-            if (!set) edit.sets.push_back({*line, kSpawnKey, "STDIO"});
+            // STDIO joins the options the sysop gave (the host looks for each word in the value).
+            if (!set) edit.sets.push_back({*line, kSpawnKey, value.empty() ? std::string("STDIO") : value + ",STDIO"});
             continue;
         }
-        // A line of its own beside the node's LOGON_CMD (after the new one where it is added).
-        const size_t after = places[i].line;
+        // A line of its own beside the node's LOGON_CMD (after the new one where it is added),
+        // after the lines that carry on its comment.
+        const size_t after = places[i].added ? places[i].line : comment_carried_to(ini, places[i].line);
         bool there = false;
         for (const HostKeyEdit::Add& a : edit.adds) there = there || (a.after == after && a.key == kSpawnKey);
         if (!there) edit.adds.push_back({after, kSpawnKey, "STDIO"});
@@ -243,7 +252,7 @@ void add_spawn_edit(const HostIni& ini, HostKeyEdit& edit, const LogonPlan& plan
         if (spawn_of(edited, nodes[i]) == before) continue;
         const std::optional<size_t> own = host_key_line(ini, HostReader::v5, nodes[i], kLogonKey);
         if (own && section_of(ini, *own, HostReader::v5) == "WWIV-" + std::to_string(nodes[i]))
-            edit.adds.push_back({*own, kSpawnKey, before});
+            edit.adds.push_back({comment_carried_to(ini, *own), kSpawnKey, before});
     }
 }
 
@@ -272,7 +281,7 @@ std::string refusal_of(const HostFiles& f, const LogonPlan& plan, const InstallS
     if (plan.native) {
         if (const std::string why = unsafe_in_logon_cmd(plan.script_path); !why.empty())
             return refused("The BBS runs LOGON_CMD through its shell, which would take apart the path " +
-                           plan.script_path + " at its " + why +
+                           plan.script_path + " at " + why + " in it" +
                            ". Reach the BBS directory by a path without one (a symbolic link will do) and run "
                            "/INSTALL there.");
         if (f.script_here && !f.script_ours)
@@ -378,7 +387,7 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
     return p;
 }
 
-HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts) {
+HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view) {
     HostFiles f;
     f.facts = facts;
     f.tree = host_tree_of(facts);
@@ -389,7 +398,10 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts) 
     if (f.ini_here) f.ini_read = read_host_ini(f.ini_path, f.ini);
     f.bbs_dir = platform::current_dir_host();
     const std::string dos = platform::current_dir_dos();
-    if (platform::has_drive_letter(dos)) f.bbs_dos = dos;
+    if (platform::has_drive_letter(dos))
+        f.bbs_dos = dos;
+    else
+        f.bbs_dos = view.dos_of(f.bbs_dir);
     // The record of what /INSTALL replaced.
     f.record_path = record_name(facts.lower_case || f.tree != HostTree::v4);
     if (platform::regular_file_exists(f.record_path)) {
@@ -493,6 +505,7 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     LogonPlan plan;
     plan.tree = f.tree;
     plan.event = f.event;
+    plan.instances = f.facts.instances;
     plan.bbs_dos = f.bbs_dos;
     plan.batch_chains = f.batch_chains;
     plan.foreign_batches = f.foreign_batches;
@@ -518,6 +531,7 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
         sp.lister_dos = plan.dos_command.substr(0, plan.dos_command.size() - 2);  // without " L"
         sp.time_limit = s.time_limit;
         sp.chains = plan.script_chains;
+        sp.view = s.view;
         plan.script_plan = sp;
         const LogonScript script = logon_script(sp);
         plan.script_text = script.text;
@@ -537,7 +551,7 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     if (config_runs && !f.event.empty() && !same_command(f.event, plan.dos_command))
         plan.questions.push_back({LogonQuestion::Kind::config_event, f.event, {}});
     if (f.ini_read)
-        for (const IniTake& t : ini_takes(f.ini, ini_reader(f.tree), kLogonKey)) {
+        for (const IniTake& t : ini_takes(f.ini, plan, ini_reader(f.tree), kLogonKey)) {
             if (t.value.empty() || ours(plan, t.value)) continue;
             if (config_runs && same_command(t.value, f.event)) continue;  // asked already
             LogonQuestion* q = nullptr;

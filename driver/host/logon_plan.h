@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/host/dos_form.h"
 #include "driver/host/emulator.h"
 #include "driver/host/host_records.h"
 #include "driver/host/host_tree.h"
@@ -46,12 +47,14 @@ struct HostFiles {
     InstallRecord record;
 };
 
-// Reads them from the current directory (the BBS directory) for this CONFIG.DAT image.
-HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts);
+// Reads them from the current directory (the BBS directory) for this CONFIG.DAT image; `view`
+// gives it its DOS form where no mapping does (a native host's emulator).
+HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view = {});
 
 // How the run was set up.
 struct InstallSetting {
     LogonCommand lister;         // the DOS command that runs the lister, or why there is none
+    DosView view;                // the drives a native host's emulator is given
     // A 5.x host here runs natively and cannot start a DOS program (Linux): its logon
     // command is our script, which runs the lister through an emulator.
     bool native_host = true;
@@ -91,6 +94,7 @@ struct LogonPlan {
     std::string dos_command;   // "<directory>\CANDLYTE.EXE L" ("" when the lister was not found)
     std::string logon_cmd;     // what LOGON_CMD lines are given (the DOS command, or our script's)
     std::string event;         // CONFIG.DAT's event as the plan found it
+    int instances = 0;         // config.json's nodes (0: not known)
     bool ini_only = false;     // the host reads LOGON_CMD only, never CONFIG.DAT's event
     bool native = false;       // a native 5.x host: LOGON_CMD runs our script
     bool needs_stdio = false;  // the host passes the caller's terminal only with STDIO

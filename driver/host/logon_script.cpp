@@ -24,11 +24,15 @@ std::string shell_quoted(std::string_view text) {
 }
 
 std::string unsafe_in_logon_cmd(const std::string& path) {
+    // The host ends the value at ";" and expands "%"; its bash splits at blanks and reads
+    // quotes, "$", "\\", operators, globs and braces. A "#", "~" or "!" inside a word that
+    // begins with "/" is no more than itself.
     for (const char c : path) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) return "a control character";
-        if (std::string_view(" \t;%\"'`$\\&|<>()*?[]#~{}!^=,").find(c) != std::string_view::npos)
-            return c == ' ' ? std::string("a blank") : "\"" + std::string(1, c) + "\"";
+        if (c == ' ') return "a blank";
+        if (std::string_view(";%\"'`$\\&|<>()*?[]{}").find(c) != std::string_view::npos)
+            return "the \"" + std::string(1, c) + "\"";
     }
     return {};
 }
@@ -139,7 +143,8 @@ LogonScript dosbox_script(const LogonScriptPlan& p) {
     std::string links;   // stand-in roots for directories known only from CONFIG.DAT
     std::string mounts;  // the -c arguments
     for (const char d : drives) {
-        const platform::DriveReach r = platform::drive_reach(d);
+        platform::DriveReach r = platform::drive_reach(d);
+        if (!r.reached()) r.root = p.view.root_of(d);
         const std::string letter(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d))));
         if (!r.root.empty()) {
             if (!fits_a_mount(r.root)) {
@@ -198,7 +203,12 @@ LogonScript dosbox_script(const LogonScriptPlan& p) {
     t += "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=\"$work\" timeout -k 5 \"$limit\" \"$emulator\" \\\n";
     t += "  -conf \"$work/dosbox.conf\"" + mounts + " \\\n";
     t += "  -c \"mount " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(spare)))) +
-         " \\\"$work\\\"\" -c " + shell_quoted("call " + s + ":\\RUN.BAT") + " -c exit </dev/null >/dev/null 2>&1\n";
+         " \\\"$work\\\"\" -c " + shell_quoted("call " + s + ":\\RUN.BAT") + " -c exit </dev/null >/dev/null 2>&1 &\n";
+    // Run in the background and waited for, so a hang-up or an end signal ends it at once
+    // (timeout hands the signal on) rather than after the time limit.
+    t += "emulator_pid=$!\n";
+    t += "trap 'kill \"$emulator_pid\" 2>/dev/null; wait \"$emulator_pid\"; exit 1' HUP INT TERM\n";
+    t += "wait \"$emulator_pid\"\n";
     t += "# What the lister printed, without DOS's CR: the BBS sends each LF as CR LF.\n";
     t += "if [ -f \"$work/OUT.TXT\" ]; then tr -d '\\r' <\"$work/OUT.TXT\"; fi\n";
     t += "# The BBS stops passing output on when the command ends: time for the last bytes.\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/host/dos_form.h"
 #include "driver/host/emulator.h"
 #include "driver/host/logon_chain.h"
 
@@ -25,6 +26,7 @@ struct LogonScriptPlan {
     std::string lister_dos;  // the lister under DOS ("C:\WWIV\CANDLYTE.EXE")
     int time_limit = kDefaultTimeLimit;
     std::vector<KeptCommand> chains;  // the sysop's commands run before the lister
+    DosView view;                     // drives no mapping names, as the script mounts them
 };
 
 struct LogonScript {

@@ -485,7 +485,7 @@ TEST_P(HostInstall, TheLinesAsWritten) {
         };
         put("@CMD@", lister_of(Host::v51));
         put("@SPAWN@", native ? "SPAWNOPT[LOGON]        = STDIO\n" : "");
-        put("@STDIO@", native ? "STDIO" : "NOHUP");
+        put("@STDIO@", native ? "NOHUP,STDIO" : "NOHUP");
         return t;
     };
     for (const auto& c : cases) {

@@ -290,7 +290,7 @@ TEST_P(InstallTest, TheEventTheBbsReallyRuns) {
         EXPECT_EQ(after.substr(0, after.find("[CTYPES]") + 8), added.substr(0, added.find("[CTYPES]") + 8));
         // Run again: already there.
         r = install("C:\\BBS\\CANDLYTE.EXE");
-        EXPECT_EQ(r.out, kAlready);
+        EXPECT_EQ(r.out, kAlready + n.pause);
         EXPECT_EQ(r.code, 0);
         ASSERT_EQ(unlink("config.json"), 0);
         if (dos()) {

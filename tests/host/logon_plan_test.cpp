@@ -117,8 +117,11 @@ TEST(LogonPlan, WhatANativeHostsSettingsFileGets) {
     } cases[] = {
         {"nothing there: both keys after [WWIV]'s last key", "[WWIV]\nA=1\n;LOGON_CMD=\n[X]\n", {},
          "[WWIV]\nA=1\nLOGON_CMD              = " + kScript + "\nSPAWNOPT[LOGON]        = STDIO\n;LOGON_CMD=\n[X]\n"},
-        {"a command and spawn options replaced", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = NOHUP\n", {},
-         "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = STDIO\n"},
+        {"a command replaced, STDIO added to the spawn options", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = NOHUP\n", {},
+         "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = NOHUP,STDIO\n"},
+        // A line the sysop's comment carries on over keeps it: ours goes after.
+        {"after the lines that carry on a comment", "[WWIV]\nLOGON_CMD = OLD ; the door\n    ; it needs %1\nX=1\n", {},
+         "[WWIV]\nLOGON_CMD = " + kScript + " ; the door\n    ; it needs %1\nSPAWNOPT[LOGON]        = STDIO\nX=1\n"},
         {"spawn options that hold STDIO stay", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = STDIO,NOHUP\n", {},
          "[WWIV]\nLOGON_CMD = " + kScript + "\nSPAWNOPT[LOGON] = STDIO,NOHUP\n"},
         {"spawn options answered No stay", "[WWIV]\nLOGON_CMD = OLD\nSPAWNOPT[LOGON] = NOHUP\n", {{}, {}, {"NOHUP"}},
@@ -225,9 +228,12 @@ TEST(LogonScript, WhatTheScriptRunsAndWhatItRefuses) {
     EXPECT_NE(logon_script(p).refusal.find("dosemu2 starts the lister in the BBS directory"), std::string::npos);
 
     // What the host's bash would take apart in LOGON_CMD.
-    for (const char* bad : {"/srv/my bbs", "/srv/a;b", "/srv/100%", "/srv/$HOME", "/srv/a'b", "/srv/a\tb"})
+    for (const char* bad : {"/srv/my bbs", "/srv/a;b", "/srv/100%", "/srv/$HOME", "/srv/a'b", "/srv/a\tb", "/srv/a*",
+                            "/srv/a{b,c}"})
         EXPECT_NE(unsafe_in_logon_cmd(bad), "") << bad;
-    EXPECT_EQ(unsafe_in_logon_cmd("/srv/bbs-1/wwiv_5.x/candlyte-logon.sh"), "");
+    // Inside a word that begins with "/", bash takes these as they are.
+    for (const char* good : {"/srv/bbs-1/wwiv_5.x/candlyte-logon.sh", "/srv/x,y", "/srv/r#1", "/srv/a~b", "/srv/a!b"})
+        EXPECT_EQ(unsafe_in_logon_cmd(good), "") << good;
 }
 
 }  // namespace
