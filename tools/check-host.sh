@@ -5,12 +5,16 @@
 # `wwivconfig --initialize` and sysop form), and checks there: /INSTALL refused with no DOS
 # emulator on PATH and nothing changed; the editor starts; /INSTALL with a stand-in lister
 # says "Finished!"; --check passes; a local logon and a telnet caller's logon run the lister
-# and bring its output to the screen and to the caller. One PASS or FAIL line a check.
+# and bring its output to the screen and to the caller. Then, on a second tree whose logon
+# command ran a script of the sysop's: /INSTALL --chain, and a caller's logon runs the sysop's
+# script, then the lister; /UNINSTALL puts the settings file back as it was but for our
+# section, and a logon runs the sysop's script alone. One PASS or FAIL line a check.
 #
 # The host is not built here: build its bbs, wwivconfig and wwivutil as its own instructions
 # say and name the directory holding them (or the host's build directory, where each lies in
 # a folder of its name). --hand-logon sets a stand-in logon command of our own by hand and
-# checks only the host's side of the logons. --keep leaves the tree for a look afterwards.
+# checks only the host's side of the logons (no second tree). --keep leaves the trees for a
+# look afterwards.
 #
 # Usage: tools/check-host.sh [--hand-logon] [--keep] HOST_SRC HOST_BIN [BUILD_DIR]
 #        (BUILD_DIR holds candlyte-config and host-caller; default build/normal)
@@ -95,7 +99,7 @@ end_ours() {
 cleanup() {
   tm kill-server 2>/dev/null
   end_ours
-  if [ $keep -eq 1 ]; then echo "check-host: the tree is kept in $tree"
+  if [ $keep -eq 1 ]; then echo "check-host: the trees are kept in $tmp (bbs, chain)"
   else rm -rf "$tmp"
   fi
 }
@@ -200,6 +204,24 @@ tm kill-session -t wwivconfig 2>/dev/null
 printf '\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21LISTER RAN\r\n$' >"$tree/CANDLYTE.EXE"
 syspw=$(sed -n 's/^ *"systempw": "\(.*\)",$/\1/p' "$tree/config.json")
 
+# A copy of tree $1 as $2: its files copied, the host's programs (which nothing writes) linked.
+copy_tree() {
+  local f
+  mkdir "$2" || return 1
+  for f in "$1"/* "$1"/.[!.]*; do
+    [ -e "$f" ] || continue
+    case "${f##*/}" in
+      bbs|wwivconfig|wwivutil) ln "$f" "$2/" 2>/dev/null || cp -a "$f" "$2/" || return 1 ;;
+      *) cp -a "$f" "$2/" || return 1 ;;
+    esac
+  done
+}
+# The second tree, for the chain, as the host's release made it: nothing of ours ran there.
+chain_tree=
+if [ $hand -eq 0 ]; then
+  if copy_tree "$tree" "$tmp/chain"; then chain_tree=$tmp/chain; else fail "copying the tree for the chain's checks"; fi
+fi
+
 # --- Our program on the tree ---------------------------------------------------------------
 if [ $hand -eq 0 ]; then
   # /INSTALL with no emulator on PATH: refused, and no byte, name or time of the tree changed
@@ -212,14 +234,7 @@ if [ $hand -eq 0 ]; then
   # On a copy, so that what a failure writes cannot change the checks that follow.
   real_tree=$tree
   tree=$tmp/nodos
-  mkdir "$tree"
-  for f in "$real_tree"/* "$real_tree"/.[!.]*; do
-    [ -e "$f" ] || continue
-    case "${f##*/}" in
-      bbs|wwivconfig|wwivutil) ln "$f" "$tree/" 2>/dev/null || cp -a "$f" "$tree/" ;;
-      *) cp -a "$f" "$tree/" ;;
-    esac
-  done
+  copy_tree "$real_tree" "$tree"
   listing >"$tmp/before.txt"
   (cd "$tree" && PATH=${nodos:-$tmp/empty} "$prog" --drive C="$tree" /INSTALL --yes) </dev/null >"$tmp/nodos.out" 2>&1
   rc=$?
@@ -343,14 +358,21 @@ else
   fail "local logon (bbs -N1 -M): the lister's output did not reach the screen" "$tmp/why.txt"
 fi
 
-# A telnet caller on node 2: it logs on as user 1 and hangs up once the logon has gone on past
-# the logon command.
-before=$(log_lines)
-(cd "$tree" && "$caller" --log "$tmp/caller.raw" --text "$tmp/caller.txt" --console "$tmp/caller.console" --timeout 90 --linger 1 \
-  --reply 'NN:=1\r' --reply 'PW:=SECRET\r' --reply "SY:=$syspw\\r" --reply 'More?=\r' \
-  --expect "Instance.........." -- ./bbs -XT -H'{fd}' -N2) >"$tmp/caller.out" 2>&1
-rc=$?
-new_log_lines "$before" >"$tmp/caller.log"
+# A telnet caller on node 2 of $tree: it logs on as user 1 and hangs up once the logon has gone
+# on past the logon command (and the texts given, in their order, were seen before that). What
+# it received and bbs.log's lines of the call go to $tmp/$1.*; the caller's exit code is rc.
+telnet_logon() {
+  local name=$1 before expect=() t
+  shift
+  for t in "$@" "Instance.........."; do expect+=(--expect "$t"); done
+  before=$(log_lines)
+  (cd "$tree" && "$caller" --log "$tmp/$name.raw" --text "$tmp/$name.txt" --console "$tmp/$name.console" --timeout 90 --linger 1 \
+    --reply 'NN:=1\r' --reply 'PW:=SECRET\r' --reply "SY:=$syspw\\r" --reply 'More?=\r' \
+    "${expect[@]}" -- ./bbs -XT -H'{fd}' -N2) >"$tmp/$name.out" 2>&1
+  rc=$?
+  new_log_lines "$before" >"$tmp/$name.log"
+}
+telnet_logon caller
 # The lister's line must come before the host's own lines that follow the logon command.
 lister_first() {
   local text
@@ -369,6 +391,98 @@ fi
 
 if [ $hand -eq 1 ] && [ -f "$tree/hand-logon.env" ]; then
   echo "note: the host ran the logon command as: $(head -n 2 "$tree/hand-logon.env" | tr '\n' ' ')in $(sed -n 3p "$tree/hand-logon.env")"
+fi
+
+# --- The chain: a tree whose logon command ran a script of the sysop's ------------------------
+# [WWIV]'s own commented lines, given values as a sysop edits them. The host stops passing a
+# command's output on once the command has ended, so the sysop's script waits a moment at its
+# end, as any logon script of the host's must.
+sysop_logon() {
+  cat >"$tree/mine.sh" <<'EOF' || return 1
+#!/bin/bash
+echo "SYSOP SCRIPT RAN $1"
+sleep 1
+EOF
+  chmod +x "$tree/mine.sh" &&
+    sed -i -e "s|^;LOGON_CMD      =                     ;|LOGON_CMD      = $tree/mine.sh %N     ;|" \
+      -e 's|^;SPAWNOPT\[LOGON\]        =                         ;|SPAWNOPT[LOGON]        = STDIO                   ;|' \
+      "$tree/wwiv.ini" &&
+    [ "$(ini_value WWIV LOGON_CMD)" = "$tree/mine.sh %N" ] && [ "$(ini_value WWIV 'SPAWNOPT[LOGON]')" = STDIO ] &&
+    ! ini_value WWIV-2 LOGON_CMD >/dev/null
+}
+# wwiv.ini without the [Candlyte] section and the one empty line before it.
+without_our_section() {
+  awk '
+    { l = $0; sub(/\r$/, "", l) }
+    ours && l ~ /^\[/ { ours = 0 }
+    l == "[Candlyte]" { ours = 1; held = 0; next }
+    ours { next }
+    held { print blank; held = 0 }
+    l == "" { blank = $0; held = 1; next }
+    { print }
+    END { if (held) print blank }' "$1"
+}
+if [ -n "$chain_tree" ]; then
+  tree=$chain_tree
+  if ! sysop_logon; then
+    grep -n 'LOGON' "$tree/wwiv.ini" >"$tmp/why.txt"
+    fail "the chain's tree: the sysop's LOGON_CMD and SPAWNOPT[LOGON] could not be set in [WWIV]" "$tmp/why.txt"
+  else
+    cp -p "$tree/wwiv.ini" "$tmp/chain-before.ini"
+
+    # 1. /INSTALL --chain keeps the sysop's command and runs the lister after it.
+    (cd "$tree" && "$prog" --set PAUSE_SCREEN=No) </dev/null >"$tmp/chain-set.out" 2>&1 ||
+      fail "--set PAUSE_SCREEN=No on the chain's tree" "$tmp/chain-set.out"
+    (cd "$tree" && "$prog" --drive C="$tree" --chain /INSTALL) </dev/null >"$tmp/chain-install.out" 2>&1
+    rc=$?
+    cmd=$(ini_value WWIV-2 LOGON_CMD || ini_value WWIV LOGON_CMD)
+    if [ $rc -eq 0 ] && grep -qF "Finished!" "$tmp/chain-install.out"; then
+      pass "/INSTALL --chain on a tree running the sysop's mine.sh %N: Finished!, exit 0; LOGON_CMD = $cmd"
+    else
+      { echo "exit code $rc"; cat "$tmp/chain-install.out"; echo "wwiv.ini: LOGON_CMD = $cmd"; } >"$tmp/why.txt"
+      fail "/INSTALL --chain on a tree running the sysop's mine.sh %N" "$tmp/why.txt"
+    fi
+
+    # 2. A logon runs both, the sysop's script first (given its node number), then the lister.
+    telnet_logon chain-caller "SYSOP SCRIPT RAN 2" "LISTER RAN"
+    text=$(cat "$tmp/chain-caller.txt" 2>/dev/null)
+    if [ $rc -eq 0 ] && [[ "$text" == *"SYSOP SCRIPT RAN 2"*"LISTER RAN"*"Instance.........."* ]]; then
+      pass "telnet caller on the chain: SYSOP SCRIPT RAN 2, then LISTER RAN, then the rest of the logon"
+    else
+      { cat "$tmp/chain-caller.out"
+        echo "bbs.log of this call:"; cat "$tmp/chain-caller.log"
+        echo "what the caller received, last lines:"; tail -n 12 "$tmp/chain-caller.txt"; } >"$tmp/why.txt"
+      fail "telnet caller on the chain: not the sysop's line, then the lister's" "$tmp/why.txt"
+    fi
+
+    # 3. /UNINSTALL puts the sysop's command back and takes our files away.
+    (cd "$tree" && "$prog" --yes /UNINSTALL) </dev/null >"$tmp/uninstall.out" 2>&1
+    rc=$?
+    without_our_section "$tree/wwiv.ini" >"$tmp/chain-after.ini"
+    left=
+    for f in candlyte-logon.sh candlyte.und; do [ ! -e "$tree/$f" ] || left="$left $f"; done
+    if [ $rc -eq 0 ] && grep -qF "$tree/mine.sh %N" "$tmp/uninstall.out" && [ -z "$left" ] &&
+      cmp -s "$tmp/chain-before.ini" "$tmp/chain-after.ini"; then
+      pass "/UNINSTALL --yes: exit 0, says it put back $tree/mine.sh %N, candlyte-logon.sh and candlyte.und gone, wwiv.ini as before but for [Candlyte]"
+    else
+      { echo "exit code $rc"; cat "$tmp/uninstall.out"; echo "files of ours left:${left:- none}"
+        echo "wwiv.ini against its text before this program first ran, [Candlyte] left out:"
+        diff "$tmp/chain-before.ini" "$tmp/chain-after.ini"; } >"$tmp/why.txt"
+      fail "/UNINSTALL --yes on the chain" "$tmp/why.txt"
+    fi
+
+    # 4. A logon runs the sysop's script alone.
+    telnet_logon unchained-caller "SYSOP SCRIPT RAN 2"
+    if [ $rc -eq 0 ] && ! grep -qF "LISTER RAN" "$tmp/unchained-caller.txt"; then
+      pass "telnet caller after /UNINSTALL: SYSOP SCRIPT RAN 2 and no LISTER RAN, bbs.log: $(exec_lines "$tmp/unchained-caller.log" | tail -n 1 | sed 's/.*INFO *//')"
+    else
+      { cat "$tmp/unchained-caller.out"
+        echo "LISTER RAN reached the caller: $(grep -qF "LISTER RAN" "$tmp/unchained-caller.txt" && echo yes || echo no)"
+        echo "bbs.log of this call:"; cat "$tmp/unchained-caller.log"
+        echo "what the caller received, last lines:"; tail -n 12 "$tmp/unchained-caller.txt"; } >"$tmp/why.txt"
+      fail "telnet caller after /UNINSTALL: not the sysop's script alone" "$tmp/why.txt"
+    fi
+  fi
 fi
 
 leftover=$(ours)
