@@ -50,7 +50,7 @@ void run_query_stage(Loaded& l) { l.valid = run_settings_stage(*l.session, *l.co
 bool load_for_query(Loaded& l) {
     if (!open_host_config(O_RDONLY, *l.config)) return false;
     run_query_stage(l);
-    platform::console_printf("%s", fault_lines(l.faults).c_str());
+    print_faults(l.faults);
     return readable(l);
 }
 
@@ -136,7 +136,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
         faults.insert(faults.end(), f.begin(), f.end());
     }
     if (!faults.empty()) {
-        platform::console_printf("%s", fault_lines(faults).c_str());
+        print_faults(faults);
         return 1;
     }
 
@@ -156,7 +156,7 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
                         session->keep_for_correcting(faults);
     if (!repair) {
-        platform::console_printf("%s", fault_lines(faults).c_str());
+        print_faults(faults);
         if (!loaded) {
             end_session(*session);
             return 1;

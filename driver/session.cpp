@@ -92,6 +92,8 @@ void SettingsSession::discard(bool failed) {
     if (state_ == State::open) state_ = failed ? State::failed : State::discarded;
 }
 
+void print_faults(const SettingFaults& faults) { platform::console_printf("%s", fault_lines(faults).c_str()); }
+
 bool end_session(SettingsSession& session) {
     session.finish();
     if (!session.write_failed()) return true;

@@ -135,6 +135,9 @@ private:
     IniProblem open_problem_;
 };
 
+// The console lines for the faults, one each, in order: the one place faults are printed.
+void print_faults(const SettingFaults& faults);
+
 // Ends the session if nothing else did, and prints the console line for a write that did
 // not reach the file. False in that case: the run then ends with exit code 1.
 bool end_session(SettingsSession& session);

@@ -139,6 +139,6 @@ bool keep_invalid_section_for_editing(SettingsSession& session, const SettingFau
 bool run_settings_stage(SettingsSession& session, const HostConfig& config, SettingsAccess access) {
     SettingFaults faults;
     const bool ok = run_settings_stage(session, config, access, faults);
-    platform::console_printf("%s", fault_lines(faults).c_str());
+    print_faults(faults);
     return ok;
 }

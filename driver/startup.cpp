@@ -87,7 +87,7 @@ int run_startup(const std::string& program_path, const EditorStage& editor, cons
 
     SettingFaults faults;
     const bool loaded = run_settings_stage(*session, *config, SettingsAccess::edit, faults);
-    platform::console_printf("%s", fault_lines(faults).c_str());
+    print_faults(faults);
     // Invalid values in the section are for the editor to show and correct; /INSTALL
     // installs nothing on them.
     if (!loaded && (options.run_install || !keep_invalid_section_for_editing(*session, faults))) {

@@ -127,6 +127,22 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     const std::vector<NodeLogon> runs = node_logons(after, now);
     bool still = false;
     for (const NodeLogon& n : runs) still = still || n.lister || n.hidden;
+    // What is left of the record: the entries not put back (a question answered No among
+    // them), for a later /UNINSTALL.
+    InstallRecord left;
+    for (size_t n = 0; n < files.record.entries.size(); ++n) {
+        bool done = false;
+        for (const RemovalStep& s : doing) done = done || s.entry == static_cast<int>(n);
+        if (!done) left.entries.push_back(files.record.entries[n]);
+    }
+    auto keep_record = [&] {
+        if (!files.record_here || left.entries.size() == files.record.entries.size()) return;
+        if (left.empty()) {
+            platform::robust_unlink(files.record_path.c_str());
+        } else if (const std::string why = write_file_of_ours(files.record_path, record_text(left), 0644); !why.empty()) {
+            platform::console_printf("Could not write %s: %s.\n", files.record_path.c_str(), why.c_str());
+        }
+    };
     if (!still && !failed) {
         std::string removed;
         auto remove = [&](const std::string& path, const std::string& name) {
@@ -138,7 +154,10 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
         if (after.script_ours) remove(after.bbs_dir + "/" + kLogonScriptName, kLogonScriptName);
         for (const KeptCommand& k : after.batch_chains)
             remove(platform::host_path(chain_batch_name(k.number)), chain_batch_name(k.number));
-        if (after.record_here) remove(after.record_path, after.record_path.substr(after.record_path.find_last_of('/') + 1));
+        if (after.record_here && left.empty())
+            remove(after.record_path, after.record_path.substr(after.record_path.find_last_of('/') + 1));
+        else if (after.record_here)
+            keep_record();
         if (!removed.empty()) platform::console_printf("Removed %s.\n", removed.c_str());
         if (!failed) {
             platform::console_printf("Finished: no node runs the lister at logon any more.\n");
@@ -147,18 +166,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
         platform::console_printf("Some of the files of ours could not be removed.\n");
         return 1;
     }
-    // What is left of the record: the entries not put back, for a later /UNINSTALL.
-    InstallRecord left;
-    for (size_t n = 0; n < files.record.entries.size(); ++n) {
-        bool done = false;
-        for (const RemovalStep& s : doing) done = done || s.entry == static_cast<int>(n);
-        if (!done) left.entries.push_back(files.record.entries[n]);
-    }
-    if (files.record_here && left.entries.size() != files.record.entries.size()) {
-        const std::string why = left.empty() ? std::string() : write_file_of_ours(files.record_path, record_text(left), 0644);
-        if (left.empty()) platform::robust_unlink(files.record_path.c_str());
-        if (!why.empty()) platform::console_printf("Could not write %s: %s.\n", files.record_path.c_str(), why.c_str());
-    }
+    keep_record();
     std::vector<int> nodes;
     bool any_sections = false;
     for (const NodeLogon& n : runs) {
