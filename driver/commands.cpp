@@ -312,6 +312,99 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
     }
 }
 
+// The sysop's record, which the editor's preview shows: the editor goes on without it (its
+// preview then shows no name and 00/00), but the set-up is not complete without it.
+void check_sysop_record(Report& r, const HostConfig& config) {
+    const std::string users = config.data_file("USER.LST");
+    platform::FileHandle fd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
+    if (!fd) {
+        r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config.data_dir() +
+                          ") or map its drive with --drive or CANDLYTE_DRIVE_X");
+        return;
+    }
+    HostUserRecord sysop;
+    const uint16_t length = config.user_record_length();
+    const int wanted = std::min<int>(length, static_cast<int>(sizeof sysop.image));
+    const int got = load_sysop_record(fd, length, sysop);
+    if (got < 0)
+        r.fail(users + ", record 1", "cannot be read");
+    else if (got < wanted)
+        r.fail(users + ", record 1",
+               "the sysop's record is missing: the file ends before byte " + std::to_string(length + wanted) +
+                   " (records of " + std::to_string(length) +
+                   " bytes, CONFIG.DAT says); create the sysop (user 1) with the BBS's own set-up");
+    else
+        r.ok(users + ", record 1");
+}
+
+// The settings file, its section and the values in it, as the query stage read them.
+void check_settings(Report& r, const Loaded& l, const std::string& ini, const std::string& inferred) {
+    const std::string messages = one_line(fault_lines(l.faults));
+    const SettingsSession& s = *l.session;
+    if (!readable(l)) {
+        r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
+        return;
+    }
+    // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file not
+    // there yet, and it has no section to be missing.
+    const bool exists = platform::regular_file_exists(ini);
+    if (exists)
+        r.ok("WWIV.INI " + ini + inferred);
+    else
+        r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
+    if (both_settings_names())
+        r.fail("WWIV.INI and wwiv.ini", "both are here; the BBS reads " + settings_file_name() +
+                                            ", and so does candlyte-config: merge the other into it and remove it");
+    if (s.legacy())
+        r.fail("[Candlyte] section", s.legacy_path() + " is not converted yet; run candlyte-config once");
+    else if (s.section_existed())
+        r.ok("[Candlyte] section");
+    else if (exists)
+        r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
+    if (l.valid)
+        r.ok("settings");
+    else
+        r.fail("settings", messages + (s.legacy() ? " Correct them in " + s.legacy_path() +
+                                                      ", or delete it to start from the defaults"
+                                                : std::string(" Correct them with --set or in the editor")));
+}
+
+// Every listing path of valid settings: one the lister can name, and a directory it finds.
+void check_listing_paths(Report& r, const SettingsSession& s) {
+    for (const SettingRow& row : kSettings) {
+        if (row.kind != SettingKind::path) continue;
+        const std::string key = row.key;
+        const std::string& value = s.saved().*row.text;
+        // An old file's "$" is kept as it is until the conversion; the section's is read as
+        // the directory already.
+        const std::string path = row.gfiles_default && value == "$" ? s.gfiles() : value;
+        if (path.empty()) {
+            // The editor takes an empty path as well; there is no directory to look at.
+            if (row.gfiles_default) r.ok(key + " (empty)");
+        } else if (const std::optional<PathFault> why = dos_path_fault(path)) {
+            std::string need = why->requirement;
+            need.pop_back();  // its full stop
+            r.fail(key + " " + path, "the lister needs " + need + "; correct it with --set " + key + "=DIR");
+        } else if (row.gfiles_default) {
+            check_directory(r, key.c_str(), path);
+        } else if (platform::can_enter_directory(path)) {
+            r.ok(key + " " + path);
+        } else {
+            r.fail(key + " " + path,
+                   "the directory does not exist; create it or switch the TODAY entries off with --set " + key + "=");
+        }
+    }
+}
+
+// Header style 11 takes the first line of HEADER.TXT.
+void check_header_file(Report& r, const ListerSettings& saved) {
+    if (saved.header_style != 11) return;
+    if (!open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget))
+        r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
+    else
+        r.ok("HEADER.TXT");
+}
+
 }  // namespace
 
 int run_check(const std::string& program_path, const std::string& emulator, int time_limit) {
@@ -336,95 +429,17 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
         use_inferred_directory(*d);
         inferred = " (this directory taken for " + d->dos_dir + ", from CONFIG.DAT)";
     }
-
-    const std::string users = config->data_file("USER.LST");
-    platform::FileHandle ufd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
-    if (!ufd) {
-        r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config->data_dir() +
-                          ") or map its drive with --drive or CANDLYTE_DRIVE_X");
-    } else {
-        // The editor goes on without the sysop's record (its preview then shows no name and
-        // 00/00), but the set-up is not complete without it.
-        HostUserRecord sysop;
-        const uint16_t length = config->user_record_length();
-        const int wanted = std::min<int>(length, static_cast<int>(sizeof sysop.image));
-        const int got = load_sysop_record(ufd, length, sysop);
-        ufd.reset();
-        if (got < 0)
-            r.fail(users + ", record 1", "cannot be read");
-        else if (got < wanted)
-            r.fail(users + ", record 1",
-                   "the sysop's record is missing: the file ends before byte " + std::to_string(length + wanted) +
-                       " (records of " + std::to_string(length) +
-                       " bytes, CONFIG.DAT says); create the sysop (user 1) with the BBS's own set-up");
-        else
-            r.ok(users + ", record 1");
-    }
+    check_sysop_record(r, *config);
 
     Loaded l;
     *l.config = *config;
     run_query_stage(l);
-    const std::string messages = one_line(fault_lines(l.faults));
     const SettingsSession& s = *l.session;
     const std::string ini = s.section().path().empty() ? std::string(kSettingsFile) : s.section().path();
-    const bool ini_readable = readable(l);
-    if (!ini_readable) {
-        r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
-    } else {
-        // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file
-        // not there yet, and it has no section to be missing.
-        const bool exists = platform::regular_file_exists(ini);
-        if (exists)
-            r.ok("WWIV.INI " + ini + inferred);
-        else
-            r.fail("WWIV.INI " + ini, "does not exist; run candlyte-config once to create it with the [Candlyte] section");
-        if (both_settings_names())
-            r.fail("WWIV.INI and wwiv.ini", "both are here; the BBS reads " + settings_file_name() +
-                                                ", and so does candlyte-config: merge the other into it and remove it");
-        if (s.legacy())
-            r.fail("[Candlyte] section", s.legacy_path() + " is not converted yet; run candlyte-config once");
-        else if (s.section_existed())
-            r.ok("[Candlyte] section");
-        else if (exists)
-            r.fail("[Candlyte] section", "missing; run candlyte-config once to create it with the defaults");
-        if (l.valid)
-            r.ok("settings");
-        else
-            r.fail("settings", messages + (s.legacy() ? " Correct them in " + s.legacy_path() +
-                                                          ", or delete it to start from the defaults"
-                                                    : std::string(" Correct them with --set or in the editor")));
-    }
-
+    check_settings(r, l, ini, inferred);
     if (l.valid) {
-        for (const SettingRow& row : kSettings) {
-            if (row.kind != SettingKind::path) continue;
-            const std::string key = row.key;
-            const std::string& value = s.saved().*row.text;
-            // An old file's "$" is kept as it is until the conversion; the section's is read
-            // as the directory already.
-            const std::string path = row.gfiles_default && value == "$" ? s.gfiles() : value;
-            if (path.empty()) {
-                // The editor takes an empty path as well; there is no directory to look at.
-                if (row.gfiles_default) r.ok(key + " (empty)");
-            } else if (const std::optional<PathFault> why = dos_path_fault(path)) {
-                std::string need = why->requirement;
-                need.pop_back();  // its full stop
-                r.fail(key + " " + path, "the lister needs " + need + "; correct it with --set " + key + "=DIR");
-            } else if (row.gfiles_default) {
-                check_directory(r, key.c_str(), path);
-            } else if (platform::can_enter_directory(path)) {
-                r.ok(key + " " + path);
-            } else {
-                r.fail(key + " " + path,
-                       "the directory does not exist; create it or switch the TODAY entries off with --set " + key + "=");
-            }
-        }
-        if (s.saved().header_style == 11) {
-            if (!open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget))
-                r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
-            else
-                r.ok("HEADER.TXT");
-        }
+        check_listing_paths(r, s);
+        check_header_file(r, s.saved());
     }
 
     // The logon event: what every node of every host version that may run the tree runs.
@@ -432,7 +447,7 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     install.emulator = emulator;
     install.time_limit = time_limit;
     check_logon(r, plan_install(program_path, *config, facts, install), l.valid && s.saved().pause_screen);
-    if (ini_readable) {
+    if (readable(l)) {
         check_save(r, ini);
         check_line_ends(r, ini);
     }
