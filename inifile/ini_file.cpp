@@ -517,107 +517,133 @@ void IniFile::take_saved(std::string_view section_lines) {
 // Builds the file's new text from the section header on, in memory, and hands it to the
 // replacement of the file. The text before the header is only streamed through. False with
 // errno (or out.problem) saying why when the file keeps its old text.
-bool IniFile::save_section(int fd, const std::string& host, IniSaved& out) {
-    Scan s;
-    if (!scan(fd, host, ScanFor::save, true, s, out.problem)) return false;
-    LineReader& reader = *s.reader;
-    const Line& h = s.header;
-    const bool found = s.found;
-    const off_t text_start = s.text_start, text_end = s.text_end, file_size = s.size;
-    // The end-of-file mark is written back after the new text, so it stays last.
-    const std::string eof_mark(static_cast<size_t>(file_size - text_end), ini_detail::kDosEof);
+// One save's view of the file, found by its scan: where the rewrite starts, the hash of what
+// stays before it, the file's own line end and its end-of-file mark.
+struct IniFile::SavePass {
+    int fd;
+    IniSaved& out;
+    Scan scan;
+    off_t at = 0;               // nothing before it is ever rewritten
+    ini_detail::Hasher before;  // the hash of the bytes before `at`, for the journal of a rewrite in place
+    std::string eol;            // lines written into the file take its own line end, that of its first line
+    std::string eof_mark;       // written back after the new text, so it stays last
 
-    const std::string header = "[" + open_name_ + "]";
-    const bool fix_header = found && !header_is_exact(h, header);
-    // Nothing before `at` is ever rewritten; a header that is put right is rewritten too.
-    const off_t at = !found ? reader.text_end() : fix_header ? h.start : h.end;
-    // The hash of the text before `at`, for the journal of a rewrite in place.
-    ini_detail::Hasher before;
-    if (text_start > 0 || fix_header || !found) {
-        const int r = ini_detail::hash_prefix(fd, at, before);
-        if (r != 1) return r < 0 ? false : fail_with(EIO);
-    } else {
-        before = reader.hash();
+    SavePass(int file, IniSaved& result) : fd(file), out(result) {}
+
+    bool begin(bool fix_header) {
+        LineReader& reader = *scan.reader;
+        eof_mark.assign(static_cast<size_t>(scan.size - scan.text_end), ini_detail::kDosEof);
+        // A header that is put right is rewritten too.
+        at = !scan.found ? reader.text_end() : fix_header ? scan.header.start : scan.header.end;
+        if (scan.text_start > 0 || fix_header || !scan.found) {
+            const int r = ini_detail::hash_prefix(fd, at, before);
+            if (r != 1) return r < 0 ? false : fail_with(EIO);
+        } else {
+            before = reader.hash();
+        }
+        eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
+        return true;
     }
-    // Lines written into the file take its own line end, that of its first line.
-    const std::string eol = reader.first_line_end() == 2 ? "\r\n" : "\n";
-    auto replace = [&](std::string_view old, ini_detail::Spans now) {
+
+    bool replace(std::string_view old, ini_detail::Spans now) {
         const ini_detail::Replaced r = ini_detail::replace_text(
-            {.target = s.target, .at = at, .old = old, .now = std::move(now), .file_size = file_size, .prefix = before});
+            {.target = scan.target, .at = at, .old = old, .now = std::move(now), .file_size = scan.size, .prefix = before});
         out.method = r.method;
         out.block = r.block;
         errno = r.error;
         return r.ok;
-    };
+    }
 
-    if (!found) {
-        // The section has gone from the file (removed by another program). Its entries get
-        // their header back rather than landing in whatever section ends the file.
-        if (entries_.empty()) return true;
-        std::string lines;
-        for (const Entry& e : entries_) lines += e.text + eol;
-        const std::string now = eol + header + eol + lines;
-        if (at != text_end) return fail_with(EIO);
-        if (!replace(eof_mark, {now, eof_mark})) return false;
-        take_saved(lines);
+    // The old section, from `at` up to the next header line (`tail_from`, -1 when there is
+    // none) or, for the last section, to the end of the file with its mark, which the rewrite
+    // replaces too.
+    bool read_old_section(std::string& old, off_t& tail_from, off_t& section_end) {
+        LineReader& reader = *scan.reader;
+        tail_from = -1;
+        int r;
+        Line q;
+        while ((r = reader.next(q)) == 1) {
+            if (q.text[0] == '[') {
+                tail_from = q.start;
+                break;
+            }
+        }
+        if (r < 0) return false;
+        section_end = tail_from >= 0 ? tail_from : reader.text_end();
+        if (tail_from < 0 && section_end != scan.text_end) return fail_with(EIO);
+        const off_t old_end = tail_from >= 0 ? section_end : scan.size;
+        if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old)) return false;
+        if (old.size() != static_cast<size_t>(old_end - at)) return fail_with(EIO);
         return true;
     }
+};
 
-    // The old section: up to the next header line or the end of the text.
-    off_t tail_from = -1;
-    int r;
-    Line q;
-    while ((r = reader.next(q)) == 1) {
-        if (q.text[0] == '[') {
-            tail_from = q.start;
-            break;
-        }
-    }
-    if (r < 0) return false;
-    const off_t section_end = tail_from >= 0 ? tail_from : reader.text_end();
-    if (tail_from < 0 && section_end != text_end) return fail_with(EIO);
-    // A last section is read with the mark after it, which the rewrite replaces too.
-    const off_t old_end = tail_from >= 0 ? section_end : file_size;
+bool IniFile::save_section(int fd, const std::string& host, IniSaved& out) {
+    SavePass p(fd, out);
+    if (!scan(fd, host, ScanFor::save, true, p.scan, out.problem)) return false;
+    const std::string header = "[" + open_name_ + "]";
+    const bool fix_header = p.scan.found && !header_is_exact(p.scan.header, header);
+    if (!p.begin(fix_header)) return false;
+    return p.scan.found ? rewrite_section(p, header, fix_header) : restore_lost_section(p, header);
+}
+
+// The section has gone from the file (removed by another program). Its entries get their
+// header back rather than landing in whatever section ends the file.
+bool IniFile::restore_lost_section(SavePass& p, const std::string& header) {
+    if (entries_.empty()) return true;
+    std::string lines;
+    for (const Entry& e : entries_) lines += e.text + p.eol;
+    const std::string now = p.eol + header + p.eol + lines;
+    if (p.at != p.scan.text_end) return fail_with(EIO);
+    if (!p.replace(p.eof_mark, {now, p.eof_mark})) return false;
+    take_saved(lines);
+    return true;
+}
+
+// The old section merged with the entries and written over it; the rest of the file stays.
+bool IniFile::rewrite_section(SavePass& p, const std::string& header, bool fix_header) {
+    const Line& h = p.scan.header;
     std::string old;
-    if (!ini_detail::read_range(fd, at, static_cast<size_t>(old_end - at), old)) return false;
-    if (old.size() != static_cast<size_t>(old_end - at)) return fail_with(EIO);
+    off_t tail_from, section_end;
+    if (!p.read_old_section(old, tail_from, section_end)) return false;
 
     std::vector<ini_detail::MergeEntry> entries;
     entries.reserve(entries_.size());
     for (const Entry& e : entries_) entries.push_back({e.text, e.loaded, e.from_file});
     const std::string_view old_lines =
-        std::string_view(old).substr(static_cast<size_t>(h.end - at), static_cast<size_t>(section_end - h.end));
+        std::string_view(old).substr(static_cast<size_t>(h.end - p.at), static_cast<size_t>(section_end - h.end));
     ini_detail::SectionMerge merged =
-        ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, eol);
-    const std::string now = fix_header ? exact_header(h, header, eol) + merged.text : merged.text;
+        ini_detail::merge_section(old_lines, fix_header || h.line_end(), fix_header || h.terminated(), entries, p.eol);
+    const std::string now = fix_header ? exact_header(h, header, p.eol) + merged.text : merged.text;
 
     bool ok;
     if (tail_from < 0) {
         const std::string_view final_eol =
-            !merged.last_terminated && !merged.line_end_added ? std::string_view(eol) : "";
-        ok = replace(old, {now, final_eol, eof_mark});
+            !merged.last_terminated && !merged.line_end_added ? std::string_view(p.eol) : "";
+        ok = p.replace(old, {now, final_eol, p.eof_mark});
     } else {
         // The next section and everything after it stay as they are, behind one empty line.
-        const std::string with_gap = now + eol;
+        const std::string with_gap = now + p.eol;
         // The last line read is the text's last: whether it ended shows in its last byte.
+        const off_t text_end = p.scan.text_end;
         char last = 0;
-        const ssize_t got = platform::robust_pread(fd, &last, 1, text_end - 1);
+        const ssize_t got = platform::robust_pread(p.fd, &last, 1, text_end - 1);
         if (got != 1) return got < 0 ? false : fail_with(EIO);
-        const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(eol) : "";
+        const std::string_view final_eol = last != '\n' && last != '\r' ? std::string_view(p.eol) : "";
         if (final_eol.empty()) {
             // The rest stays byte for byte: the replacement copies it from the file.
-            ok = replace(old, {with_gap});
+            ok = p.replace(old, {with_gap});
         } else {
             const size_t section_len = old.size();
-            if (!ini_detail::read_to_end(fd, tail_from, old)) return false;
-            if (old.size() != static_cast<size_t>(file_size - at)) return fail_with(EIO);
+            if (!ini_detail::read_to_end(p.fd, tail_from, old)) return false;
+            if (old.size() != static_cast<size_t>(p.scan.size - p.at)) return fail_with(EIO);
             const std::string_view tail =
                 std::string_view(old).substr(section_len, static_cast<size_t>(text_end - tail_from));
-            ok = replace(old, {with_gap, tail, final_eol, eof_mark});
+            ok = p.replace(old, {with_gap, tail, final_eol, p.eof_mark});
         }
     }
     if (!ok) return false;
-    out.changed_elsewhere = merged.changed_elsewhere;
+    p.out.changed_elsewhere = merged.changed_elsewhere;
     take_saved(merged.text);
     return true;
 }

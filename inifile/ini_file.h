@@ -117,7 +117,10 @@ private:
     bool load_entries(ini_detail::LineReader& reader, bool from_file);
     void add_defaults(IniDefaultLines defaults, bool in_file);
     bool create_file(int fd, const std::string& host, const char* file_name, IniDefaultLines defaults);
+    struct SavePass;  // one save's view of the file (ini_file.cpp)
     bool save_section(int fd, const std::string& host, IniSaved& out);
+    bool restore_lost_section(SavePass& p, const std::string& header);
+    bool rewrite_section(SavePass& p, const std::string& header, bool fix_header);
     void take_saved(std::string_view section_lines);
 
     std::string section_;    // the name as open() keeps it: at most 29 characters
