@@ -14,6 +14,13 @@ FUZZ_SECONDS ?= 8
 PREFIX ?= /usr/local
 WINDOWS := build/windows/release
 WINDOWS_CHECK := build/windows/check
+# Real host files, when a folder of them stands beside the clone (as in CI), are extra test
+# input; without them those cases are skipped.
+ifeq ($(origin CANDLYTE_EXTRA_FIXTURES),undefined)
+  ifneq ($(wildcard ../shared/fixtures/host-ini),)
+    export CANDLYTE_EXTRA_FIXTURES := $(abspath ../shared/fixtures)
+  endif
+endif
 
 .PHONY: all demo check build deps build-check build-asan test test-asan bench fuzz-build fuzz-check fuzz-long \
         install package clean windows check-windows check-host

@@ -655,25 +655,33 @@ TEST_P(HostInstall, TheRealHostFiles) {
                 const std::string after = read(name);
                 for (const Host h : hosts_of(tree))
                     for (const int node : kNodes)
-                        EXPECT_EQ(runs(after, h, node, event_now()), kLister) << host_name(h) << " node " << node;
-                // Line by line: the same lines but LOGON_CMD ones, and at most one added.
+                        EXPECT_EQ(runs(after, h, node, event_now()), lister_of(h)) << host_name(h) << " node " << node;
+                // Line by line: the same lines but the logon keys' (LOGON_CMD, and on a native host
+                // SPAWNOPT[LOGON]), and at most one of each added.
+                auto logon_key = [](const std::string& l) {
+                    return l.rfind("LOGON_CMD", 0) == 0 || l.rfind("SPAWNOPT[LOGON]", 0) == 0;
+                };
+                auto names_logon_key = [](const std::string& l) {
+                    return strcasestr(l.c_str(), "LOGON_CMD") != nullptr || strcasestr(l.c_str(), "SPAWNOPT") != nullptr;
+                };
                 std::istringstream a(text_before), b(after.substr(0, after.find("[Candlyte]")));
                 std::string la, lb;
                 int added = 0;
                 while (std::getline(a, la)) {
                     ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
-                    if (la == lb) continue;
-                    if (lb.rfind("LOGON_CMD", 0) == 0 && la.find("LOGON_CMD") == std::string::npos && added++ == 0) {
+                    while (la != lb && logon_key(lb) && !names_logon_key(la) && added < 2) {
+                        ++added;
                         // An added line never comes between a comment and its indented continuation.
                         const size_t first = la.find_first_not_of(" \t\r");
                         EXPECT_FALSE(first != 0 && first != std::string::npos && la[first] == ';')
                             << "added before the comment line " << la;
                         ASSERT_TRUE(static_cast<bool>(std::getline(b, lb)));
-                        if (la == lb) continue;
                     }
-                    EXPECT_NE(strcasestr(la.c_str(), "LOGON_CMD"), nullptr) << la << " became " << lb;
-                    EXPECT_EQ(lb.rfind("LOGON_CMD", 0), 0u) << lb;
+                    if (la == lb) continue;
+                    EXPECT_TRUE(names_logon_key(la)) << la << " became " << lb;
+                    EXPECT_TRUE(logon_key(lb)) << lb;
                 }
+                unlink("candlyte-logon.sh");
                 unlink("config.json");
                 unlink(name.c_str());
             }
