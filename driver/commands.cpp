@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "inifile/ini_file.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/error_text.h"
 #include "platform/find_file.h"
 #include "platform/host_names.h"
 #include "platform/programs.h"
@@ -199,12 +201,26 @@ std::string one_line(std::string s) {
     return s;
 }
 
+// Whether anything has the name, so a failed open is not "not found".
+bool name_present(const std::string& dos_name) {
+    struct stat st;
+    const std::string host = platform::host_path(dos_name);
+    return !host.empty() && platform::robust_lstat(host.c_str(), st);
+}
+
+// Why a write access test failed, as a row says it: a refusal of rights is this user's, any
+// other cause (a read-only file system) is named.
+std::string not_writable(int error, const std::string& refused) {
+    if (error == EACCES || error == EPERM) return refused;
+    return platform::error_text(error);
+}
+
 void check_directory(Report& r, const char* key, const std::string& path) {
     const std::string what = std::string(key) + " " + path;
     if (!platform::can_enter_directory(path))
         r.fail(what, "the directory does not exist; create it or set another with --set " + std::string(key) + "=DIR");
     else if (!platform::directory_writable(path))
-        r.fail(what, "this user may not write there; the lister writes its listing there");
+        r.fail(what, not_writable(errno, "this user may not write there") + "; the lister writes its listing there");
     else
         r.ok(what);
 }
@@ -237,11 +253,12 @@ void check_save(Report& r, const std::string& path) {
     const size_t slash = platform::generic_host_path(target).rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     if (exists && !platform::robust_access(target.c_str(), W_OK))
-        r.fail("saving WWIV.INI", "this user may not write " + path + "; --set and the editor could not save");
+        r.fail("saving WWIV.INI", not_writable(errno, "this user may not write " + path) +
+                                      "; --set and the editor could not save");
     else if (!platform::robust_access(dir.c_str(), W_OK | X_OK))
-        r.fail("saving WWIV.INI", "this user may not make files in " + dir +
-                                    ", where a save writes the new file or its journal; --set and the editor could "
-                                    "not save");
+        r.fail("saving WWIV.INI", not_writable(errno, "this user may not make files in " + dir) +
+                                      ", where a save writes the new file or its journal; --set and the editor "
+                                      "could not save");
     else
         r.ok("saving WWIV.INI");
 }
@@ -318,8 +335,12 @@ void check_sysop_record(Report& r, const HostConfig& config) {
     const std::string users = config.data_file("USER.LST");
     platform::FileHandle fd = open_shared(users.c_str(), O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!fd) {
-        r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config.data_dir() +
-                          ") or map its drive with --drive or CANDLYTE_DRIVE_X");
+        const int error = errno;
+        if (name_present(users))
+            r.fail(users, "cannot be read: " + platform::describe_open_failure(users, false, error));
+        else
+            r.fail(users, "cannot be opened; check the data directory of CONFIG.DAT (" + config.data_dir() +
+                              ") or map its drive with --drive or CANDLYTE_DRIVE_X");
         return;
     }
     HostUserRecord sysop;
@@ -413,7 +434,11 @@ int run_check(const std::string& program_path, const std::string& emulator, int 
     auto config = std::make_unique<HostConfig>();
     platform::FileHandle fd = open_shared("CONFIG.DAT", O_RDONLY | kOpenBinary, kDataFileBudget);
     if (!fd) {
-        r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
+        const int error = errno;
+        if (name_present("CONFIG.DAT"))
+            r.fail("CONFIG.DAT", "cannot be read: " + platform::describe_open_failure("CONFIG.DAT", false, error));
+        else
+            r.fail("CONFIG.DAT", "not found here; run in the BBS's main directory, or give --bbsdir DIR");
         return 1;
     }
     const HostTreeFacts facts = probe_host_tree();

@@ -74,14 +74,20 @@ HostLineView view_host_line(const HostIni& ini, size_t line, HostReader reader) 
     HostLineView v;
     const std::string_view text = ini.text;
     const HostIniLine& l = ini.lines[line];
+    // Both readers take a header from the whole trimmed line, before any comment is cut off:
+    // "[WWIV] ; main" is no header for either. 5.x names the section by all between the
+    // brackets; 4.x (more than two characters) compares "[name]" with the line's start.
+    size_t hb = l.start, he = l.end;
+    trim(text, hb, he);
+    if (he > hb && text[hb] == '[' && text[he - 1] == ']' && (reader == HostReader::v5 || he - hb > 2)) {
+        v.kind = HostLineView::Kind::header;
+        const size_t close = reader == HostReader::v5 ? he - 1 : text.find(']', hb + 1);
+        v.name = std::string(text.substr(hb + 1, close - hb - 1));
+        return v;
+    }
     size_t b = l.start, e = comment_at(text, l.start, l.end, reader);
     trim(text, b, e);
     if (b == e) return v;
-    if (text[b] == '[' && text[e - 1] == ']' && e - b >= 2) {
-        v.kind = HostLineView::Kind::header;
-        v.name = std::string(text.substr(b + 1, e - b - 2));
-        return v;
-    }
     const size_t eq = text.find('=', b);
     if (eq == std::string_view::npos || eq >= e) return v;
     v.kind = HostLineView::Kind::key;

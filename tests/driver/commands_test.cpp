@@ -71,8 +71,9 @@ TEST_P(CommandsTest, QueriesOfAWwivIniThatMayNotBeReadFail) {
     }
 }
 
-// What the access test of a save is refused for in a case below.
+// What the access test of a save is refused for in a case below, and with which error.
 std::string refused_access;
+int refused_error = EACCES;
 
 int refusing_access(const char* path, int mode) {
     char resolved[PATH_MAX];
@@ -80,7 +81,7 @@ int refusing_access(const char* path, int mode) {
     // Windows names the same file in any letter case.
     const bool same = kOnWindows ? strcasecmp(real.c_str(), refused_access.c_str()) == 0 : real == refused_access;
     if ((mode & W_OK) != 0 && same) {
-        errno = EACCES;
+        errno = refused_error;
         return -1;
     }
     return platform::real_os().access(path, mode);
@@ -97,11 +98,14 @@ TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
     const struct {
         const char* name;
         std::string refused;
+        int error;
         std::string row;
     } cases[] = {
-        {"writable", "", "ok   saving WWIV.INI\n"},
-        {"file not writable", file, "FAIL saving WWIV.INI: this user may not write "},
-        {"directory takes no new file", dir, "FAIL saving WWIV.INI: this user may not make files in " + dir + ", "},
+        {"writable", "", EACCES, "ok   saving WWIV.INI\n"},
+        {"file not writable", file, EACCES, "FAIL saving WWIV.INI: this user may not write "},
+        {"directory takes no new file", dir, EACCES, "FAIL saving WWIV.INI: this user may not make files in " + dir + ", "},
+        // Not this user's rights: the cause is named.
+        {"read-only file system", file, EROFS, "FAIL saving WWIV.INI: read-only file system; --set and the editor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +113,7 @@ TEST_P(CommandsTest, CheckSaysWhetherASaveCanWrite) {
         platform::set_console_capture(&messages);
         platform::set_result_capture(&result);
         refused_access = c.refused;
+        refused_error = c.error;
         platform::os().access = refusing_access;
         run_check("C:\\BBS\\CANDLYTE.EXE");
         platform::reset_os();
@@ -173,6 +178,28 @@ TEST_P(CommandsTest, AHeldWwivIniIsInUseAfterOneWait) {
         }
     }
     EXPECT_EQ(read(ini_file()), before);
+}
+
+// A BBS file held by another program is said to be in use by --check, never "not found".
+TEST_P(CommandsTest, CheckSaysAHeldBbsFileIsInUse) {
+    write_section(default_lines());
+    for (const std::string& file : {std::string("CONFIG.DAT"), std::string(dos() ? "DATA/USER.LST" : "data/user.lst")}) {
+        SCOPED_TRACE(file);
+        const platform::FileHandle held(
+            platform::os().open(platform::host_path(file).c_str(), O_RDWR | platform::kOpenDenyRead, 0));
+        ASSERT_TRUE(held);
+        ASSERT_EQ(platform::os().flock(held.get(), LOCK_EX | LOCK_NB), 0);
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        platform::clock().delay_ms = counting_delay;
+        const int code = run_check("C:\\BBS\\CANDLYTE.EXE");
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(result.find(": cannot be read: another program is using it"), std::string::npos) << result;
+        EXPECT_EQ(result.find("not found"), std::string::npos) << result;
+    }
 }
 
 // --check fails a USER.LST that ends before the sysop's record, whole or in part, though the

@@ -61,15 +61,16 @@ ModelLine model_line(std::string line, Host h) {
     ModelLine m;
     line = trim(line);
     if (line.empty() || line[0] == ';') return m;
+    // A header is the whole line, comment and all: 4.x takes "[name]" from its start.
+    if (line.size() >= (h == Host::v424 ? 3u : 2u) && line.front() == '[' && line.back() == ']') {
+        m.header = true;
+        m.name = h == Host::v424 ? line.substr(1, line.find(']') - 1) : line.substr(1, line.size() - 2);
+        return m;
+    }
     size_t cut = std::string::npos;
     for (size_t i = 0; i < line.size() && cut == std::string::npos; ++i)
         if (line[i] == ';' && (h != Host::v424 || line[i - 1] == ' ' || line[i - 1] == '\t')) cut = i;
     line = trim(line.substr(0, cut));
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        m.header = true;
-        m.name = line.substr(1, line.size() - 2);
-        return m;
-    }
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return m;
     m.key = true;
@@ -167,6 +168,10 @@ TEST(HostRules, WhatEachNodeRuns) {
          {"A.EXE", "A.EXE", "A.EXE"}},
         {"quotes", "[WWIV]\nLOGON_CMD = \"A.EXE\"\n", {"\"A.EXE\"", "\"A.EXE\"", "\"A.EXE\""},
          {"A.EXE", "A.EXE", "A.EXE"}},
+        {"a comment after a header: no header", "[X]\n[WWIV] ; main\nLOGON_CMD = A.EXE\n",
+         {"EVENT", "EVENT", "EVENT"}, {"", "", ""}},
+        {"4.x takes a header by its start", "[WWIV]\nX=1\n[WWIV-1]old]\nLOGON_CMD = N1.EXE\n",
+         {"N1.EXE", "EVENT", "EVENT"}, {"", "", ""}},
         {"CR LF", "[WWIV]\r\nLOGON_CMD = A.EXE\r\n[WWIV-1]\r\nLOGON_CMD = N1.EXE\r\n", {"N1.EXE", "A.EXE", "A.EXE"},
          {"N1.EXE", "A.EXE", "A.EXE"}},
     };
