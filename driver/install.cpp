@@ -13,6 +13,7 @@
 #include "platform/file_handle.h"
 #include "platform/robust_io.h"
 #include "platform/console.h"
+#include "platform/error_text.h"
 #include "platform/host_names.h"
 
 namespace {
@@ -247,7 +248,9 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
             return end(1);
         }
         if (w == IniKeyWrite::failed) {
-            platform::console_printf("\nCould not write %s: LOGON_CMD was not changed.%s", name.c_str(), kNothing);
+            const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
+            platform::console_printf("\nCould not write %s: %s; LOGON_CMD was not changed.%s", name.c_str(), why.c_str(),
+                                     kNothing);
             return end(1);
         }
         recorded = w == IniKeyWrite::written;

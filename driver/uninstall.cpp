@@ -11,6 +11,7 @@
 #include "driver/install.h"
 #include "driver/startup.h"
 #include "platform/console.h"
+#include "platform/error_text.h"
 #include "platform/dos_path.h"
 #include "platform/robust_io.h"
 
@@ -93,7 +94,9 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
         const IniKeyWrite w = write_host_keys(
             files.ini_path, [&](const HostIni& ini) { return std::optional(removal_edit(ini, files.tree, doing)); });
         if (w == IniKeyWrite::failed) {
-            platform::console_printf("Could not write %s: its lines were not put back.\n", files.ini_name.c_str());
+            const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
+            platform::console_printf("Could not write %s: %s; its lines were not put back.\n", files.ini_name.c_str(),
+                                     why.c_str());
             failed = true;
         } else {
             for (const RemovalStep& s : doing) {

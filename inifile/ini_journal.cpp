@@ -2,6 +2,7 @@
 #include "inifile/ini_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -156,13 +157,18 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     check.update(replaced.data(), replaced.size());
     std::string trailer;
     put64(trailer, check.value());
-    platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    // The journal holds the file's old bytes: it is made private, then given the file's own
+    // read and write bits, so that whoever may read the file (and needs the journal to read
+    // it while a rewrite is cut short) may read it, and nobody else.
+    platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     const int jfd = journal.get();
     if (jfd < 0) {
         if (no_journal != nullptr) *no_journal = true;
         return false;
     }
-    bool ok = robust_pwrite(jfd, header.data(), header.size(), 0) &&
+    struct stat file_st;
+    bool ok = platform::robust_fstat(t.fd, file_st) && platform::robust_fchmod(jfd, file_st.st_mode & 0666);
+    ok = ok && robust_pwrite(jfd, header.data(), header.size(), 0) &&
               robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
               robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&
               robust_fsync(jfd);

@@ -9,6 +9,7 @@
 #include "dosenv/shared_file.h"
 #include "inifile/ini_io.h"
 #include "inifile/ini_journal.h"
+#include "inifile/ini_replace.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -313,7 +314,9 @@ IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan)
     if (!f) return IniKeyWrite::failed;
     const int fd = f.get();
     auto result = [&](IniKeyWrite r) {
+        const int error = errno;  // a failure's cause, for the caller's message
         f.reset();
+        errno = error;
         return r;
     };
     ini_detail::RewriteTarget target;
@@ -334,7 +337,15 @@ IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan)
     const std::string_view old = std::string_view(text).substr(from);
     ini_detail::Hasher before;
     if (ini_detail::hash_prefix(fd, static_cast<off_t>(from), before) != 1) return result(IniKeyWrite::failed);
-    const bool ok = ini_detail::rewrite_from(target, static_cast<off_t>(from), old, {now.substr(from)},
-                                             static_cast<off_t>(text.size()), before);
-    return result(ok ? IniKeyWrite::written : IniKeyWrite::failed);
+    // As the section is saved: a new file renamed over the old one (a BBS that reads it
+    // without a lock never sees it half written), or in place behind the journal where a new
+    // file cannot keep the file's identity or attributes.
+    const ini_detail::Replaced r = ini_detail::replace_text({.target = target,
+                                                             .at = static_cast<off_t>(from),
+                                                             .old = old,
+                                                             .now = {std::string_view(now).substr(from)},
+                                                             .file_size = static_cast<off_t>(text.size()),
+                                                             .prefix = before});
+    errno = r.error;
+    return result(r.ok ? IniKeyWrite::written : IniKeyWrite::failed);
 }

@@ -97,7 +97,8 @@ struct HostKeyEdit {
 
 // Plans the edit on the file as it is read with the lock held (nothing: the plan cannot be
 // carried out, IniKeyWrite::no_section) and carries it out from the first changed byte on
-// through the same journalled rewrite as the program's own section.
+// the way the program's own section is saved (a new file renamed over it, or in place
+// behind the journal). On IniKeyWrite::failed, errno says why.
 using HostKeyPlanner = std::function<std::optional<HostKeyEdit>(const HostIni&)>;
 IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan);
 

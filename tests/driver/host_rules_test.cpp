@@ -452,7 +452,7 @@ TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.find("Finished!"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nCould not write " + shown_ini_file() + ": LOGON_CMD was not changed. Nothing was installed.\n"),
+    EXPECT_NE(r.out.find("\nCould not write " + shown_ini_file() + ": permission denied; LOGON_CMD was not changed. Nothing was installed.\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(read(ini_file()), ini_before);

@@ -23,6 +23,7 @@ TEST(ReplaceOnWindows, PosixOnly) { SKIP_ON_WINDOWS("these tests are of the save
 #include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "inifile/ini_key.h"
 #include "tests/inifile/ini_support.h"
@@ -248,21 +249,36 @@ TEST_F(Replace, NewFileKeepsModeAndALinkStaysALink) {
     EXPECT_FALSE(exists("WWIV.INI-new"));
 }
 
-// A file with a second hard link is rewritten in place, so both names keep showing one file.
+// The modes the journal had while it was there, seen at each flush.
+std::vector<mode_t> journal_modes;
+int noting_fsync(int fd) {
+    struct stat st;
+    if (::stat("WWIV.INI-journal", &st) == 0) journal_modes.push_back(st.st_mode & 07777);
+    return real_os().fsync(fd);
+}
+
+// A file with a second hard link is rewritten in place, so both names keep showing one file;
+// its journal, which holds the old bytes, is as private as the file.
 TEST_F(Replace, SecondHardLinkIsRewrittenInPlace) {
     const std::string a = host_with_section(kShort), b = host_with_section(kLong);
     ASSERT_TRUE(write_file("WWIV.INI", a));
+    ASSERT_EQ(chmod("WWIV.INI", 0600), 0);
     ASSERT_EQ(link("WWIV.INI", "OTHER.INI"), 0);
     const ino_t before = stat_of("WWIV.INI").st_ino;
     IniFile ini;
     ASSERT_EQ(ini.open("WWIV.INI", "Candlyte", kDefaults), IniOpen::found);
     ini.set(kLong);
+    journal_modes.clear();
+    platform::os().fsync = noting_fsync;
     const IniSaved saved = ini.close();
+    platform::reset_os();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved.method, IniSaveMethod::in_place);
     EXPECT_EQ(stat_of("WWIV.INI").st_ino, before);
     EXPECT_EQ(slurp("OTHER.INI"), b);
     EXPECT_FALSE(exists("WWIV.INI-new"));
+    ASSERT_FALSE(journal_modes.empty());
+    for (const mode_t m : journal_modes) EXPECT_EQ(m, 0600u);
 }
 
 // A file with a second hard link whose directory takes no new file: the journal cannot be
@@ -382,7 +398,7 @@ TEST_F(Replace, EveryWriterKeepsTheAclAndTheAttributes) {
     const Case cases[] = {
         {"a section save", with_section, "u:nobody:rw", nullptr, save, true},
         {"the section appended by an open", without, "u:nobody:rw", nullptr, append, true},
-        {"LOGON_CMD of /INSTALL", with_section, "u:nobody:rw", nullptr, logon, false},
+        {"LOGON_CMD of /INSTALL", with_section, "u:nobody:rw", nullptr, logon, true},
         // The new file inherits an ACL the old file never had: it loses it again.
         {"a directory's default ACL", with_section, nullptr, "u:nobody:rwx", save, true},
     };
