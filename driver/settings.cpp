@@ -356,7 +356,16 @@ std::optional<std::string> name_fault(std::string_view part) {
     for (const char c : part)
         if (static_cast<unsigned char>(c) >= 0x80 && !platform::names_in_dos_code_page())
             return "holds a character beyond ASCII, which the DOS lister reads as others";
-    if (platform::valid_dos_name(part)) return std::nullopt;
+    if (platform::valid_dos_name(part)) {
+        // DOS opens these as devices in every directory, whatever follows the dot.
+        std::string base = upper(part.substr(0, part.find('.')));
+        static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+        for (const char* d : kDevices)
+            if (base == d) return "is the name of a DOS device";
+        if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9')
+            return "is the name of a DOS device";
+        return std::nullopt;
+    }
     for (const char c : part)
         if (c != '.' && !platform::valid_dos_name(std::string_view(&c, 1)))
             return std::string("holds \"") + c + "\", which DOS names cannot";
@@ -384,7 +393,7 @@ std::optional<PathFault> dos_path_fault(std::string_view path) {
             dos = std::string(path);
             std::replace(dos.begin(), dos.end(), '/', '\\');
         }
-        const std::string what = std::string(kDosPath) + ", without blanks or \";\"";
+        const std::string what = std::string(kDosPath) + ", its parts separated by \"\\\"";
         if (!dos.empty() && platform::can_enter_directory(dos) && !dos_path_fault(dos))
             return PathFault{what + " (here " + upper(dos) + ").", brief};
         if (path[0] == '/')

@@ -134,8 +134,8 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
         {"paths the DOS lister cannot name", "C:\\BBS\\LONGDIRECTORYNAME\n/srv/bbs/ansi\nC:\\A+B\n" + tail,
          "\nCANDLYTE.CFG entry for ASCII_PATH must contain a DOS path, relative or on a mapped drive, each part a DOS "
          "8.3 name: LONGDIRECTORYNAME is longer than 8 characters, or 3 after its dot.\n"
-         "\nCANDLYTE.CFG entry for ANSI_PATH must contain a DOS path, relative or on a mapped drive, without blanks or "
-         "\";\" (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).\n"
+         "\nCANDLYTE.CFG entry for ANSI_PATH must contain a DOS path, relative or on a mapped drive, its parts separated "
+         "by \"\\\" (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).\n"
          "\nCANDLYTE.CFG entry for TODAY_PATH must contain a DOS path, relative or on a mapped drive, each part a DOS "
          "8.3 name: A+B holds \"+\", which DOS names cannot.\n"},
     };

@@ -486,6 +486,7 @@ TEST_P(SetCommandTest, PathsMustBeDosPaths) {
     ASSERT_EQ(mkdir("MY DIR", 0755), 0);
     ASSERT_EQ(mkdir("A;B", 0755), 0);
     const std::string dos = "a DOS path, relative or on a mapped drive, without blanks or \";\"";
+    const std::string linux_form = "a DOS path, relative or on a mapped drive, its parts separated by \"\\\"";
     const std::string before = read(ini_file());
     {
         EnvVar unmapped("CANDLYTE_DRIVE_C", nullptr);
@@ -493,8 +494,8 @@ TEST_P(SetCommandTest, PathsMustBeDosPaths) {
             std::string value;
             std::string err;
         } cases[] = {
-            {here + "/" + gfiles_path(), bad("ASCII_PATH", (dos + " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).").c_str())},
-            {gfiles_path() + "/SUB", bad("ASCII_PATH", (dos + " (here " + (dos_mode_upper(gfiles_path()) + "\\SUB") + ").").c_str())},
+            {here + "/" + gfiles_path(), bad("ASCII_PATH", (linux_form + " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X).").c_str())},
+            {gfiles_path() + "/SUB", bad("ASCII_PATH", (linux_form + " (here " + (dos_mode_upper(gfiles_path()) + "\\SUB") + ").").c_str())},
             {"MY DIR", bad("ASCII_PATH", (dos + ".").c_str())},
             {"A;B", bad("ASCII_PATH", (dos + ".").c_str())},
         };
@@ -509,14 +510,14 @@ TEST_P(SetCommandTest, PathsMustBeDosPaths) {
     EnvVar mapped("CANDLYTE_DRIVE_C", here.c_str());
     const CommandRun linux_path = command([&] { return run_set({{"ANSI_PATH", here + "/" + gfiles_path()}}); });
     EXPECT_EQ(linux_path.code, 1);
-    EXPECT_EQ(linux_path.err, bad("ANSI_PATH", (dos + " (here C:\\" + dos_mode_upper(gfiles_path()) + ").").c_str()));
+    EXPECT_EQ(linux_path.err, bad("ANSI_PATH", (linux_form + " (here C:\\" + dos_mode_upper(gfiles_path()) + ").").c_str()));
     EXPECT_EQ(command([] { return run_set({{"ANSI_PATH", "C:\\GFILES\\SUB"}}); }).code, 0);
 
     // Stored by hand, or by an older version: --check says what to do.
     write_section(with_lines(default_lines(), {"ASCII_PATH          =/SRV/BBS/GFILES"}));
     const CommandRun check = command([] { return run_check("C:\\CANDLYTE.EXE"); });
     EXPECT_EQ(check.code, 1);
-    EXPECT_NE(check.out.find("FAIL ASCII_PATH /SRV/BBS/GFILES: the lister needs " + dos +
+    EXPECT_NE(check.out.find("FAIL ASCII_PATH /SRV/BBS/GFILES: the lister needs " + linux_form +
                              " (map the drive this directory lies on with --drive or CANDLYTE_DRIVE_X); correct it "
                              "with --set ASCII_PATH=DIR\n"),
               std::string::npos)
@@ -566,7 +567,7 @@ TEST(DosPathRule, WhatTheListerCanName) {
     const std::string dos = "a DOS path, relative or on a mapped drive";
     const char* const taken[] = {
         "GFILES", "gfiles", "C:\\BBS\\GFILES", "C:GFILES", "C:", "C:\\", "..\\GFILES", ".\\GFILES", "GFILES\\",
-        "12345678.123", "A.TXT", "DIR_1~{}", "!#$%&'()", "-@^`.{}~", "$", "$\\X", "",
+        "12345678.123", "A.TXT", "DIR_1~{}", "!#$%&'()", "-@^`.{}~", "$", "$\\X", "", "CONFIG", "COM10", "LPT", "NULL.DIR",
     };
     for (const char* path : taken) EXPECT_FALSE(dos_path_fault(path)) << path;
     const struct {
@@ -591,7 +592,12 @@ TEST(DosPathRule, WhatTheListerCanName) {
         {"GFILES\\A;B", ", without blanks or \";\".", ""},
         {"GFILES\\\\X", ", one \"\\\" between two parts.", "Not a DOS path: one \\ between two parts."},
         {"\\GFILES", " (from the root only with its drive letter, as C:\\GFILES).", ""},
-        {"GFILES/SUB", ", without blanks or \";\".", "Not a DOS path: its parts are separated by \\."},
+        {"GFILES/SUB", ", its parts separated by \"\\\".", "Not a DOS path: its parts are separated by \\."},
+        // Devices, in every directory and whatever follows the dot.
+        {"GFILES\\CON", ", each part a DOS 8.3 name: CON is the name of a DOS device.", "CON is the name of a DOS device."},
+        {"nul.dir", ", each part a DOS 8.3 name: nul.dir is the name of a DOS device.", ""},
+        {"LPT1", ", each part a DOS 8.3 name: LPT1 is the name of a DOS device.", ""},
+        {"COM9\\X", ", each part a DOS 8.3 name: COM9 is the name of a DOS device.", ""},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
