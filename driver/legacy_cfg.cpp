@@ -125,11 +125,14 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
             // A word is kept one character past the limit, so a longer one is seen whole.
             if (const std::optional<std::string> why = text_fault(row, field.text))
                 faults.push_back({row.key, *why, kLegacyFile});
-            else if (const std::optional<PathFault> form = row.kind == SettingKind::path ? dos_path_fault(field.text)
-                                                                                         : std::nullopt)
-                faults.push_back({row.key, form->requirement, kLegacyFile});
-            else
+            else {
+                // A path the lister cannot name is kept as the file holds it, for --show and
+                // --get to say, with its fault.
                 saved.*row.text = field.text;
+                if (const std::optional<PathFault> form =
+                        row.kind == SettingKind::path ? dos_path_fault(field.text) : std::nullopt)
+                    faults.push_back({row.key, form->requirement, kLegacyFile});
+            }
             break;
         case SettingKind::colours:
             // A line break or other control character where a digit belongs (a field missing

@@ -76,9 +76,12 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
     fill_attr_at(ctx.screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
 
-// Puts the working copy back to the defaults, redrawing only the lines that change.
-void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current) {
-    const ListerSettings d = default_settings("GFILES");
+// Puts the working copy back to the defaults, redrawing only the lines that change. The list
+// paths become what the default lines' "$" stands for, the BBS's GFILES directory, so that a
+// reset is what a fresh section holds (GFILES itself where that directory has no DOS path).
+void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current, const std::string& gfiles) {
+    const bool usable = writes_back_dollar(*find_setting("ASCII_PATH"), gfiles);
+    const ListerSettings d = default_settings(usable ? gfiles : std::string("GFILES"));
     VirtualScreen& screen = ctx.screen;
     for (int item = 1; item <= kItemCount; ++item) {
         const SettingRow& row = item_setting(item);
@@ -168,7 +171,7 @@ void run_editor(SettingsSession& session, const HostConfig& config, const HostUs
                 }
                 if (session.changed_elsewhere()) show_message_window(screen, kChangedMeanwhile);
                 break;
-            case platform::scan::kF5: reset_defaults(working, ctx, current); break;
+            case platform::scan::kF5: reset_defaults(working, ctx, current, session.gfiles()); break;
             case platform::scan::kF10:
                 // The section is written when the session finishes, like the save after Esc.
                 if (session.unsaved() && ask_on_prompt_row(screen, kChangesPrompt) == 'Y') session.store();

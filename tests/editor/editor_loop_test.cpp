@@ -603,17 +603,20 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines)) << "colours reset too";
 }
 
-TEST(EditorReset, F5ComparesPathsWithCase) {
+// The list paths are reset to the BBS's GFILES directory, what a fresh section's "$" is; the
+// paths are compared with their case.
+TEST(EditorReset, F5GivesTheListPathsTheGfilesDirectoryComparedWithCase) {
     HarnessOptions o;
-    o.flavour = DemoFlavour::native;  // loads "gfiles" for both list paths
+    o.flavour = DemoFlavour::native;  // CONFIG.DAT's GFILES directory is "gfiles"
     Harness h(o);
+    h.preset([](ListerSettings& s) { s.ascii_path = "GFILES"; });
     h.display.ext(kF5);
     h.display.ext(kF10);
     h.display.key('n');
     EXPECT_TRUE(h.run());
     const Shot& s = h.display.shots.at(2);
-    EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "GFILES"));
-    EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", "GFILES"));
+    EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "gfiles"));
+    EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", "gfiles"));
     EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges));
 }
 
