@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/commands.h"
 #include "driver/session.h"
 #include "driver/settings.h"
 #include "driver/settings_stage.h"
@@ -157,6 +158,19 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
             EXPECT_EQ(read(ini_file()), ini_before);
         }
     }
+}
+
+// A path the lister cannot name stops the conversion, yet --show says it as the file holds it.
+TEST_P(LegacyTest, APathTheListerCannotNameIsShownAsTheFileHoldsIt) {
+    ASSERT_TRUE(write_file(legacy_file(), text("C:\\BBS\\LONGDIRECTORYNAME\nC:\\BBS\\ANSI\nC:\\TODAY\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
+    std::string messages, result;
+    platform::set_console_capture(&messages);
+    platform::set_result_capture(&result);
+    EXPECT_EQ(run_show(), 1);
+    platform::set_result_capture(nullptr);
+    platform::set_console_capture(nullptr);
+    EXPECT_NE(result.find("ASCII_PATH=C:\\BBS\\LONGDIRECTORYNAME\n"), std::string::npos) << result;
+    EXPECT_NE(messages.find("LONGDIRECTORYNAME is longer than 8 characters"), std::string::npos) << messages;
 }
 
 TEST_P(LegacyTest, ShortPathIsTakenWholeAndSixtyCharactersFit) {
