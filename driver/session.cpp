@@ -21,8 +21,8 @@ void SettingsSession::set_values(const std::vector<std::pair<std::string, std::s
         const SettingRow* row = find_setting(key);
         if (row == nullptr || !set_setting(working_, key, value).empty()) continue;
         // "$" given is what "$" read from the file is: the directory it stands for, where
-        // that can be written back. A converted file's paths stay as it held them.
-        if (row->gfiles_default && working_.*row->text == "$" && !legacy_ && writes_back_dollar(*row, gfiles_))
+        // that can be written back.
+        if (row->gfiles_default && working_.*row->text == "$" && writes_back_dollar(*row, gfiles_))
             working_.*row->text = gfiles_;
         claimed_.insert(row->key);
     }

@@ -103,6 +103,13 @@ bool SettingsSession::load(const HostConfig& config, SettingsAccess access, Sett
                                      : convert_legacy(read_faults);
         faults.insert(faults.end(), read_faults.begin(), read_faults.end());
         if (!converted) return false;
+        if (!query) {
+            // The old file's "$" is now the section's: the GFILES directory, as loading reads
+            // it, shown by the editor and written in its place when the section is closed.
+            note_dollar_paths();
+            for (const SettingRow& row : kSettings)
+                if (writes_back(row.key)) saved_.*row.text = gfiles_;
+        }
     } else {
         const SettingFaults load_faults = load_settings(ini_, gfiles_, saved_);
         faults.insert(faults.end(), load_faults.begin(), load_faults.end());

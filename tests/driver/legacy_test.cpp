@@ -190,27 +190,23 @@ TEST_P(LegacyTest, ShortPathIsTakenWholeAndSixtyCharactersFit) {
 
 // As the old program had it: the conversion stores "$" as it is, and the next start, which
 // reads it as the GFILES directory, writes that directory in its place.
-TEST_P(LegacyTest, DollarPathIsStoredAsItIsAndResolvedAtTheNextStart) {
+// The old file's "$" list paths are the GFILES directory from the run that converts it on,
+// as a section's are; the Today path has no "$" and keeps the text.
+TEST_P(LegacyTest, DollarPathIsResolvedInTheRunThatConvertsIt) {
     ASSERT_TRUE(write_file(legacy_file(), text("$\n$\n$\n9,8,7,6,5,4,3\nY,N,Y,N,Y,N\n")));
-    StageRun r = run_program();
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.saved.ascii_path, "$");
-    std::vector<std::string> lines = section_lines();
-    ASSERT_EQ(lines.size(), kSettingCount);
-    EXPECT_EQ(lines[0], "ASCII_PATH          =$");
-    EXPECT_EQ(lines[1], "ANSI_PATH           =$");
-    EXPECT_EQ(lines[2], "TODAY_PATH          =$");
-
-    r = run_program();
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.saved.ascii_path, gfiles_path());
-    EXPECT_EQ(r.saved.ansi_path, gfiles_path());
-    EXPECT_EQ(r.saved.today_path, "$");
-    lines = section_lines();
-    ASSERT_EQ(lines.size(), kSettingCount);
-    EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
-    EXPECT_EQ(lines[1], "ANSI_PATH           =" + gfiles_path());
-    EXPECT_EQ(lines[2], "TODAY_PATH          =$");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const StageRun r = run_program();
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.saved.ascii_path, gfiles_path());
+        EXPECT_EQ(r.saved.ansi_path, gfiles_path());
+        EXPECT_EQ(r.saved.today_path, "$");
+        const std::vector<std::string> lines = section_lines();
+        ASSERT_EQ(lines.size(), kSettingCount);
+        EXPECT_EQ(lines[0], "ASCII_PATH          =" + gfiles_path());
+        EXPECT_EQ(lines[1], "ANSI_PATH           =" + gfiles_path());
+        EXPECT_EQ(lines[2], "TODAY_PATH          =$");
+    }
 }
 
 TEST_P(LegacyTest, FileInAPathDirectoryIsConvertedAndDeletedThere) {
