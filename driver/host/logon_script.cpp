@@ -325,8 +325,9 @@ LogonScript batch_script(const LogonScriptPlan& p) {
     std::string mounts;
     for (const char d : drives) {
         if (d == 'Z') {
-            out.refusal = "DOSBox keeps drive Z: for its own programs and cannot mount the drive Z: the lister runs "
-                          "from: run the BBS from another drive letter (subst gives a directory one).";
+            out.refusal = "DOSBox keeps drive Z: for its own programs and cannot mount the drive Z: that the BBS "
+                          "directory or the lister lies on: run them from another drive letter (subst gives a "
+                          "directory one).";
             return out;
         }
         const std::string root = windows_root(d, p.view, out.refusal);
