@@ -213,9 +213,11 @@ cmp -s wwiv.ini "$work/plain.ini" && cmp -s config.dat "$work/plain.dat" && [ ! 
   fail "/INSTALL without --emulator wrote something"
 passed=$((passed + 1))
 "$run" "$exe" --set PAUSE_SCREEN=No </dev/null >/dev/null 2>&1 || fail "--set PAUSE_SCREEN=No"
-"$run" "$exe" --emulator "$emulator" --yes /INSTALL </dev/null >"$work/installed.out" 2>&1 ||
+"$run" "$exe" --emulator "$emulator" --time-limit 10 --yes /INSTALL </dev/null >"$work/installed.out" 2>&1 ||
   fail "/INSTALL --emulator: $(cat "$work/installed.out")"
 tr -d '\r' <"$work/installed.out" | grep -qx "Finished!" || fail "/INSTALL --emulator did not finish"
+tr -d '\r' <"$work/installed.out" | grep -qF -- "A batch file cannot end DOSBox after a time: --time-limit has no effect here." ||
+  fail "/INSTALL did not say that --time-limit has no effect: $(cat "$work/installed.out")"
 cmd=$(logon_cmd "$plain")
 # CreateProcess splits at blanks: the batch file by its short path, then the chain file.
 [[ $cmd =~ ^C:\\[^\ ]+\\candlyte-logon\.bat\ %1$ ]] || fail "LOGON_CMD is '$cmd'"
