@@ -238,9 +238,18 @@ passed=$((passed + 1))
 "$run" "$exe" --check </dev/null >"$work/check.out" 2>&1 || fail "--check after /INSTALL: $(cat "$work/check.out")"
 tr -d '\r' <"$work/check.out" | grep -qF "ok   logon script $plain_dos\\candlyte-logon.bat: runs the lister through DOSBox" ||
   fail "--check does not pass the batch file: $(cat "$work/check.out")"
+# An emulator that is gone is said, with what to give: Windows has nowhere to look for another.
+mv "$c_root/stand-in-emulator.exe" "$c_root/gone.exe"
+set +e
+"$run" "$exe" --check </dev/null >"$work/gone.out" 2>&1
+code=$?
+set -e
+mv "$c_root/gone.exe" "$c_root/stand-in-emulator.exe"
+[ $code -eq 1 ] && tr -d '\r' <"$work/gone.out" | grep -qF "FAIL logon event: The DOS emulator $emulator that candlyte-logon.bat runs is not there any more: give one with --emulator C:\\path\\to\\dosbox.exe" ||
+  fail "--check with the emulator gone (exit code $code): $(cat "$work/gone.out")"
 "$run" "$exe" --yes /UNINSTALL </dev/null >"$work/removed.out" 2>&1 || fail "/UNINSTALL: $(cat "$work/removed.out")"
 [ ! -e candlyte-logon.bat ] && [ -z "$(logon_cmd "$plain")" ] || fail "/UNINSTALL left the batch file or LOGON_CMD"
-passed=$((passed + 2))
+passed=$((passed + 3))
 # A chain: the sysop's logon command kept (--chain) runs first, with the values the host
 # hands over, then the lister; /UNINSTALL gives the node its own command back.
 chain="$c_root/Chain BBS"
