@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/terminal.h"
 #include "platform/terminal_charset.h"
 
@@ -114,8 +115,9 @@ int main(int argc, char** argv) {
         }
         platform::map_drive(letter, root);
     }
-    // A relative --emulator path, the same way.
-    if (options.emulator.find('/') != std::string::npos) options.emulator = platform::lexical_absolute(options.emulator);
+    // A relative --emulator path, the same way (on Windows a backslash makes a path too).
+    if (options.emulator.find_first_of(platform::drives_are_the_systems() ? "/\\" : "/") != std::string::npos)
+        options.emulator = platform::lexical_absolute(options.emulator);
     if (!options.bbs_dir.empty() && !platform::change_dir(options.bbs_dir)) {
         // A message, not a result: a script reading the output sees nothing of it.
         platform::set_console_messages_to_stderr(true);

@@ -362,8 +362,9 @@ std::string usage_text() {
         {"      --bbsdir DIR", "run as if started in DIR"},
         {"      --drive X=DIR", "DOS drive X: stands for DIR (as CANDLYTE_DRIVE_X=DIR)"},
         {"      --charset NAME", "the terminal's character set: utf8, cp437 or ascii"},
-        {"      --emulator PROG", "the DOS emulator a 5.x BBS runs the lister through at logon: dosbox, dosemu or a path"},
-        {"      --time-limit N", "the seconds it may run at each logon (default 30)"},
+        {"      --emulator PROG", "the DOS emulator a 5.x BBS runs the lister through at logon: dosbox, dosemu or a "
+                              "path (on Windows a DOSBox's path, which it needs)"},
+        {"      --time-limit N", "the seconds it may run at each logon (default 30; not on Windows)"},
         {"  -h, --help, /?", "show this help and exit"},
         {"      --version", "show the version and exit"},
     };

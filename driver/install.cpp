@@ -122,9 +122,10 @@ InstallRun plan_install(const std::string& program_path, const HostConfig& confi
         program_dir = program_path.substr(0, std::max<size_t>(program_path.find_last_of('/'), 1));
     setting.view = native_dos_view(config, program_dir);
     run.view = setting.view;
-    run.files = read_host_files(config, facts, setting.view);
+    setting.shell = run.shell =
+        platform::native_command_start() == platform::CommandStart::bash ? LogonShell::bash : LogonShell::cmd;
+    run.files = read_host_files(config, facts, setting.view, run.shell);
     setting.lister = find_logon_command(program_path, config, setting.view);
-    setting.native_host = !platform::dos_programs_run_natively();
     // What an earlier /INSTALL chose stays, unless it is given anew.
     const ScriptChoices earlier = run.files.script_ours ? script_choices(run.files.script_text) : ScriptChoices{};
     setting.time_limit = options.time_limit != 0 ? options.time_limit
@@ -132,8 +133,17 @@ InstallRun plan_install(const std::string& program_path, const HostConfig& confi
                                                    : kDefaultTimeLimit;
     // Only a native 5.x host needs an emulator; it is looked for only then.
     if (run.files.tree != HostTree::v4 && setting.native_host) {
-        if (options.emulator.empty() && !earlier.emulator.empty()) setting.emulator = find_emulator(earlier.emulator);
-        if (!setting.emulator.found) setting.emulator = find_emulator(options.emulator);
+        if (options.emulator.empty() && !earlier.emulator.empty())
+            setting.emulator = find_emulator(earlier.emulator, run.shell);
+        if (!setting.emulator.found) {
+            setting.emulator = find_emulator(options.emulator, run.shell);
+            // Windows has no place to look for another: the one the batch named is gone.
+            if (!setting.emulator.found && options.emulator.empty() && !earlier.emulator.empty() &&
+                run.shell == LogonShell::cmd)
+                setting.emulator.refusal = "The DOS emulator " + earlier.emulator + " that " + kLogonBatchName +
+                                           " runs is not there any more: give one with --emulator "
+                                           "C:\\path\\to\\dosbox.exe.";
+        }
     }
     run.plan = plan_logon(run.files, setting);
     return run;
@@ -173,7 +183,14 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         platform::console_printf("This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] "
                                  "section in %s.\n\n",
                                  name.c_str());
-    if (plan.native)
+    if (plan.native && plan.shell == LogonShell::cmd)
+        platform::console_printf("It starts LOGON_CMD as a command line and cannot start a DOS program itself: %s "
+                                 "runs the lister through %s.%s\n\n",
+                                 plan.script_path.c_str(), plan.emulator.c_str(),
+                                 options.time_limit != 0 ? " A batch file cannot end DOSBox after a time: --time-limit "
+                                                           "has no effect here."
+                                                         : "");
+    else if (plan.native)
         platform::console_printf("It runs LOGON_CMD through its shell and cannot start a DOS program itself: %s runs "
                                  "the lister through %s.\n\n",
                                  plan.script_path.c_str(), plan.emulator.c_str());
@@ -276,7 +293,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     }
 
     // What every node runs now, as the files read back say.
-    const HostFiles after = read_host_files(config, run.facts, run.view);
+    const HostFiles after = read_host_files(config, run.facts, run.view, run.shell);
     LogonPlan result = chained;
     result.batch_chains = after.batch_chains;
     result.now = node_logons(after, result);

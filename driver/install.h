@@ -24,6 +24,7 @@ struct InstallOptions {
 struct InstallRun {
     HostTreeFacts facts;
     DosView view;  // the drives a native host's emulator gets where no mapping names them
+    LogonShell shell = LogonShell::bash;  // how this system's native host starts LOGON_CMD
     HostFiles files;
     LogonPlan plan;
 };

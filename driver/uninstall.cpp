@@ -124,7 +124,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     platform::console_printf("%s", said.c_str());
 
     // Our files go once no node runs them.
-    const HostFiles after = read_host_files(*config, facts, run.view);
+    const HostFiles after = read_host_files(*config, facts, run.view, run.shell);
     LogonPlan now = run.plan;
     now.batch_chains = after.batch_chains;
     const std::vector<NodeLogon> runs = node_logons(after, now);
@@ -154,7 +154,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
             else
                 failed = true;
         };
-        if (after.script_ours) remove(after.bbs_dir + "/" + kLogonScriptName, kLogonScriptName);
+        if (after.script_ours) remove(after.bbs_dir + "/" + logon_script_name(run.shell), logon_script_name(run.shell));
         for (const KeptCommand& k : after.batch_chains)
             remove(platform::host_path(chain_batch_name(k.number)), chain_batch_name(k.number));
         if (after.record_here && left.empty())

@@ -19,7 +19,11 @@ std::string short_dos_path(const std::string& dos_path) { return dos_path; }
 
 bool rename_replaces_open_files() { return true; }
 
-bool dos_programs_run_natively() { return false; }
+bool drives_are_the_systems() { return false; }
+
+CommandStart native_command_start() { return CommandStart::bash; }
+
+std::string short_host_path(const std::string& host_path) { return host_path; }
 
 bool names_in_dos_code_page() { return false; }
 

@@ -44,8 +44,19 @@ bool names_in_dos_code_page();
 // The user's home directory ($HOME; on Windows %USERPROFILE%), "" when not set.
 std::string home_directory();
 
-// Whether a BBS running natively here can start a DOS program itself: false on Linux, where
-// a DOS program needs an emulator.
-bool dos_programs_run_natively();
+// Whether the drive letters of DOS paths are the system's own drives (Windows), so that a
+// DOS path names a file as it is; false on Linux, where a drive is only what a mapping or an
+// emulator makes it.
+bool drives_are_the_systems();
+
+// How a BBS running natively here starts its logon command: through /bin/bash -c on Linux;
+// on Windows with CreateProcess, which hands a .bat to cmd. Neither system can start a DOS
+// program itself (this program is 64-bit, and so is the Windows it runs on).
+enum class CommandStart { bash, create_process };
+CommandStart native_command_start();
+
+// The short (8.3) form of an existing host path on Windows, each component that has one
+// replaced by it; the path as given elsewhere, or when the system keeps no short name.
+std::string short_host_path(const std::string& host_path);
 
 }  // namespace platform

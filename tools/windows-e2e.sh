@@ -19,7 +19,7 @@ fail() {
 }
 cleanup() {
   tmux kill-session -t "$session" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" ${c_root:+"$c_root"}
 }
 trap cleanup EXIT
 passed=0
@@ -138,7 +138,18 @@ IFS='\' read -r -a parts <<<"${event% L}"
 for part in "${parts[@]:1}"; do
   [[ $part =~ ^[^.\ ]{1,8}(\.[^.\ ]{1,3})?$ ]] || fail "the logon event $event has a component that is not 8.3: $part"
 done
-passed=$((passed + 1))
+# A chain there: the event kept (K) is run by a batch of ours, named by its short path too.
+"$run" "$build/make-demo-bbs.exe" --logon-event 'C:\DOOR.BAT %1' "$work/Chain Long Folder" >/dev/null ||
+  fail "make-demo-bbs.exe --logon-event"
+cd "$work/Chain Long Folder"
+"$run" "$exe" /INSTALL --chain </dev/null >/dev/null 2>&1 || fail "/INSTALL --chain exit code"
+event=$(grep -ao '[A-Z]:[^ ]*CANDLY1\.BAT %1' CONFIG.DAT | head -1)
+[ -n "$event" ] || fail "no chain batch in CONFIG.DAT's logon event"
+IFS='\' read -r -a parts <<<"${event% %1}"
+for part in "${parts[@]:1}"; do
+  [[ $part =~ ^[^.\ ]{1,8}(\.[^.\ ]{1,3})?$ ]] || fail "the chain's logon event $event has a component that is not 8.3: $part"
+done
+passed=$((passed + 2))
 # The installation's question on the console: Esc declines (the editor follows), Ctrl-C ends
 # the program with exit code 1; neither touches CONFIG.DAT.
 "$run" "$build/make-demo-bbs.exe" --logon-event DOOR.BAT "$work/asked" >/dev/null || fail "make-demo-bbs.exe --logon-event"
@@ -162,5 +173,102 @@ for key in Escape C-c; do
     fail "$key at the question: exit code $(cat "$work/exit" 2>/dev/null), not $expected"
   cmp -s "$work/asked/CONFIG.DAT" "$work/asked.dat" || fail "$key at the question changed CONFIG.DAT"
 done
+passed=$((passed + 2))
+
+# A 5.x BBS: 64-bit Windows runs no DOS program, so LOGON_CMD is a batch file of ours that
+# runs the lister through the emulator given with --emulator, here a stand-in that records
+# how it was called and writes the lister's output as DOSBox would. The logon command is
+# started as the BBS starts it (host-start.exe: CreateProcess, the line split by the system,
+# a .bat handed to cmd, standard output a pipe). The trees lie on drive C: of the prefix
+# (DOSBox keeps Z: for itself), in a directory whose name has a blank.
+c_root=$(mktemp -d "$WINEPREFIX/drive_c/candlyte-e2e-XXXXXX")
+c_dos="C:\\${c_root##*/}"
+cp "$build/stand-in-emulator.exe" "$c_root/"
+emulator="$c_dos\\stand-in-emulator.exe"
+export CANDLYTE_STAND_IN_LOG="$c_dos\\emulator.log"
+emulator_log="$c_root/emulator.log"
+# LOGON_CMD of [WWIV] as the host reads it: the value ends at a ";".
+logon_cmd() { tr -d '\r' <"$1/wwiv.ini" | sed -n 's/^LOGON_CMD *= *\([^;]*[^; ]\)\{0,1\} *\(;.*\)\{0,1\}$/\1/p'; }
+# The logon command as the host runs it for node 1: %1 the chain file, %N the node.
+logon() {  # tree (host path), tree (Windows path), logon command
+  local line=${3//%1/$2\\e\\1\\temp\\chain.txt}
+  line=${line//%N/1}
+  rm -f "$emulator_log"
+  "$run" "$build/host-start.exe" "$2" "$line" </dev/null 2>/dev/null
+}
+plain="$c_root/My BBS"
+plain_dos="$c_dos\\My BBS"
+"$run" "$build/make-demo-bbs.exe" --host5 "$plain_dos" >/dev/null || fail "make-demo-bbs.exe --host5"
+cd "$plain"
+cp wwiv.ini "$work/plain.ini"
+cp config.dat "$work/plain.dat"
+set +e
+"$run" "$exe" --yes /INSTALL </dev/null >"$work/refused.out" 2>&1
+code=$?
+set -e
+[ $code -eq 1 ] || fail "/INSTALL on a 5.x tree without --emulator gave exit code $code, not 1"
+tr -d '\r' <"$work/refused.out" | grep -qF -- "a DOSBox, with --emulator C:\\path\\to\\dosbox.exe. Nothing was installed." ||
+  fail "/INSTALL without --emulator did not say what to give: $(cat "$work/refused.out")"
+cmp -s wwiv.ini "$work/plain.ini" && cmp -s config.dat "$work/plain.dat" && [ ! -e candlyte-logon.bat ] ||
+  fail "/INSTALL without --emulator wrote something"
+passed=$((passed + 1))
+"$run" "$exe" --set PAUSE_SCREEN=No </dev/null >/dev/null 2>&1 || fail "--set PAUSE_SCREEN=No"
+"$run" "$exe" --emulator "$emulator" --time-limit 10 --yes /INSTALL </dev/null >"$work/installed.out" 2>&1 ||
+  fail "/INSTALL --emulator: $(cat "$work/installed.out")"
+tr -d '\r' <"$work/installed.out" | grep -qx "Finished!" || fail "/INSTALL --emulator did not finish"
+tr -d '\r' <"$work/installed.out" | grep -qF -- "A batch file cannot end DOSBox after a time: --time-limit has no effect here." ||
+  fail "/INSTALL did not say that --time-limit has no effect: $(cat "$work/installed.out")"
+cmd=$(logon_cmd "$plain")
+# CreateProcess splits at blanks: the batch file by its short path, then the chain file.
+[[ $cmd =~ ^C:\\[^\ ]+\\candlyte-logon\.bat\ %1$ ]] || fail "LOGON_CMD is '$cmd'"
+tr -d '\r' <wwiv.ini | grep -qE '^SPAWNOPT\[LOGON\] *= *STDIO$' || fail "no SPAWNOPT[LOGON] = STDIO"
+grep -q $'^REM candlyte-config logon script.*\r$' candlyte-logon.bat || fail "the batch file is not marked as ours, in CR LF"
+passed=$((passed + 1))
+out=$(logon "$plain" "$plain_dos" "$cmd" | od -An -tx1 | tr -d ' \n')
+[ "$out" = "$(printf 'LISTER RAN\r\n' | od -An -tx1 | tr -d ' \n')" ] ||
+  fail "the logon showed the bytes $out, not LISTER RAN CR LF alone"
+for arg in -noconsole "mount c C:\\ " "call T:\\RUN.BAT" exit; do
+  grep -qxF -- "$arg" "$emulator_log" || fail "the emulator was not given '$arg': $(cat "$emulator_log")"
+done
+grep -qiE '^mount t "C:\\.*candl.*"$' "$emulator_log" || fail "no mount of the run's directory: $(cat "$emulator_log")"
+grep -qxF -- "-conf" "$emulator_log" || fail "the emulator was not given -conf"
+# DOSBox's batch reaches the BBS directory by its short path: DOS names no blank.
+grep -qE '^batch: CD \\[^ ]+$' "$emulator_log" || fail "the emulator's batch does not change to the BBS directory by its short path: $(cat "$emulator_log")"
+passed=$((passed + 1))
+"$run" "$exe" --check </dev/null >"$work/check.out" 2>&1 || fail "--check after /INSTALL: $(cat "$work/check.out")"
+tr -d '\r' <"$work/check.out" | grep -qF "ok   logon script $plain_dos\\candlyte-logon.bat: runs the lister through DOSBox" ||
+  fail "--check does not pass the batch file: $(cat "$work/check.out")"
+# An emulator that is gone is said, with what to give: Windows has nowhere to look for another.
+mv "$c_root/stand-in-emulator.exe" "$c_root/gone.exe"
+set +e
+"$run" "$exe" --check </dev/null >"$work/gone.out" 2>&1
+code=$?
+set -e
+mv "$c_root/gone.exe" "$c_root/stand-in-emulator.exe"
+[ $code -eq 1 ] && tr -d '\r' <"$work/gone.out" | grep -qF "FAIL logon event: The DOS emulator $emulator that candlyte-logon.bat runs is not there any more: give one with --emulator C:\\path\\to\\dosbox.exe" ||
+  fail "--check with the emulator gone (exit code $code): $(cat "$work/gone.out")"
+"$run" "$exe" --yes /UNINSTALL </dev/null >"$work/removed.out" 2>&1 || fail "/UNINSTALL: $(cat "$work/removed.out")"
+[ ! -e candlyte-logon.bat ] && [ -z "$(logon_cmd "$plain")" ] || fail "/UNINSTALL left the batch file or LOGON_CMD"
+passed=$((passed + 3))
+# A chain: the sysop's logon command kept (--chain) runs first, with the values the host
+# hands over, then the lister; /UNINSTALL gives the node its own command back.
+chain="$c_root/Chain BBS"
+chain_dos="$c_dos\\Chain BBS"
+"$run" "$build/make-demo-bbs.exe" --host5 --logon-cmd 'mine.bat %1 %N' "$chain_dos" >/dev/null ||
+  fail "make-demo-bbs.exe --logon-cmd"
+cd "$chain"
+printf '@ECHO MINE RAN %%*\r\n' >mine.bat
+"$run" "$exe" --set PAUSE_SCREEN=No </dev/null >/dev/null 2>&1 || fail "--set PAUSE_SCREEN=No"
+"$run" "$exe" --emulator "$emulator" --chain /INSTALL </dev/null >"$work/chained.out" 2>&1 ||
+  fail "/INSTALL --chain: $(cat "$work/chained.out")"
+cmd=$(logon_cmd "$chain")
+[[ $cmd =~ ^C:\\[^\ ]+\\candlyte-logon\.bat\ 1\ \"%1\"\ \"%N\"$ ]] || fail "the chain's LOGON_CMD is '$cmd'"
+out=$(logon "$chain" "$chain_dos" "$cmd" | tr -d '\r')
+[ "$out" = "MINE RAN $chain_dos\\e\\1\\temp\\chain.txt 1"$'\n'"LISTER RAN" ] ||
+  fail "the chain's logon showed '$out', not the kept command's line and then the lister's"
+"$run" "$exe" --yes /UNINSTALL </dev/null >"$work/unchained.out" 2>&1 || fail "/UNINSTALL of the chain"
+[ "$(logon_cmd "$chain")" = "mine.bat %1 %N" ] || fail "/UNINSTALL put back '$(logon_cmd "$chain")'"
+out=$(logon "$chain" "$chain_dos" "$(logon_cmd "$chain")" | tr -d '\r')
+[ "$out" = "MINE RAN $chain_dos\\e\\1\\temp\\chain.txt 1" ] || fail "after /UNINSTALL the logon showed '$out'"
 passed=$((passed + 2))
 echo "windows-e2e: $passed passed, 0 failed"

@@ -68,7 +68,7 @@ std::string DosView::root_of(char letter) const {
 
 DosView native_dos_view(const HostConfig& config, const std::string& program_host_dir) {
     DosView v;
-    if (config.tree == HostTree::v4 || platform::dos_programs_run_natively()) return v;
+    if (config.tree == HostTree::v4 || platform::drives_are_the_systems()) return v;
     if (platform::has_drive_letter(platform::current_dir_dos())) return v;
     const std::string here = platform::current_dir_host();
     if (here.empty()) return v;

@@ -12,17 +12,28 @@ Emulator::Kind emulator_kind(const std::string& path) {
     return base.compare(0, 6, "dosemu") == 0 ? Emulator::Kind::dosemu : Emulator::Kind::dosbox;
 }
 
-EmulatorChoice find_emulator(const std::string& wanted) {
+EmulatorChoice find_emulator(const std::string& wanted, LogonShell shell) {
     EmulatorChoice c;
     if (!wanted.empty()) {
-        const std::string path = platform::find_program(wanted);
+        std::string path = platform::find_program(wanted);
         if (path.empty()) {
             c.refusal = "The DOS emulator " + wanted + " given with --emulator " +
                         (wanted.find_first_of("/\\") != std::string::npos ? "is not a program that can be run."
                                                                           : "was not found on PATH.");
             return c;
         }
-        c.found = Emulator{emulator_kind(path), path};
+        if (shell == LogonShell::cmd) {
+            for (char& ch : path)
+                if (ch == '/') ch = '\\';
+            c.found = Emulator{Emulator::Kind::dosbox, path};
+        } else {
+            c.found = Emulator{emulator_kind(path), path};
+        }
+        return c;
+    }
+    if (shell == LogonShell::cmd) {
+        c.refusal = "This Windows cannot run CANDLYTE.EXE, a DOS program, itself: give the DOS emulator that runs it "
+                    "at logon, a DOSBox, with --emulator C:\\path\\to\\dosbox.exe.";
         return c;
     }
     // Directory by directory, so the PATH order the sysop set wins.

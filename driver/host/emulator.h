@@ -5,6 +5,13 @@
 #include <optional>
 #include <string>
 
+// How the native host starts LOGON_CMD, and so what our script is written in and which
+// emulators it can run.
+enum class LogonShell {
+    bash,  // /bin/bash -c (Linux): candlyte-logon.sh
+    cmd,   // CreateProcess, which hands a .bat to cmd (Windows): candlyte-logon.bat
+};
+
 struct Emulator {
     // DOSBox runs the lister headless and gives it no keys; dosemu2 passes its text and the
     // caller's keys through the terminal (-dumb).
@@ -25,4 +32,6 @@ Emulator::Kind emulator_kind(const std::string& path);
 
 // `wanted` is what --emulator gave: a name looked up on PATH or a path; "" takes the first
 // of dosbox and dosemu found along PATH (directory by directory, dosbox first in each).
-EmulatorChoice find_emulator(const std::string& wanted);
+// A batch file (cmd) runs only the emulator it is given, by DOSBox's command line: Windows
+// has no common place for one, and no dosemu2.
+EmulatorChoice find_emulator(const std::string& wanted, LogonShell shell = LogonShell::bash);

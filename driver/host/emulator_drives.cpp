@@ -247,8 +247,8 @@ EmulatorConfigs read_emulator_configs() {
 }
 
 std::string take_emulator_drives() {
-    // A BBS that starts DOS programs itself has its drives as they are.
-    if (platform::dos_programs_run_natively()) return {};
+    // Where the drive letters are the system's own, no emulator's file maps them.
+    if (platform::drives_are_the_systems()) return {};
     const EmulatorDrives found = emulator_drives(read_emulator_configs(), directory);
     std::string out;
     for (const TakenDrive& d : found.drives) {

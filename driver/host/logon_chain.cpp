@@ -60,10 +60,48 @@ std::string chain_batch_command(const std::string& bbs_dos, const KeptCommand& k
     return out;
 }
 
-std::string chain_script_command(const std::string& script_path, const KeptCommand& kept) {
+std::string chain_script_command(const std::string& script_path, const KeptCommand& kept, bool batch) {
     std::string out = script_path + " " + std::to_string(kept.number);
-    for (const char c : logon_codes(kept.command)) out += " '%" + std::string(1, c) + "'";
+    const char quote = batch ? '"' : '\'';
+    for (const char c : logon_codes(kept.command)) out += std::string(" ") + quote + "%" + c + quote;
     return out;
+}
+
+std::string batch_keep_fault(std::string_view command) {
+    if (logon_codes(command).size() > 8)
+        return "it uses more than 8 % codes, and a batch file is handed at most 9 arguments (the first its chain's number)";
+    size_t carets = 0;
+    for (size_t i = command.size(); i-- > 0 && command[i] == '^';) ++carets;
+    if (carets % 2 == 1) return "it ends with a caret, by which cmd would carry the line on into the next";
+    return {};
+}
+
+size_t expanded_length(std::string_view command, const std::string& bbs_dir, int nodes) {
+    const size_t digits = std::to_string(nodes < 1 ? 1 : nodes).size();
+    const size_t temp = bbs_dir.size() + 3 + digits + 6;  // "<bbs>\e\<n>\temp\"
+    size_t n = 0;
+    for (size_t i = 0; i < command.size(); ++i) {
+        if (command[i] != '%') {
+            ++n;
+            continue;
+        }
+        if (++i == command.size()) break;
+        switch (std::toupper(static_cast<unsigned char>(command[i]))) {
+        case '%': n += 1; break;
+        case '1': case 'C': n += temp + 9; break;        // chain.txt
+        case 'A': case 'D': n += temp + 12; break;       // callinfo.bbs, dorinfo1.def
+        case 'E': case 'O': n += temp + 11; break;       // door32.sys, pcboard.sys
+        case 'R': n += temp + 8; break;                  // door.sys
+        case 'B': case 'I': n += temp; break;            // the batch and temporary directories
+        case 'K': n += bbs_dir.size() + 40; break;       // GFILES's comment.txt: the directory as set
+        case 'H': n += 20; break;
+        case 'M': case 'P': case 'S': case 'T': n += 10; break;
+        case 'N': n += digits; break;
+        case 'U': n += 30; break;
+        default: break;                                  // nothing the host puts in
+        }
+    }
+    return n;
 }
 
 std::optional<std::string> shell_unquoted(std::string_view word) {
@@ -85,8 +123,44 @@ std::optional<std::string> shell_unquoted(std::string_view word) {
 namespace {
 
 constexpr std::string_view kCaseRun = ") run_kept ";
+constexpr std::string_view kBatchKept = "REM kept ";
+
+// The host's command as cmd is to run it from a CALL line: each code the batch argument that
+// brings its value (%~2 for the first, the chain's number being %1), a literal % written
+// so that it survives both of CALL's expansions, a % the host would drop dropped.
+std::string called_line(std::string_view command) {
+    const std::string codes = logon_codes(command);
+    std::string out;
+    for (size_t i = 0; i < command.size(); ++i) {
+        if (command[i] != '%') {
+            out += command[i];
+            continue;
+        }
+        if (++i == command.size()) break;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(command[i])));
+        if (c == '%')
+            out += "%%%%";
+        else if (std::isalnum(static_cast<unsigned char>(c)))
+            out += "%~" + std::to_string(codes.find(c) + 2);
+    }
+    return out;
+}
+
+// A remark's text: "%" doubled, as cmd expands a remark line too.
+std::string remark_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
 
 }  // namespace
+
+std::string batch_chain_case(const KeptCommand& kept) {
+    const std::string n = std::to_string(kept.number);
+    // The remark ends with "]", so that no caret of the command carries it on.
+    return ":kept" + n + "\r\n" + std::string(kBatchKept) + n + " [" + remark_text(kept.command) + "]\r\nCALL " +
+           called_line(kept.command) + "\r\nGOTO back\r\n";
+}
 
 std::string script_chain_case(const KeptCommand& kept) {
     return "    " + std::to_string(kept.number) + std::string(kCaseRun) + shell_quoted(kept.command) + " " +
@@ -99,8 +173,23 @@ std::vector<KeptCommand> parse_script_chains(std::string_view text) {
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view l = text.substr(at, end - at);
+        std::string_view l = text.substr(at, end - at);
         at = end + 1;
+        // "REM kept <n> [<command, % doubled>]" (the .bat)
+        if (l.substr(0, kBatchKept.size()) == kBatchKept) {
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            const std::string_view rest = l.substr(kBatchKept.size());
+            if (rest.size() < 4 || rest[0] < '1' || rest[0] > '9' || rest.substr(1, 2) != " [" || rest.back() != ']')
+                continue;
+            std::string cmd;
+            const std::string_view body = rest.substr(3, rest.size() - 4);
+            for (size_t i = 0; i < body.size(); ++i) {
+                cmd += body[i];
+                if (body[i] == '%' && i + 1 < body.size() && body[i + 1] == '%') ++i;
+            }
+            out.push_back(KeptCommand{rest[0] - '0', cmd});
+            continue;
+        }
         // "    <n>) run_kept '<command>' '<codes>' "$@" ;;"
         const size_t run = l.find(kCaseRun);
         if (run == std::string_view::npos || run < 5) continue;

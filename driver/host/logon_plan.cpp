@@ -12,6 +12,7 @@
 #include "dosenv/shared_file.h"
 #include "platform/dos_path.h"
 #include "platform/find_file.h"
+#include "platform/host_names.h"
 #include "platform/os.h"
 #include "platform/robust_io.h"
 
@@ -91,12 +92,19 @@ const KeptCommand* chain_of(const std::vector<KeptCommand>& chains, const std::s
     return nullptr;
 }
 
+// A native host's LOGON_CMD holding our command: as written on Linux; in any letter case
+// on Windows, whose names are.
+bool same_native(const LogonPlan& plan, const std::string& value, const std::string& ours) {
+    return plan.shell == LogonShell::cmd ? same_command(value, ours) : value == ours;
+}
+
 // The command a chain of ours keeps, when `value` is the logon command of one ("" otherwise):
 // a script chain on a native host's LOGON_CMD, a batch on the DOS side.
 std::string chain_kept(const LogonPlan& plan, const std::string& value, bool native_side) {
     if (native_side) {
         for (const KeptCommand& k : plan.script_chains)
-            if (value == chain_script_command(plan.script_path, k)) return k.command;
+            if (same_native(plan, value, chain_script_command(plan.script_run, k, plan.shell == LogonShell::cmd)))
+                return k.command;
         return {};
     }
     for (const KeptCommand& k : plan.batch_chains)
@@ -107,7 +115,7 @@ std::string chain_kept(const LogonPlan& plan, const std::string& value, bool nat
 // A LOGON_CMD value that runs the lister as it is to be written: the lister's own command or
 // one of our chains.
 bool already(const LogonPlan& plan, const std::string& value) {
-    if (plan.native ? value == plan.logon_cmd : same_command(value, plan.logon_cmd)) return true;
+    if (plan.native ? same_native(plan, value, plan.logon_cmd) : same_command(value, plan.logon_cmd)) return true;
     return !chain_kept(plan, value, plan.native).empty();
 }
 
@@ -279,11 +287,25 @@ std::string refusal_of(const HostFiles& f, const LogonPlan& plan, const InstallS
         if (!logon_cmd_edit(f.ini, plan, LogonAnswers{})) return refused(f.ini_name + " has no [WWIV] section to set LOGON_CMD in:");
     }
     if (plan.native) {
-        if (const std::string why = unsafe_in_logon_cmd(plan.script_path); !why.empty())
-            return refused("The BBS runs LOGON_CMD through its shell, which would take apart the path " +
-                           plan.script_path + " at " + why + " in it" +
-                           ". Reach the BBS directory by a path without one (a symbolic link will do) and run "
-                           "/INSTALL there.");
+        if (const std::string why = unsafe_in_logon_cmd(plan.script_run, plan.shell); !why.empty()) {
+            if (plan.shell == LogonShell::bash)
+                return refused("The BBS runs LOGON_CMD through its shell, which would take apart the path " +
+                               plan.script_path + " at " + why + " in it" +
+                               ". Reach the BBS directory by a path without one (a symbolic link will do) and run "
+                               "/INSTALL there.");
+            return refused("The BBS starts LOGON_CMD as a command line, which would take apart the path " +
+                           plan.script_run + " at " + why + " in it" +
+                           (plan.script_run != plan.script_path ? "" : ", and it has no short (8.3) path without one") +
+                           ". Reach the BBS directory by a path without one (a drive letter that subst gives it will "
+                           "do) and run /INSTALL there.");
+        }
+        if (plan.shell == LogonShell::cmd)
+            if (const size_t longest = expanded_length(plan.logon_cmd, f.bbs_dir, std::max(f.facts.instances, 1));
+                longest > kMaxStartedCommand)
+                return refused("The logon command " + plan.logon_cmd + " comes to as many as " +
+                               std::to_string(longest) + " characters once the BBS puts in the path of its chain "
+                               "file; it starts at most " + std::to_string(kMaxStartedCommand) +
+                               ". Move the BBS to a directory with a shorter path.");
         if (f.script_here && !f.script_ours)
             return refused("The file " + plan.script_path +
                            " is not one that candlyte-config wrote: rename it, or remove it if nothing needs it.");
@@ -320,7 +342,8 @@ bool is_our_command(const LogonPlan& plan, const std::string& value, bool native
 std::string chain_command(const LogonPlan& plan, const std::string& kept, bool native_side) {
     const KeptCommand* k = chain_of(native_side ? plan.script_chains : plan.batch_chains, kept);
     if (k == nullptr) return {};
-    return native_side ? chain_script_command(plan.script_path, *k) : chain_batch_command(plan.bbs_dos, *k);
+    return native_side ? chain_script_command(plan.script_run, *k, plan.shell == LogonShell::cmd)
+                       : chain_batch_command(plan.bbs_dos, *k);
 }
 
 std::optional<std::string> config_event_target(const LogonPlan& plan, const LogonAnswers& answers) {
@@ -361,8 +384,18 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
         if (!plan.native && !dos_side) dos_side = true;
         if (native_side && chain_of(p.script_chains, c) == nullptr) {
             const int n = free_number(p.script_chains, {});
+            const bool batch = p.shell == LogonShell::cmd;
+            const std::string fault = batch ? batch_keep_fault(c) : std::string();
+            const std::string cmd = n == 0 ? std::string() : chain_script_command(p.script_run, {n, c}, batch);
+            const size_t longest = batch ? expanded_length(cmd, p.script_plan.bbs_host, std::max(p.instances, 1)) : 0;
             if (n == 0)
                 refused.push_back("No more commands can be kept in " + p.script_path + ": " + c + " stays as it is.");
+            else if (!fault.empty())
+                refused.push_back(p.script_path + " cannot keep " + c + ": " + fault + ". It stays as it is.");
+            else if (longest > kMaxStartedCommand)
+                refused.push_back("The logon command that would keep " + c + ", " + cmd + ", comes to as many as " +
+                                  std::to_string(longest) + " characters once the BBS puts in its codes; it starts at "
+                                  "most " + std::to_string(kMaxStartedCommand) + ": it stays as it is.");
             else
                 p.script_chains.push_back({n, c});
         }
@@ -387,8 +420,9 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
     return p;
 }
 
-HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view) {
+HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view, LogonShell shell) {
     HostFiles f;
+    f.shell = shell;
     f.facts = facts;
     f.tree = host_tree_of(facts);
     f.event = config.logon_event();
@@ -397,9 +431,11 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
     f.ini_name = f.ini_here ? real_name(f.ini_path) : f.ini_path;
     if (f.ini_here) f.ini_read = read_host_ini(f.ini_path, f.ini);
     f.bbs_dir = platform::current_dir_host();
+    f.bbs_short = f.bbs_dir.empty() ? f.bbs_dir : platform::short_host_path(f.bbs_dir);
+    // Short, as the lister's own path is: a DOS program can be named by it from anywhere.
     const std::string dos = platform::current_dir_dos();
     if (platform::has_drive_letter(dos))
-        f.bbs_dos = dos;
+        f.bbs_dos = platform::short_dos_path(dos);
     else
         f.bbs_dos = view.dos_of(f.bbs_dir);
     // The record of what /INSTALL replaced.
@@ -431,7 +467,7 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
             f.foreign_batches.push_back(n);
     }
     // Our script, when a file of its name is here (never followed through a link).
-    const std::string script = f.bbs_dir + "/" + kLogonScriptName;
+    const std::string script = f.bbs_dir + "/" + logon_script_name(shell);
     struct stat st;
     if (platform::robust_lstat(script.c_str(), st)) {
         f.script_here = true;
@@ -514,11 +550,20 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     plan.note = s.lister.note;
     plan.ini_only = f.tree == HostTree::v5_1_or_later;
     plan.native = f.tree != HostTree::v4 && s.native_host;
+    plan.shell = s.shell;
     plan.logon_cmd = plan.dos_command;
     if (plan.native) {
         plan.needs_stdio = true;
-        plan.script_path = f.bbs_dir + "/" + kLogonScriptName;
-        plan.logon_cmd = logon_script_command(plan.script_path);
+        const char* name = logon_script_name(s.shell);
+        if (s.shell == LogonShell::cmd) {
+            // CreateProcess splits the command line at blanks: the short path has none.
+            plan.script_path = f.bbs_dir + "\\" + name;
+            plan.script_run = unsafe_in_logon_cmd(plan.script_path, s.shell).empty() ? plan.script_path
+                                                                                     : f.bbs_short + "\\" + name;
+        } else {
+            plan.script_path = plan.script_run = f.bbs_dir + "/" + name;
+        }
+        plan.logon_cmd = logon_script_command(plan.script_run);
     }
     std::string script_refusal;
     if (plan.native && s.emulator.found && !plan.dos_command.empty()) {
@@ -532,13 +577,14 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
         sp.time_limit = s.time_limit;
         sp.chains = plan.script_chains;
         sp.view = s.view;
+        sp.shell = s.shell;
         plan.script_plan = sp;
         const LogonScript script = logon_script(sp);
         plan.script_text = script.text;
         script_refusal = script.refusal;
         plan.script_current = f.script_ours && f.script_text == script.text && !script.text.empty();
-        plan.keyless = e.kind == Emulator::Kind::dosbox;
-        plan.time_limit = s.time_limit;
+        plan.keyless = e.kind == Emulator::Kind::dosbox || s.shell == LogonShell::cmd;
+        plan.time_limit = s.shell == LogonShell::cmd ? 0 : s.time_limit;
     }
     plan.refusal = refusal_of(f, plan, s, f.facts.config_size);
     if (plan.refusal.empty() && !script_refusal.empty()) plan.refusal = refused(script_refusal);
@@ -566,6 +612,10 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
 
 std::string waiting_lister_fault(const LogonPlan& plan, bool lister_waits_for_key) {
     if (!plan.keyless || !lister_waits_for_key) return {};
+    if (plan.time_limit == 0)
+        return "The lister waits for a key after the listing (PAUSE_SCREEN=Yes), and DOSBox gives it none: each logon "
+               "waits for a key pressed in DOSBox's window on this machine, however long that takes, since a batch "
+               "file cannot end DOSBox after a time. Set PAUSE_SCREEN=No (candlyte-config --set PAUSE_SCREEN=No).";
     return "The lister waits for a key after the listing (PAUSE_SCREEN=Yes), and DOSBox gives it none: each logon "
            "waits " + std::to_string(plan.time_limit) +
            " seconds for it. Set PAUSE_SCREEN=No (candlyte-config --set PAUSE_SCREEN=No), or run the lister with "

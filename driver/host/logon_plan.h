@@ -33,7 +33,9 @@ struct HostFiles {
     bool ini_read = false;    // and it could be read: `ini` holds it
     HostIni ini;
     std::string bbs_dir;      // the BBS directory as reached (a host path)
-    std::string bbs_dos;      // the same under DOS ("" when it has no DOS form)
+    std::string bbs_short;    // the same by its short (8.3) path, where the system keeps one
+    std::string bbs_dos;      // the same under DOS, short where it can be ("" when it has no DOS form)
+    LogonShell shell = LogonShell::bash;  // which script of ours a native host runs
     bool script_here = false;  // a file of our logon script's name lies there
     bool script_ours = false;  // and it is one of ours
     std::string script_text;
@@ -48,18 +50,22 @@ struct HostFiles {
 };
 
 // Reads them from the current directory (the BBS directory) for this CONFIG.DAT image; `view`
-// gives it its DOS form where no mapping does (a native host's emulator).
-HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view = {});
+// gives it its DOS form where no mapping does (a native host's emulator); `shell` names the
+// script of ours a native host runs.
+HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, const DosView& view = {},
+                          LogonShell shell = LogonShell::bash);
 
 // How the run was set up.
 struct InstallSetting {
     LogonCommand lister;         // the DOS command that runs the lister, or why there is none
     DosView view;                // the drives a native host's emulator is given
-    // A 5.x host here runs natively and cannot start a DOS program (Linux): its logon
-    // command is our script, which runs the lister through an emulator.
+    // A 5.x host here runs natively and cannot start a DOS program (Linux, 64-bit Windows):
+    // its logon command is our script, which runs the lister through an emulator. (False
+    // stands for a host that could start the DOS command itself.)
     bool native_host = true;
+    LogonShell shell = LogonShell::bash;  // how that host starts LOGON_CMD
     EmulatorChoice emulator;     // looked for only where a native host needs one
-    int time_limit = kDefaultTimeLimit;
+    int time_limit = kDefaultTimeLimit;  // a batch file has none
 };
 
 enum class HostVersion { v4, v5_0, v5_1 };
@@ -100,8 +106,10 @@ struct LogonPlan {
     bool needs_stdio = false;  // the host passes the caller's terminal only with STDIO
     std::string emulator;      // the emulator's name and path, for the messages
     bool keyless = false;      // the emulator gives the lister no keys (DOSBox)
-    int time_limit = kDefaultTimeLimit;
+    int time_limit = kDefaultTimeLimit;  // 0: none (a batch file cannot end the emulator)
+    LogonShell shell = LogonShell::bash;
     std::string script_path;   // our script (host path) where one is written, else ""
+    std::string script_run;    // the path LOGON_CMD names it by (on Windows its short path)
     std::string script_text;
     bool script_current = false;  // the file there is ours and holds this text
     LogonScriptPlan script_plan;  // what the script is written from

@@ -10,6 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_handle.h"
 #include "platform/error_text.h"
+#include "platform/host_names.h"
 #include "platform/robust_io.h"
 
 std::string shell_quoted(std::string_view text) {
@@ -23,16 +24,21 @@ std::string shell_quoted(std::string_view text) {
     return out + "'";
 }
 
-std::string unsafe_in_logon_cmd(const std::string& path) {
+const char* logon_script_name(LogonShell shell) { return shell == LogonShell::cmd ? kLogonBatchName : kLogonScriptName; }
+
+std::string unsafe_in_logon_cmd(const std::string& path, LogonShell shell) {
     // The host ends the value at ";" and expands "%"; its bash splits at blanks and reads
     // quotes, "$", "\\", operators, globs and braces. A "#", "~" or "!" inside a word that
-    // begins with "/" is no more than itself.
+    // begins with "/" is no more than itself. CreateProcess splits at blanks; cmd, which runs
+    // the .bat with the whole line, reads quotes, its operators and "^", and splits at "," and
+    // "=" as at blanks; a backslash is the path's own.
+    const std::string_view shell_chars = shell == LogonShell::cmd ? std::string_view(";%\"&|<>^,=")
+                                                                  : std::string_view(";%\"'`$\\&|<>()*?[]{}");
     for (const char c : path) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) return "a control character";
         if (c == ' ') return "a blank";
-        if (std::string_view(";%\"'`$\\&|<>()*?[]{}").find(c) != std::string_view::npos)
-            return "the \"" + std::string(1, c) + "\"";
+        if (shell_chars.find(c) != std::string_view::npos) return "the \"" + std::string(1, c) + "\"";
     }
     return {};
 }
@@ -42,9 +48,19 @@ ScriptChoices script_choices(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, end - at);
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         at = end + 1;
-        if (line.rfind("emulator='", 0) == 0 && line.size() > 11 && line.back() == '\'') {
+        constexpr std::string_view set_emulator = "SET \"emulator=";
+        if (line.rfind(set_emulator, 0) == 0 && line.size() > set_emulator.size() + 1 && line.back() == '"') {
+            // As the .bat has it: "%" doubled.
+            const std::string_view v = line.substr(set_emulator.size(), line.size() - set_emulator.size() - 1);
+            c.emulator.clear();
+            for (size_t i = 0; i < v.size(); ++i) {
+                c.emulator += v[i];
+                if (v[i] == '%' && i + 1 < v.size() && v[i + 1] == '%') ++i;
+            }
+        } else if (line.rfind("emulator='", 0) == 0 && line.size() > 11 && line.back() == '\'') {
             // As shell_quoted wrote it: '\'' stands for a quote.
             std::string v(line.substr(10, line.size() - 11));
             for (size_t q; (q = v.find("'\\''")) != std::string::npos;) v.replace(q, 4, "'");
@@ -68,8 +84,8 @@ std::string logon_script_command(const std::string& script_path) { return script
 
 bool is_our_logon_script(std::string_view text) {
     // The marker stands on one of the first lines, as it is written.
-    const size_t head = std::min<size_t>(text.size(), 400);
-    return text.substr(0, head).find(kLogonScriptMarker) != std::string_view::npos;
+    const std::string_view head = text.substr(0, std::min<size_t>(text.size(), 400));
+    return head.find(kLogonScriptMarker) != std::string_view::npos || head.find(kLogonBatchMarker) != std::string_view::npos;
 }
 
 namespace {
@@ -245,12 +261,152 @@ LogonScript dosemu_script(const LogonScriptPlan& p) {
     return out;
 }
 
+// ---- the batch file a host on Windows starts -------------------------------------------------
+
+// Text inside a pair of double quotes of a cmd line: only "%" is cmd's there.
+std::string cmd_quoted(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
+
+// Text outside quotes (an ECHO line, a path between the quotes DOSBox's own argument holds):
+// cmd's operators and its escape character escaped, "%" doubled.
+std::string cmd_bare(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '%')
+            out += "%%";
+        else if (std::string_view("^&|<>").find(c) != std::string_view::npos)
+            out += std::string("^") + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// DOSBox's -c argument that mounts `dir` (a Windows path) as `letter`. The program takes its
+// arguments apart as Windows programs do (the runtime's rules, or SDL's, which differ only
+// in backslashes before a quote): a path with blanks goes in quotes of DOSBox's own, written
+// \", and a final backslash gets a blank after it so that it escapes no quote.
+std::string mount_argument(char letter, const std::string& dir) {
+    const std::string l(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+    if (dir.find(' ') != std::string::npos) return "\"mount " + l + " \\\"" + cmd_bare(dir) + "\\\"\"";
+    return "\"mount " + l + " " + cmd_quoted(dir) + (dir.back() == '\\' ? " " : "") + "\"";
+}
+
+// The directory a drive of the DOS paths stands for on Windows: a mapping's, else the
+// system's own drive.
+std::string windows_root(char d, const DosView& view, std::string& refusal) {
+    const std::string letter(1, d);
+    platform::DriveReach r = platform::drive_reach(d);
+    if (r.root.empty()) r.root = view.root_of(d);
+    if (r.root.empty() && r.host_dir.empty() && platform::native_drive_exists(d)) r.root = letter + ":\\";
+    if (r.root.empty()) {
+        refusal = "Drive " + letter + ": is no drive of this system for DOSBox to mount; map it with --drive " + letter +
+                  "=DIR or CANDLYTE_DRIVE_" + letter + ".";
+        return {};
+    }
+    std::string root = platform::short_host_path(r.root);
+    for (char& c : root)
+        if (c == '/') c = '\\';
+    while (root.size() > 3 && root.back() == '\\') root.pop_back();
+    if (root.size() == 2 && root[1] == ':') root += '\\';
+    if (root.find('"') != std::string::npos) {
+        refusal = "DOSBox cannot mount " + root + ", the directory of drive " + letter + ": its name holds a double quote.";
+        return {};
+    }
+    return root;
+}
+
+LogonScript batch_script(const LogonScriptPlan& p) {
+    LogonScript out;
+    std::set<char> drives = {drive_of(p.bbs_dos), drive_of(p.lister_dos)};
+    std::string mounts;
+    for (const char d : drives) {
+        if (d == 'Z') {
+            out.refusal = "DOSBox keeps drive Z: for its own programs and cannot mount the drive Z: that the BBS "
+                          "directory or the lister lies on: run them from another drive letter (subst gives a "
+                          "directory one).";
+            return out;
+        }
+        const std::string root = windows_root(d, p.view, out.refusal);
+        if (root.empty()) return out;
+        mounts += " -c " + mount_argument(d, root);
+    }
+    char spare = 'T';
+    while (spare < 'Y' && drives.count(spare) != 0) ++spare;
+    const std::string s(1, spare);
+    std::string emulator = p.emulator.path;
+    for (char& c : emulator)
+        if (c == '/') c = '\\';
+    // A batch emulator is CALLed, or the lister's output would never be typed.
+    const size_t dot = emulator.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : emulator.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool call = ext == ".BAT" || ext == ".CMD";
+    const std::string bbs = cmd_quoted(p.bbs_host);
+
+    std::string t;
+    auto line = [&t](const std::string& l) { t += l + "\r\n"; };
+    line("@ECHO OFF");
+    line(std::string(kLogonBatchMarker) + ": runs the Candlyte birthday lister when a caller logs on.");
+    line("REM Written by candlyte-config /INSTALL, which writes it again each time it runs, and removed");
+    line("REM by candlyte-config /UNINSTALL: change the set-up with candlyte-config, not here.");
+    line("REM It runs the lister through DOSBox and shows the caller what the lister printed. A batch");
+    line("REM file cannot end DOSBox after a time: with PAUSE_SCREEN=Yes each logon waits for a key.");
+    line("SETLOCAL");
+    line("SET \"emulator=" + cmd_quoted(emulator) + "\"");
+    line("CD /D \"" + bbs + "\"");
+    if (!p.chains.empty()) {
+        line("REM The BBS's own logon commands, kept before the lister (/INSTALL, answer K).");
+        for (const KeptCommand& k : p.chains)
+            line("IF \"%~1\"==\"" + std::to_string(k.number) + "\" GOTO kept" + std::to_string(k.number));
+        line("GOTO lister");
+        for (const KeptCommand& k : p.chains) t += batch_chain_case(k);
+        line(":back");
+        // The command may have left the directory: the lister runs in the BBS's.
+        line("CD /D \"" + bbs + "\"");
+        line(":lister");
+    }
+    line("REM A directory of this run's own, which DOSBox mounts for the lister's output.");
+    line(":work");
+    line("SET \"work=%TEMP%\\candlyte-%RANDOM%%RANDOM%\"");
+    line("IF EXIST \"%work%\" GOTO work");
+    line("MKDIR \"%work%\"");
+    line("IF NOT EXIST \"%work%\\\" EXIT /B 1");
+    line("FOR %%I IN (\"%work%\") DO SET \"work=%%~sI\"");
+    line("REM DOSBox's own settings: none of the sysop's files, no sound.");
+    bool first = true;
+    for (const char* c : {"[cpu]", "cycles=max", "[mixer]", "nosound=true", "[midi]", "mpu401=none", "mididevice=none",
+                          "[speaker]", "pcspeaker=false", "tandy=off", "[sblaster]", "sbtype=none", "[gus]", "gus=false"}) {
+        line(std::string(first ? ">" : ">>") + "\"%work%\\dosbox.conf\" ECHO " + c);
+        first = false;
+    }
+    line(">\"%work%\\RUN.BAT\" ECHO @ECHO OFF");
+    line(">>\"%work%\\RUN.BAT\" ECHO " + cmd_bare(p.bbs_dos.substr(0, 2)));
+    line(">>\"%work%\\RUN.BAT\" ECHO " + cmd_bare("CD " + below_root(p.bbs_dos)));
+    line(">>\"%work%\\RUN.BAT\" ECHO " + cmd_bare(p.lister_dos + " L >" + s + ":\\OUT.TXT"));
+    line("REM Started in that directory, where a Windows DOSBox leaves its stdout.txt and stderr.txt.");
+    line("CD /D \"%work%\"");
+    line(std::string(call ? "CALL " : "") + "\"%emulator%\" -conf \"%work%\\dosbox.conf\" -noconsole" + mounts +
+         " -c \"mount " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(spare)))) +
+         " \\\"%work%\\\"\" -c \"call " + s + ":\\RUN.BAT\" -c exit <NUL >NUL 2>&1");
+    line("CD /D \"" + bbs + "\"");
+    line("REM What the lister printed, as it printed it: the BBS passes the bytes on.");
+    line("IF EXIST \"%work%\\OUT.TXT\" TYPE \"%work%\\OUT.TXT\"");
+    line("RD /S /Q \"%work%\"");
+    out.text = t;
+    return out;
+}
+
 }  // namespace
 
 LogonScript logon_script(const LogonScriptPlan& plan) {
     if (plan.bbs_dos.size() < 2 || plan.lister_dos.size() < 2 || !platform::has_drive_letter(plan.bbs_dos) ||
         !platform::has_drive_letter(plan.lister_dos))
         return {{}, "The lister and the BBS directory need DOS paths for the emulator to run it."};
+    if (plan.shell == LogonShell::cmd) return batch_script(plan);
     return plan.emulator.kind == Emulator::Kind::dosbox ? dosbox_script(plan) : dosemu_script(plan);
 }
 

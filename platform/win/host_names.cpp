@@ -37,30 +37,49 @@ bool absolute_host_path(const std::string& path) {
     return p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '/';
 }
 
-std::string short_dos_path(const std::string& dos_path) {
-    if (!has_drive_letter(dos_path) || !drive_root(dos_path[0]).empty()) return dos_path;
-    const int n = MultiByteToWideChar(CP_OEMCP, 0, dos_path.c_str(), -1, nullptr, 0);
-    if (n <= 0) return dos_path;
+namespace {
+
+// GetShortPathNameW on a name in the OEM code page; "" when it has no short form.
+std::string short_name_of(const std::string& path) {
+    const int n = MultiByteToWideChar(CP_OEMCP, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return {};
     std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_OEMCP, 0, dos_path.c_str(), -1, wide.data(), n);
+    MultiByteToWideChar(CP_OEMCP, 0, path.c_str(), -1, wide.data(), n);
     const DWORD need = GetShortPathNameW(wide.c_str(), nullptr, 0);
-    if (need == 0) return dos_path;
+    if (need == 0) return {};
     std::wstring out(need, L'\0');
     const DWORD got = GetShortPathNameW(wide.c_str(), out.data(), need);
-    if (got == 0 || got >= need) return dos_path;
+    if (got == 0 || got >= need) return {};
     out.resize(got);
     const int len = WideCharToMultiByte(CP_OEMCP, 0, out.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (len <= 1) return dos_path;
+    if (len <= 1) return {};
     std::string result(static_cast<size_t>(len), '\0');
     WideCharToMultiByte(CP_OEMCP, 0, out.c_str(), -1, result.data(), len, nullptr, nullptr);
     result.resize(static_cast<size_t>(len - 1));
     return result;
 }
 
+}  // namespace
+
+std::string short_dos_path(const std::string& dos_path) {
+    if (!has_drive_letter(dos_path) || !drive_root(dos_path[0]).empty()) return dos_path;
+    const std::string s = short_name_of(dos_path);
+    return s.empty() ? dos_path : s;
+}
+
+std::string short_host_path(const std::string& host_path) {
+    std::string path = host_path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    const std::string s = short_name_of(path);
+    return s.empty() ? path : s;
+}
+
 bool rename_replaces_open_files() { return false; }
 
-// A 32-bit Windows starts DOS programs itself; what a 64-bit one needs is decided above.
-bool dos_programs_run_natively() { return true; }
+bool drives_are_the_systems() { return true; }
+
+CommandStart native_command_start() { return CommandStart::create_process; }
 
 bool names_in_dos_code_page() { return true; }
 

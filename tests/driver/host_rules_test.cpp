@@ -239,11 +239,8 @@ protected:
         return run_program(o);
     }
     // What a node of version `h` runs once the lister is installed: the DOS command, or on a
-    // native 5.x host (Linux) our script.
-    static std::string lister_of(Host h) {
-        if (h == Host::v51 && !kOnWindows) return platform::current_dir_host() + "/candlyte-logon.sh %1";
-        return kLister;
-    }
+    // native 5.x host our script.
+    static std::string lister_of(Host h) { return h == Host::v51 ? native5().command : kLister; }
     std::string event_now() const {
         const std::string config = read(config_file());
         return std::string(config.c_str() + HostConfig::logon_event_offset);
@@ -295,14 +292,17 @@ TEST_P(HostInstall, EveryNodeOfEveryVersionRunsTheLister) {
                 for (const int node : kNodes) {
                     EXPECT_EQ(runs(ini, h, node, event_now()), lister_of(h))
                         << host_name(h) << " node " << node << "\n" << ini << "\n" << r.out;
-                    if (h == Host::v51 && !kOnWindows) {
+                    if (h == Host::v51) {
                         EXPECT_TRUE(shown_to_caller(ini, node)) << node << "\n" << ini;
                     }
                 }
             // A native 5.x host runs our script, which runs the lister through the emulator.
-            if (tree != HostTree::v4 && !kOnWindows) {
-                EXPECT_NE(read("candlyte-logon.sh").find("emulator='" + emulator_ + "'"), std::string::npos);
-                unlink("candlyte-logon.sh");
+            if (tree != HostTree::v4) {
+                const std::string script = native5().script;
+                EXPECT_NE(read(script).find(kOnWindows ? "SET \"emulator=" + emulator_ + "\""
+                                                       : "emulator='" + emulator_ + "'"),
+                          std::string::npos);
+                unlink(script.c_str());
             }
             // Only the event field of CONFIG.DAT may change, and never on a 5.1+ tree.
             std::string config = read(config_file());
@@ -484,13 +484,12 @@ TEST_P(HostInstall, TheLinesAsWritten) {
     };
     // On a native 5.x host the command is our script's, and the caller sees it with STDIO.
     auto expected = [this](std::string t) {
-        const bool native = !kOnWindows;
         auto put = [&t](const std::string& mark, const std::string& with) {
             for (size_t at; (at = t.find(mark)) != std::string::npos;) t.replace(at, mark.size(), with);
         };
         put("@CMD@", lister_of(Host::v51));
-        put("@SPAWN@", native ? "SPAWNOPT[LOGON]        = STDIO\n" : "");
-        put("@STDIO@", native ? "NOHUP,STDIO" : "NOHUP");
+        put("@SPAWN@", "SPAWNOPT[LOGON]        = STDIO\n");
+        put("@STDIO@", "NOHUP,STDIO");
         return t;
     };
     for (const auto& c : cases) {
@@ -573,7 +572,7 @@ TEST_P(HostInstall, OurHeaderAndTheHostsKeysAgreeWhereWwivEnds) {
     const size_t header = ini.find(text("\n[Candlyte]\n"));
     ASSERT_NE(header, std::string::npos) << ini;
     EXPECT_LT(ini.find("LOGON_CMD"), header) << ini;
-    unlink("candlyte-logon.sh");
+    unlink(native5().script.c_str());
 }
 
 // A CONFIG.DAT that is there but cannot be written: looked at freely, refused for /INSTALL
@@ -696,10 +695,11 @@ TEST_P(HostInstall, TheRealHostFiles) {
 // --check's logon-event row follows the same rules: what a node runs instead is named, and
 // two settings files are said so.
 TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
-    auto check = [] {
+    auto check = [this] {
         std::string out;
         platform::set_result_capture(&out);
-        const int code = run_check("C:\\BBS\\CANDLYTE.EXE");
+        // Windows looks for no emulator: the stand-in given, as a sysop gives --emulator.
+        const int code = run_check("C:\\BBS\\CANDLYTE.EXE", kOnWindows ? emulator_ : std::string());
         platform::set_result_capture(nullptr);
         return std::make_pair(code, out);
     };
@@ -751,7 +751,7 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
     for (const char* node : {"1", "2", "3"})
         EXPECT_NE(out.find("ok   logon event of node " + std::string(node) + ": " + n.command), std::string::npos)
             << out;
-    if (n.native) {
+    {
         EXPECT_NE(out.find("ok   logon script " + n.command.substr(0, n.command.size() - 3) +
                            ": runs the lister through DOSBox ("),
                   std::string::npos)
@@ -769,7 +769,7 @@ TEST_P(HostInstall, CheckNamesWhatANodeRunsInstead) {
                   std::string::npos)
             << out;
     }
-    unlink("candlyte-logon.sh");
+    unlink(n.script.c_str());
     // (Windows names are one file in any letter case: there the two cannot both be there.)
     if (!dos() && !kOnWindows) {
         ASSERT_TRUE(write_file("WWIV.INI", "[WWIV]\n"));

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/os.h"
+#include "tests/support/skip.h"
 
 StageRun run_program(const RunOptions& o) {
     StageRun r;
@@ -30,6 +31,8 @@ StageRun run_program(const RunOptions& o) {
                              so.run_install = o.install;
                              so.install.assume_yes = o.assume_yes;
                              so.install.emulator = o.emulator;
+                             if (const char* e = std::getenv("CANDLYTE_TEST_EMULATOR"); kOnWindows && e && o.emulator.empty())
+                                 so.install.emulator = e;
                              return so;
                          }());
     platform::set_console_keys(nullptr);
@@ -72,17 +75,26 @@ std::vector<std::string> with_lines(std::vector<std::string> lines, const std::v
 
 Native5 native5() {
     Native5 n;
-    n.native = !kOnWindows;
-    if (!n.native) {
-        n.command = "C:\\BBS\\CANDLYTE.EXE L";
+    const char* emulator = std::getenv("CANDLYTE_TEST_EMULATOR");
+    const std::string e = emulator != nullptr ? emulator : "";
+    n.spawn_line = "SPAWNOPT[LOGON]        = STDIO";
+    if (kOnWindows) {
+        n.script = "candlyte-logon.bat";
+        const std::string script = platform::current_dir_host() + "\\" + n.script;
+        n.command = script + " %1";
+        n.intro = "It starts LOGON_CMD as a command line and cannot start a DOS program itself: " + script +
+                  " runs the lister through DOSBox (" + e + ").\n\n";
+        n.pause = "\nThe lister waits for a key after the listing (PAUSE_SCREEN=Yes), and DOSBox gives it none: each "
+                  "logon waits for a key pressed in DOSBox's window on this machine, however long that takes, since a "
+                  "batch file cannot end DOSBox after a time. Set PAUSE_SCREEN=No (candlyte-config --set "
+                  "PAUSE_SCREEN=No).\n";
         return n;
     }
-    const std::string script = platform::current_dir_host() + "/candlyte-logon.sh";
-    const char* emulator = std::getenv("CANDLYTE_TEST_EMULATOR");
+    n.script = "candlyte-logon.sh";
+    const std::string script = platform::current_dir_host() + "/" + n.script;
     n.command = script + " %1";
     n.intro = "It runs LOGON_CMD through its shell and cannot start a DOS program itself: " + script +
-              " runs the lister through DOSBox (" + (emulator != nullptr ? emulator : "") + ").\n\n";
-    n.spawn_line = "SPAWNOPT[LOGON]        = STDIO";
+              " runs the lister through DOSBox (" + e + ").\n\n";
     n.pause = "\nThe lister waits for a key after the listing (PAUSE_SCREEN=Yes), and DOSBox gives it none: each "
               "logon waits 30 seconds for it. Set PAUSE_SCREEN=No (candlyte-config --set PAUSE_SCREEN=No), or run "
               "the lister with dosemu2 (candlyte-config /INSTALL --emulator dosemu).\n";

@@ -29,18 +29,17 @@ struct RunOptions {
     std::string program_path = "C:\\BBS\\CANDLYTE.EXE";
     std::string keys;  // for the installation question; empty: end of input
     bool assume_yes = false;  // /INSTALL answers Y without keys
-    std::string emulator;     // --emulator
+    std::string emulator;     // --emulator; on Windows, which looks for none, the tests' stand-in
     // Runs inside the editor stand-in before it closes the section.
     std::function<void(SettingsSession&)> in_editor;
 };
 
 StageRun run_program(const RunOptions& options = {});
 
-// What /INSTALL says and writes on a 5.x tree in the current directory: on a native host
-// (Linux) LOGON_CMD runs our script through the tests' stand-in emulator, with STDIO; on
-// Windows the DOS command, as on a 4.x tree.
+// What /INSTALL says and writes on a 5.x tree in the current directory: LOGON_CMD runs our
+// script (a batch file on Windows) through the tests' stand-in emulator, with STDIO.
 struct Native5 {
-    bool native = false;
+    std::string script;      // our script's name
     std::string command;     // the LOGON_CMD value
     std::string intro;       // said before the questions
     std::string spawn_line;  // the SPAWNOPT[LOGON] line added after LOGON_CMD (no line end)

@@ -9,6 +9,8 @@
 #include "driver/host/host_records.h"
 #include "driver/host/host_tree.h"
 #include "driver/host/logon_plan.h"
+#include "driver/host/emulator.h"
+#include "driver/host/logon_chain.h"
 #include "driver/host/logon_script.h"
 
 namespace {
@@ -69,6 +71,9 @@ struct Tree {
     int instances = 0;
     bool native = true;
     bool emulator = true;
+    // A host on Windows: CreateProcess and a batch file, the BBS directory as named there.
+    bool windows = false;
+    std::string bbs_dir = "C:\\BBS DATA\\WWIV", bbs_short = "C:\\BBSDAT~1\\WWIV";
 };
 
 HostFiles files_of(const Tree& t) {
@@ -83,6 +88,11 @@ HostFiles files_of(const Tree& t) {
     f.ini = parse_host_ini(t.ini);
     f.bbs_dir = "/srv/bbs";
     f.bbs_dos = "C:\\BBS";
+    if (t.windows) {
+        f.shell = LogonShell::cmd;
+        f.bbs_dir = t.bbs_dir;
+        f.bbs_short = t.bbs_short;
+    }
     return f;
 }
 
@@ -91,9 +101,13 @@ LogonPlan plan_of(const Tree& t) {
     s.lister.command = kDos;
     s.native_host = t.native;
     if (t.emulator)
-        s.emulator.found = Emulator{Emulator::Kind::dosbox, "/usr/bin/dosbox"};
+        s.emulator.found = Emulator{Emulator::Kind::dosbox, t.windows ? "C:\\DOSBox\\dosbox.exe" : "/usr/bin/dosbox"};
     else
         s.emulator.refusal = "No DOS emulator.";
+    if (t.windows) {
+        s.shell = LogonShell::cmd;
+        s.view.roots = {{'C', "C:\\"}};  // the system's own drive, as Windows has it
+    }
     return plan_logon(files_of(t), s);
 }
 
@@ -234,6 +248,185 @@ TEST(LogonScript, WhatTheScriptRunsAndWhatItRefuses) {
     // Inside a word that begins with "/", bash takes these as they are.
     for (const char* good : {"/srv/bbs-1/wwiv_5.x/candlyte-logon.sh", "/srv/x,y", "/srv/r#1", "/srv/a~b", "/srv/a!b"})
         EXPECT_EQ(unsafe_in_logon_cmd(good), "") << good;
+}
+
+// ---- a 5.x host on Windows: CreateProcess starts a batch file of ours ------------------------
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(at) + " <no CR LF>");
+            break;
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    for (const std::string& l : lines_of(text))
+        if (l == line) return true;
+    return false;
+}
+
+// What the batch file runs: DOSBox's command line with the drives mounted by Windows paths
+// that both ways Windows programs split their arguments read alike, the lister's output
+// caught in a file of the run's own directory and typed; and what it refuses.
+TEST(LogonBatch, WhatTheBatchRunsAndWhatItRefuses) {
+    LogonScriptPlan p;
+    p.shell = LogonShell::cmd;
+    p.emulator = {Emulator::Kind::dosbox, "C:/Program Files/DOSBox 100%/dosbox.exe"};
+    p.bbs_host = "C:\\BBS DATA\\WWIV";
+    p.bbs_dos = "C:\\BBSDAT~1\\WWIV";
+    p.view.roots = {{'C', "C:\\"}, {'D', "D:\\dos games"}};
+    const struct {
+        const char* name;
+        const char* lister;
+        const char* emulator;  // "" as above
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the lister in the BBS directory", "C:\\BBSDAT~1\\WWIV\\CANDLYTE.EXE", "",
+         {"@ECHO OFF", "SET \"emulator=C:\\Program Files\\DOSBox 100%%\\dosbox.exe\"", "CD /D \"C:\\BBS DATA\\WWIV\"",
+          ">\"%work%\\RUN.BAT\" ECHO @ECHO OFF", ">>\"%work%\\RUN.BAT\" ECHO C:", ">>\"%work%\\RUN.BAT\" ECHO CD \\BBSDAT~1\\WWIV",
+          ">>\"%work%\\RUN.BAT\" ECHO C:\\BBSDAT~1\\WWIV\\CANDLYTE.EXE L ^>T:\\OUT.TXT",
+          // A root's backslash is followed by a blank: it must not escape the closing quote.
+          "\"%emulator%\" -conf \"%work%\\dosbox.conf\" -noconsole -c \"mount c C:\\ \" -c \"mount t \\\"%work%\\\"\" "
+          "-c \"call T:\\RUN.BAT\" -c exit <NUL >NUL 2>&1",
+          "IF EXIST \"%work%\\OUT.TXT\" TYPE \"%work%\\OUT.TXT\"", "RD /S /Q \"%work%\""}},
+        // A directory with a blank goes in DOSBox's own quotes; a batch emulator is CALLed,
+        // or control would not come back to type the output.
+        {"the lister on another drive, a batch emulator", "D:\\CANDLYTE.EXE", "C:\\TOOLS\\EMU.BAT",
+         {"CALL \"%emulator%\" -conf \"%work%\\dosbox.conf\" -noconsole -c \"mount c C:\\ \" -c \"mount d "
+          "\\\"D:\\dos games\\\"\" -c \"mount t \\\"%work%\\\"\" -c \"call T:\\RUN.BAT\" -c exit <NUL >NUL 2>&1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogonScriptPlan q = p;
+        q.lister_dos = c.lister;
+        if (*c.emulator != '\0') q.emulator.path = c.emulator;
+        const LogonScript s = logon_script(q);
+        ASSERT_EQ(s.refusal, "");
+        for (const std::string& l : c.lines) EXPECT_TRUE(has_line(s.text, l)) << l << "\n" << s.text;
+        for (const std::string& l : lines_of(s.text)) EXPECT_EQ(l.find("<no CR LF>"), std::string::npos) << l;
+        EXPECT_TRUE(is_our_logon_script(s.text));
+        const ScriptChoices choices = script_choices(s.text);
+        EXPECT_EQ(choices.emulator, *c.emulator != '\0' ? c.emulator : "C:\\Program Files\\DOSBox 100%\\dosbox.exe");
+        EXPECT_EQ(choices.time_limit, 0);
+    }
+    // DOSBox keeps Z: for itself; a drive that is nowhere cannot be mounted.
+    for (const char* lister : {"Z:\\CANDLYTE.EXE", "Q:\\CANDLYTE.EXE"}) {
+        LogonScriptPlan q = p;
+        q.lister_dos = lister;
+        const LogonScript s = logon_script(q);
+        EXPECT_EQ(s.text, "");
+        EXPECT_NE(s.refusal.find(lister[0] == 'Z' ? "DOSBox keeps drive Z:" : "Drive Q: is no drive of this system"),
+                  std::string::npos)
+            << s.refusal;
+    }
+    // What CreateProcess would split, or cmd read, in the batch file's path.
+    for (const char* bad : {"C:\\My BBS\\x.bat", "C:\\R&D\\x.bat", "C:\\a,b\\x.bat", "C:\\a=b\\x.bat", "C:\\100%\\x.bat",
+                            "C:\\a^b\\x.bat", "C:\\a;b\\x.bat"})
+        EXPECT_NE(unsafe_in_logon_cmd(bad, LogonShell::cmd), "") << bad;
+    for (const char* good : {"C:\\BBSDAT~1\\WWIV\\candlyte-logon.bat", "C:\\bbs(old)\\x.bat", "C:\\it's\\x.bat", "\\\\srv\\bbs\\x.bat"})
+        EXPECT_EQ(unsafe_in_logon_cmd(good, LogonShell::cmd), "") << good;
+}
+
+// A kept command in the batch file: CALLed with each code the argument that brings its
+// value, a literal % kept through CALL's second expansion, read back as it was written.
+TEST(LogonBatch, AKeptCommandIsCalledWithTheValuesTheHostHandsOver) {
+    const std::vector<KeptCommand> kept = {{1, "C:\\DOORS\\BULL.EXE %1 %n 100%% done"}, {3, "mine.bat \"%U\" > x.log"}};
+    LogonScriptPlan p;
+    p.shell = LogonShell::cmd;
+    p.emulator = {Emulator::Kind::dosbox, "C:\\DOSBox\\dosbox.exe"};
+    p.bbs_host = p.bbs_dos = "C:\\BBS";
+    p.lister_dos = "C:\\BBS\\CANDLYTE.EXE";
+    p.view.roots = {{'C', "C:\\"}};
+    p.chains = kept;
+    const LogonScript s = logon_script(p);
+    ASSERT_EQ(s.refusal, "");
+    for (const char* l : {"IF \"%~1\"==\"1\" GOTO kept1", "IF \"%~1\"==\"3\" GOTO kept3", "GOTO lister", ":kept1",
+                          "REM kept 1 [C:\\DOORS\\BULL.EXE %%1 %%n 100%%%% done]", "CALL C:\\DOORS\\BULL.EXE %~2 %~3 100%%%% done",
+                          "CALL mine.bat \"%~2\" > x.log", ":back", ":lister"})
+        EXPECT_TRUE(has_line(s.text, l)) << l << "\n" << s.text;
+    // The dispatch comes before the lister, the kept commands go back to the BBS directory.
+    EXPECT_LT(s.text.find(":kept3"), s.text.find(":back\r\nCD /D \"C:\\BBS\"\r\n:lister"));
+    const std::vector<KeptCommand> back = parse_script_chains(s.text);
+    ASSERT_EQ(back.size(), kept.size()) << s.text;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(back[i].number, kept[i].number);
+        EXPECT_EQ(back[i].command, kept[i].command);
+    }
+    // The host's codes reach it double-quoted: cmd splits at blanks, and a name has them.
+    EXPECT_EQ(chain_script_command("C:\\BBS\\candlyte-logon.bat", kept[0], true), "C:\\BBS\\candlyte-logon.bat 1 \"%1\" \"%N\"");
+    EXPECT_EQ(batch_keep_fault(kept[0].command), "");
+    EXPECT_NE(batch_keep_fault("x %1 %2 %3 %4 %5 %6 %7 %8 %9"), "");
+    EXPECT_NE(batch_keep_fault("echo a^"), "");
+    EXPECT_EQ(batch_keep_fault("echo a^^"), "");
+}
+
+// The settings file of a 5.x host on Windows, what the host's command line can come to, and
+// what is refused before anything is written.
+TEST(LogonBatch, WhatAWindowsHostIsGivenAndRefused) {
+    Tree t;
+    t.windows = true;
+    t.ini = "[WWIV]\nLOGON_CMD = C:\\DOORS\\BULL.EXE %1\n";
+    LogonPlan p = plan_of(t);
+    ASSERT_EQ(p.refusal, "");
+    // The long path has a blank: the command names the batch by its short path.
+    EXPECT_EQ(p.script_path, "C:\\BBS DATA\\WWIV\\candlyte-logon.bat");
+    EXPECT_EQ(p.logon_cmd, "C:\\BBSDAT~1\\WWIV\\candlyte-logon.bat %1");
+    EXPECT_EQ(p.time_limit, 0);
+    EXPECT_TRUE(is_our_logon_script(p.script_text));
+    EXPECT_EQ(edited(t), "[WWIV]\nLOGON_CMD = C:\\BBSDAT~1\\WWIV\\candlyte-logon.bat %1\nSPAWNOPT[LOGON]        = STDIO\n");
+    // K: the chain's command on LOGON_CMD, its codes handed over in quotes.
+    std::vector<std::string> refused;
+    const LogonAnswers keep{{}, {"C:\\DOORS\\BULL.EXE %1"}, {}};
+    const LogonPlan chained = with_answers(p, keep, refused);
+    EXPECT_TRUE(refused.empty());
+    const std::optional<HostKeyEdit> e = settings_edit(parse_host_ini(t.ini), chained, keep);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(edited_host_ini(parse_host_ini(t.ini), *e),
+              "[WWIV]\nLOGON_CMD = C:\\BBSDAT~1\\WWIV\\candlyte-logon.bat 1 \"%1\"\nSPAWNOPT[LOGON]        = STDIO\n");
+    // Read back in other letters, it is ours: Windows's names are.
+    t.ini = "[WWIV]\nLOGON_CMD = c:\\bbsdat~1\\wwiv\\CANDLYTE-LOGON.BAT %1\nSPAWNOPT[LOGON] = STDIO\n";
+    EXPECT_TRUE(plan_of(t).now.front().lister);
+    // A command with more codes than a batch takes stays as it is, said.
+    refused.clear();
+    with_answers(p, LogonAnswers{{}, {"X.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9"}, {}}, refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("more than 8 % codes"), std::string::npos) << refused[0];
+
+    // The host's buffer: the command line with the chain file's path put in.
+    EXPECT_EQ(expanded_length("C:\\BBS\\candlyte-logon.bat %1", "C:\\BBS", 4),
+              std::string("C:\\BBS\\candlyte-logon.bat C:\\BBS\\e\\4\\temp\\chain.txt").size());
+    const struct {
+        const char* name;
+        std::string dir, short_dir;
+        const char* says;
+    } refusals[] = {
+        {"a blank and no short path", "C:\\BBS DATA", "C:\\BBS DATA", "at a blank in it, and it has no short (8.3) path"},
+        {"cmd's operator in the short path", "C:\\R&D BBS", "C:\\R&DBBS~1", "at the \"&\" in it"},
+        {"beyond the host's buffer", "C:\\" + std::string(120, 'b'), "C:\\" + std::string(120, 'b'),
+         "characters once the BBS puts in the path of its chain file; it starts at most 260"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        Tree bad = t;
+        bad.bbs_dir = r.dir;
+        bad.bbs_short = r.short_dir;
+        EXPECT_NE(plan_of(bad).refusal.find(r.says), std::string::npos) << plan_of(bad).refusal;
+    }
+    // DOSBox gives no key, and nothing ends it: said so, without a number of seconds.
+    EXPECT_NE(waiting_lister_fault(p, true).find("however long that takes"), std::string::npos);
+    EXPECT_EQ(waiting_lister_fault(p, false), "");
+    // Windows has nowhere to look for an emulator: only the one given.
+    const EmulatorChoice none = find_emulator("", LogonShell::cmd);
+    EXPECT_FALSE(none.found);
+    EXPECT_NE(none.refusal.find("--emulator C:\\path\\to\\dosbox.exe"), std::string::npos) << none.refusal;
 }
 
 }  // namespace

@@ -14,10 +14,23 @@ namespace {
 // /INSTALL on a native 5.x tree looks for a DOS emulator on PATH. The tests find the same one
 // on every machine, whether DOSBox is installed or not: a stand-in named dosbox, first on
 // PATH, which does nothing. Tests that need no emulator, or the real one, say so themselves.
+// Windows looks for none: there the stand-in is a batch file the tests give as --emulator.
 class StandInEmulator : public ::testing::Environment {
 public:
     void SetUp() override {
-#ifndef _WIN32
+#ifdef _WIN32
+        std::error_code ec;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path(ec) / ("candlyte-emulator-" + std::to_string(getpid()));
+        if (ec || !std::filesystem::create_directories(dir, ec)) return;
+        dir_ = dir.string();
+        const std::string file = (dir / "dosbox.bat").string();
+        if (FILE* f = std::fopen(file.c_str(), "wb")) {
+            std::fputs("@EXIT /B 0\r\n", f);
+            std::fclose(f);
+        }
+        setenv("CANDLYTE_TEST_EMULATOR", file.c_str(), 1);
+#else
         const char* tmp = std::getenv("TMPDIR");
         std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/candlyte-emulator-XXXXXX";
         if (mkdtemp(dir.data()) == nullptr) return;
