@@ -19,6 +19,7 @@
 #include "driver/session.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/env_var.h"
@@ -542,6 +543,8 @@ TEST_P(SetCommandTest, PathsMustBeDosNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir);
+        // On Windows a name's bytes beyond ASCII are the DOS code page's, and taken.
+        if (static_cast<unsigned char>(c.dir[0]) >= 0x80 && platform::names_in_dos_code_page()) continue;
         ASSERT_EQ(mkdir((gfiles_path() + "/" + c.dir).c_str(), 0755), 0);
         const CommandRun r = command([&] { return run_set({{"ANSI_PATH", "GFILES\\" + std::string(c.dir)}}); });
         EXPECT_EQ(r.code, 1);
@@ -602,6 +605,10 @@ TEST(DosPathRule, WhatTheListerCanName) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
         const std::optional<PathFault> f = dos_path_fault(c.path);
+        if (static_cast<unsigned char>(c.path[0]) >= 0x80 && platform::names_in_dos_code_page()) {
+            EXPECT_FALSE(f) << "a Windows name in the DOS code page";
+            continue;
+        }
         ASSERT_TRUE(f);
         EXPECT_EQ(f->requirement, dos + c.requirement);
         if (!c.brief.empty()) {
