@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "dosenv/shared_file.h"
 #include "platform/dos_path.h"
@@ -109,6 +110,154 @@ std::string text_of(const std::string& dos_name) {
     return text;
 }
 
+
+// What the BBS runs LOGON_CMD by, where that is not CONFIG.DAT's event alone.
+void say_how_the_bbs_runs_it(const LogonPlan& plan, const std::string& name, const InstallOptions& options) {
+    if (!plan.note.empty()) platform::console_printf("%s\n\n", plan.note.c_str());
+    if (plan.ini_only)
+        platform::console_printf("This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] "
+                                 "section in %s.\n\n",
+                                 name.c_str());
+    if (plan.native && plan.shell == LogonShell::cmd)
+        platform::console_printf("It starts LOGON_CMD as a command line and cannot start a DOS program itself: %s "
+                                 "runs the lister through %s.%s\n\n",
+                                 plan.script_path.c_str(), plan.emulator.c_str(),
+                                 options.time_limit != 0 ? " A batch file cannot end DOSBox after a time: --time-limit "
+                                                           "has no effect here."
+                                                         : "");
+    else if (plan.native)
+        platform::console_printf("It runs LOGON_CMD through its shell and cannot start a DOS program itself: %s runs "
+                                 "the lister through %s.\n\n",
+                                 plan.script_path.c_str(), plan.emulator.c_str());
+}
+
+// The writes the answers leave.
+struct InstallWrites {
+    std::optional<std::string> new_event;  // CONFIG.DAT's
+    bool change_ini = false;               // the settings file's keys
+    bool change_script = false;            // our logon script
+    std::vector<std::pair<std::string, std::string>> batches;  // chain batches: name, text
+    bool none() const { return !new_event && !change_ini && !change_script && batches.empty(); }
+};
+
+InstallWrites writes_for(const InstallRun& run, const LogonPlan& chained, const LogonAnswers& answers) {
+    const HostFiles& files = run.files;
+    InstallWrites w;
+    w.new_event = config_event_target(chained, answers);
+    if (files.ini_read)
+        if (const std::optional<HostKeyEdit> edit = settings_edit(files.ini, chained, answers)) w.change_ini = !edit->empty();
+    bool runs_ours_after = false;  // some node will run our script
+    for (const NodeLogon& n : run.plan.now) runs_ours_after = runs_ours_after || n.lister || n.hidden;
+    w.change_script = chained.native && chained.script_text != files.script_text && (w.change_ini || runs_ours_after);
+    // The chain batches some node is to run, written where they are missing or old.
+    for (const KeptCommand& k : chained.batch_chains) {
+        const std::string text = chain_batch_text(k, chained.bbs_dos, chained.dos_command);
+        if (text_of(chain_batch_name(k.number)) != text) w.batches.emplace_back(chain_batch_name(k.number), text);
+    }
+    return w;
+}
+
+// The files of ours a run writes (chain batches, the logon script), with what each held
+// before, so that a run that installs nothing after all leaves none of them changed.
+class OurFiles {
+public:
+    bool write(const HostFiles& files, const LogonPlan& chained, const InstallWrites& writes) {
+        for (const auto& [batch, text] : writes.batches)
+            if (!put(files.bbs_dir + "/" + batch, text, 0644)) return false;
+        return !writes.change_script || put(chained.script_path, chained.script_text, 0755);
+    }
+    void take_back() {
+        for (const Written& w : written_) {
+            if (!w.existed) {
+                const std::string host = platform::host_path(w.path);
+                if (!host.empty()) platform::robust_unlink(host.c_str());
+            } else {
+                write_file_of_ours(w.path, w.before, w.mode);
+            }
+        }
+        written_.clear();
+    }
+
+private:
+    struct Written {
+        std::string path;
+        bool existed;
+        std::string before;
+        unsigned mode;
+    };
+    bool put(const std::string& path, const std::string& text, unsigned mode) {
+        struct stat st;
+        const std::string host = platform::host_path(path);
+        const bool existed = !host.empty() && platform::robust_lstat(host.c_str(), st);
+        const std::string before = existed ? text_of(path) : std::string();
+        if (const std::string why = write_file_of_ours(path, text, mode); !why.empty()) {
+            platform::console_printf("\nCould not write %s: %s.%s", path.c_str(), why.c_str(), kNothing);
+            take_back();
+            return false;
+        }
+        written_.push_back({path, existed, before, mode});
+        return true;
+    }
+    std::vector<Written> written_;
+};
+
+// The settings file's logon keys, with what they replace recorded; false (and said) when
+// nothing could be written.
+bool set_host_keys(const InstallRun& run, const LogonPlan& chained, const LogonAnswers& answers, InstallRecord& record,
+                   bool& recorded) {
+    const HostFiles& files = run.files;
+    const HostReader reader = run.plan.tree == HostTree::v4 ? HostReader::v4 : HostReader::v5;
+    const IniKeyWrite w = write_host_keys(files.ini_path, [&](const HostIni& ini) {
+        std::optional<HostKeyEdit> edit = settings_edit(ini, chained, answers);
+        if (edit) {
+            record = files.record;
+            record_edit(record, ini, *edit, reader,
+                        [&](const std::string& v) { return is_our_command(chained, v, chained.native); });
+        }
+        return edit;
+    });
+    if (w == IniKeyWrite::no_section) {
+        platform::console_printf("\n%s has no [WWIV] section to set LOGON_CMD in:%s", files.ini_name.c_str(), kNothing);
+        return false;
+    }
+    if (w == IniKeyWrite::failed) {
+        const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
+        platform::console_printf("\nCould not write %s: %s; LOGON_CMD was not changed.%s", files.ini_name.c_str(),
+                                 why.c_str(), kNothing);
+        return false;
+    }
+    recorded = w == IniKeyWrite::written;
+    if (!recorded) record = files.record;
+    return true;
+}
+
+// What every node runs now, as the files read back say: "Finished!" when each runs the
+// lister, otherwise the nodes that do not. True when finished.
+bool say_what_the_nodes_run(const InstallRun& run, const HostConfig& config, const LogonPlan& chained,
+                            const SettingsSession& session, bool ini_set_unasked) {
+    const LogonPlan& plan = run.plan;
+    const HostFiles& files = run.files;
+    const HostFiles after = read_host_files(config, run.facts, run.view, run.shell);
+    LogonPlan result = chained;
+    result.batch_chains = after.batch_chains;
+    result.now = node_logons(after, result);
+    result.script_current = !plan.native || (after.script_ours && after.script_text == chained.script_text);
+    // A settings file that can no longer be read says nothing of what the nodes run.
+    if (result.installed() && (!after.ini_here || after.ini_read) && (!files.ini_read || after.ini_read)) {
+        blank_after_no();
+        platform::console_printf("Finished!\n");
+        if (ini_set_unasked)
+            platform::console_printf("\nLOGON_CMD of %s set as well, since the BBS reads it.\n", files.ini_name.c_str());
+        if (const std::string fault = waiting_lister_fault(plan, session.saved().pause_screen); !fault.empty())
+            platform::console_printf("\n%s\n", fault.c_str());
+        return true;
+    }
+    platform::console_printf("%s", shortfall_lines(result.now, plan).c_str());
+    if (!result.script_current)
+        platform::console_printf("\n%s is not the script this program writes.\n", plan.script_path.c_str());
+    return false;
+}
+
 }  // namespace
 
 InstallRun plan_install(const std::string& program_path, const HostConfig& config, const HostTreeFacts& facts,
@@ -178,22 +327,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
 
     // Every question first, one for each command some node runs; empty ones are set unasked.
     platform::console_printf("%s", kHeading);
-    if (!plan.note.empty()) platform::console_printf("%s\n\n", plan.note.c_str());
-    if (plan.ini_only)
-        platform::console_printf("This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] "
-                                 "section in %s.\n\n",
-                                 name.c_str());
-    if (plan.native && plan.shell == LogonShell::cmd)
-        platform::console_printf("It starts LOGON_CMD as a command line and cannot start a DOS program itself: %s "
-                                 "runs the lister through %s.%s\n\n",
-                                 plan.script_path.c_str(), plan.emulator.c_str(),
-                                 options.time_limit != 0 ? " A batch file cannot end DOSBox after a time: --time-limit "
-                                                           "has no effect here."
-                                                         : "");
-    else if (plan.native)
-        platform::console_printf("It runs LOGON_CMD through its shell and cannot start a DOS program itself: %s runs "
-                                 "the lister through %s.\n\n",
-                                 plan.script_path.c_str(), plan.emulator.c_str());
+    say_how_the_bbs_runs_it(plan, name, options);
     bool asked_ini = false;
     LogonAnswers answers = ask_questions(run, options, asked_ini);
     // The chains the K answers ask for, numbered; one that cannot be made is said, and its
@@ -206,21 +340,8 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     }
     ask_spawn_questions(run, chained, options, answers);
 
-    // The writes the answers leave.
-    const std::optional<std::string> new_event = config_event_target(chained, answers);
-    bool change_ini = false;
-    if (files.ini_read)
-        if (const std::optional<HostKeyEdit> edit = settings_edit(files.ini, chained, answers)) change_ini = !edit->empty();
-    bool runs_ours_after = false;  // some node will run our script
-    for (const NodeLogon& n : plan.now) runs_ours_after = runs_ours_after || n.lister || n.hidden;
-    const bool change_script = chained.native && chained.script_text != files.script_text && (change_ini || runs_ours_after);
-    // The chain batches some node is to run, written where they are missing or old.
-    std::vector<std::pair<std::string, std::string>> batches;  // name, text
-    for (const KeptCommand& k : chained.batch_chains) {
-        const std::string text = chain_batch_text(k, chained.bbs_dos, chained.dos_command);
-        if (text_of(chain_batch_name(k.number)) != text) batches.emplace_back(chain_batch_name(k.number), text);
-    }
-    if (!new_event && !change_ini && !change_script && batches.empty()) {
+    const InstallWrites writes = writes_for(run, chained, answers);
+    if (writes.none()) {
         // Every question declined: start-up goes on as without /INSTALL.
         platform::console_printf("%s", shortfall_lines(plan.now, plan).c_str());
         return std::nullopt;
@@ -232,57 +353,27 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         platform::console_printf("\nThe settings section could not be saved first.%s", kNothing);
         return end(1);
     }
-    // Our files before the logon commands that run them.
-    for (const auto& [batch, text] : batches) {
-        const std::string path = files.bbs_dir + "/" + batch;
-        if (const std::string why = write_file_of_ours(path, text, 0644); !why.empty()) {
-            platform::console_printf("\nCould not write %s: %s.%s", path.c_str(), why.c_str(), kNothing);
-            return end(1);
-        }
-    }
-    if (change_script) {
-        if (const std::string why = write_file_of_ours(chained.script_path, chained.script_text, 0755); !why.empty()) {
-            platform::console_printf("\nCould not write %s: %s.%s", chained.script_path.c_str(), why.c_str(), kNothing);
-            return end(1);
-        }
-    }
+    // Our files before the logon commands that run them; taken back when nothing comes to
+    // run them.
+    OurFiles ours;
+    if (!ours.write(files, chained, writes)) return end(1);
     // What is replaced is recorded as it is written, for /UNINSTALL.
     InstallRecord record = files.record;
     bool recorded = false;
-    if (change_ini) {
-        const HostReader reader = plan.tree == HostTree::v4 ? HostReader::v4 : HostReader::v5;
-        const IniKeyWrite w = write_host_keys(files.ini_path, [&](const HostIni& ini) {
-            std::optional<HostKeyEdit> edit = settings_edit(ini, chained, answers);
-            if (edit) {
-                record = files.record;
-                record_edit(record, ini, *edit, reader,
-                            [&](const std::string& v) { return is_our_command(chained, v, chained.native); });
-            }
-            return edit;
-        });
-        if (w == IniKeyWrite::no_section) {
-            platform::console_printf("\n%s has no [WWIV] section to set LOGON_CMD in:%s", name.c_str(), kNothing);
-            return end(1);
-        }
-        if (w == IniKeyWrite::failed) {
-            const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
-            platform::console_printf("\nCould not write %s: %s; LOGON_CMD was not changed.%s", name.c_str(), why.c_str(),
-                                     kNothing);
-            return end(1);
-        }
-        recorded = w == IniKeyWrite::written;
-        if (!recorded) record = files.record;
+    if (writes.change_ini && !set_host_keys(run, chained, answers, record, recorded)) {
+        ours.take_back();
+        return end(1);
     }
     bool config_written = false;
-    if (new_event) {
+    if (writes.new_event) {
         const std::string event = config.logon_event();
-        config.set_logon_event(*new_event);
+        config.set_logon_event(*writes.new_event);
         config_written = write_logon_event(config_fd, config, plan.tree);
         if (!config_written) {
             config.set_logon_event(event);
             platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
         } else {
-            record_event(record, event, *new_event, is_our_command(chained, event, false));
+            record_event(record, event, *writes.new_event, is_our_command(chained, event, false));
             recorded = true;
         }
     }
@@ -291,25 +382,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
             platform::console_printf("\nCould not write %s (%s): /UNINSTALL will ask what to put back.\n",
                                      files.record_path.c_str(), why.c_str());
     }
-
-    // What every node runs now, as the files read back say.
-    const HostFiles after = read_host_files(config, run.facts, run.view, run.shell);
-    LogonPlan result = chained;
-    result.batch_chains = after.batch_chains;
-    result.now = node_logons(after, result);
-    result.script_current = !plan.native || (after.script_ours && after.script_text == chained.script_text);
-    // A settings file that can no longer be read says nothing of what the nodes run.
-    if (result.installed() && (!after.ini_here || after.ini_read) && (!files.ini_read || after.ini_read)) {
-        blank_after_no();
-        platform::console_printf("Finished!\n");
-        if (change_ini && config_written && !asked_ini)
-            platform::console_printf("\nLOGON_CMD of %s set as well, since the BBS reads it.\n", name.c_str());
-        if (const std::string fault = waiting_lister_fault(plan, session.saved().pause_screen); !fault.empty())
-            platform::console_printf("\n%s\n", fault.c_str());
-        return end(0);
-    }
-    platform::console_printf("%s", shortfall_lines(result.now, plan).c_str());
-    if (!result.script_current)
-        platform::console_printf("\n%s is not the script this program writes.\n", plan.script_path.c_str());
-    return end(1);
+    const bool finished = say_what_the_nodes_run(run, config, chained, session,
+                                                 writes.change_ini && config_written && !asked_ini);
+    return end(finished ? 0 : 1);
 }

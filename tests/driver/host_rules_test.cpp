@@ -23,6 +23,7 @@
 
 #include "driver/commands.h"
 #include "driver/host/host_tree.h"
+#include "driver/host/logon_script.h"
 #include "driver/install.h"
 #include "driver/settings_stage.h"
 #include "driver/startup.h"
@@ -457,6 +458,43 @@ TEST_P(HostInstall, WhatIsAskedAndWhatIsSaid) {
         << r.out;
     EXPECT_EQ(read(ini_file()), ini_before);
     EXPECT_TRUE(read(config_file()) == config_before);
+
+    // On a native 5.x host our logon script is written before LOGON_CMD: when that cannot be
+    // written after all, the script goes again, and one of ours that was there gets its text
+    // back.
+    const std::string script = kOnWindows ? kLogonBatchName : kLogonScriptName;
+    for (const std::string& there : {std::string(), std::string("#!/bin/sh\n# candlyte-config logon script\n")}) {
+        SCOPED_TRACE(there.empty() ? "no script before" : "an older script of ours");
+        const std::string ini = make_tree(HostTree::v5_1_or_later, "", "[WWIV]\nLOGON_CMD = OLD.EXE\n");
+        ASSERT_EQ(run_program().code, 0);
+        unlink(script.c_str());
+        if (!there.empty()) {
+            ASSERT_TRUE(write_file(script, there));
+        }
+        const std::string before = read(ini);
+        platform::os().open = [](const char* path, int flags, mode_t mode) {
+            if (strcasestr(path, "wwiv.ini") != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return platform::real_os().open(path, flags, mode);
+        };
+        const StageRun n = install();
+        platform::reset_os();
+        EXPECT_EQ(n.code, 1);
+        EXPECT_NE(n.out.find(": no space left on device; LOGON_CMD was not changed. Nothing was installed.\n"),
+                  std::string::npos)
+            << n.out;
+        EXPECT_EQ(read(ini), before);
+        struct stat st;
+        if (there.empty()) {
+            EXPECT_NE(stat(script.c_str(), &st), 0) << "the script is gone again";
+        } else {
+            EXPECT_EQ(read(script), there);
+        }
+        unlink(script.c_str());
+        unlink("config.json");
+    }
 }
 
 // The lines written: the key as both versions read it, a blank before a comment that
