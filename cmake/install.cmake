@@ -49,6 +49,10 @@ install(CODE "
 install(FILES ${PROJECT_BINARY_DIR}/man/candlyte-config.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CANDLYTE_DOCDIR})
+# What the README links to, so its links lead somewhere in the installed copy too.
+install(FILES docs/DIFFERENCES.md docs/TERMINALS.md DESTINATION ${CANDLYTE_DOCDIR}/docs)
+install(FILES docs/images/editor.png docs/images/today-options.png docs/images/colours.png
+        DESTINATION ${CANDLYTE_DOCDIR}/docs/images)
 install(FILES ${PROJECT_BINARY_DIR}/completion/candlyte-config
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 
@@ -74,12 +78,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Candlyte shows the callers of a WWIV bulletin-board system, as they log
 on, whose birthdays fall yesterday, today and tomorrow. This program
 prepares everything the lister needs: it keeps the lister's settings in a
-[Candlyte] section of the BBS's WWIV.INI, changing only that section and
-saving the whole file safely, gives the sysop a full-screen editor for
+[Candlyte] section of the BBS's WWIV.INI, changing only that section
+(and the logon keys the installation sets) and saving the whole file
+safely, gives the sysop a full-screen editor for
 them with a live colour preview, converts an old CANDLYTE.CFG once, and
 enters the lister as the BBS's logon event in CONFIG.DAT, or in WWIV.INI
-where the BBS reads it there; a 5.x BBS on Linux gets a logon script that
-runs the lister through DOSBox or dosemu2. Its command line shows, reads,
+where the BBS reads it there; a 5.x BBS gets a logon script that runs the
+lister through DOSBox or dosemu2 (a batch file and DOSBox on Windows). Its command line shows, reads,
 changes and checks the settings from scripts and terminals without a full
 screen.
 It works on DOS trees (upper-case names, CR LF files, drive letters) and
