@@ -152,6 +152,18 @@ std::string chains_part(const LogonScriptPlan& p) {
     return t;
 }
 
+// What both scripts begin with: the header, what the script does, the emulator and its time
+// limit, the BBS directory and the sysop's kept commands.
+std::string script_start(const LogonScriptPlan& p, const std::string& runs_through) {
+    std::string t = kHeader;
+    t += "# It runs the lister through " + runs_through + "\n";
+    t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
+    t += "limit=" + std::to_string(p.time_limit) + "\n";
+    t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
+    t += chains_part(p);
+    return t;
+}
+
 LogonScript dosbox_script(const LogonScriptPlan& p) {
     LogonScript out;
     // The drives the two DOS paths lie on, each mounted as the mapping has it.
@@ -197,13 +209,8 @@ LogonScript dosbox_script(const LogonScriptPlan& p) {
     char spare = 'T';
     while (spare < 'Y' && drives.count(spare) != 0) ++spare;
     const std::string s(1, spare);
-    std::string t = kHeader;
-    t += "# It runs the lister through DOSBox, headless and for at most " + std::to_string(p.time_limit) +
-         " seconds, and shows the caller what\n# the lister printed.\n";
-    t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
-    t += "limit=" + std::to_string(p.time_limit) + "\n";
-    t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
-    t += chains_part(p);
+    std::string t = script_start(p, "DOSBox, headless and for at most " + std::to_string(p.time_limit) +
+                                         " seconds, and shows the caller what\n# the lister printed.");
     t += "work=$(mktemp -d \"${TMPDIR:-/tmp}/candlyte.XXXXXX\") || exit 1\n";
     t += "trap 'rm -rf \"$work\"' EXIT\n";
     t += "trap 'exit 1' HUP INT TERM\n";
@@ -246,13 +253,8 @@ LogonScript dosemu_script(const LogonScriptPlan& p) {
         return out;
     }
     const std::string lister = p.lister_dos.substr(bbs.size());
-    std::string t = kHeader;
-    t += "# It runs the lister through dosemu2 for at most " + std::to_string(p.time_limit) +
-         " seconds, its text and the caller's keys\n# passed through the terminal.\n";
-    t += "emulator=" + shell_quoted(p.emulator.path) + "\n";
-    t += "limit=" + std::to_string(p.time_limit) + "\n";
-    t += "cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
-    t += chains_part(p);
+    std::string t = script_start(p, "dosemu2 for at most " + std::to_string(p.time_limit) +
+                                         " seconds, its text and the caller's keys\n# passed through the terminal.");
     t += "timeout --foreground -k 5 \"$limit\" \"$emulator\" -dumb -K " + shell_quoted(p.bbs_host) + " -E " +
          shell_quoted(lister + " L") + "\n";
     t += "# The BBS stops passing output on when the command ends: time for the last bytes.\n";
