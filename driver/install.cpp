@@ -207,7 +207,7 @@ bool set_host_keys(const InstallRun& run, const LogonPlan& chained, const LogonA
                    bool& recorded) {
     const HostFiles& files = run.files;
     const HostReader reader = run.plan.tree == HostTree::v4 ? HostReader::v4 : HostReader::v5;
-    const IniKeyWrite w = write_host_keys(files.ini_path, [&](const HostIni& ini) {
+    const IniKeysWritten w = write_host_keys(files.ini_path, [&](const HostIni& ini) {
         std::optional<HostKeyEdit> edit = settings_edit(ini, chained, answers);
         if (edit) {
             record = files.record;
@@ -221,7 +221,7 @@ bool set_host_keys(const InstallRun& run, const LogonPlan& chained, const LogonA
         return false;
     }
     if (w == IniKeyWrite::failed) {
-        const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
+        const std::string why = write_failure_cause(files.ini_path, w.problem, w.block);
         platform::console_printf("\nCould not write %s: %s; LOGON_CMD was not changed.%s", files.ini_name.c_str(),
                                  why.c_str(), kNothing);
         return false;
@@ -315,7 +315,9 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         return end(1);
     }
     if (files.ini_here && !files.ini_read) {
-        platform::console_printf("%s\nCould not read %s:%s", kHeading, name.c_str(), kNothing);
+        platform::console_printf("%s\nCould not read %s: %s.%s", kHeading, name.c_str(),
+                                 platform::describe_open_failure(files.ini_path, false, files.ini_error).c_str(),
+                                 kNothing);
         return end(1);
     }
     if (plan.installed()) {

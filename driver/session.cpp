@@ -113,6 +113,16 @@ std::string write_block_reason(const IniWriteBlock& b) {
     return {};
 }
 
+std::string write_failure_cause(const std::string& path, const IniProblem& problem, const IniWriteBlock& block) {
+    switch (block.why) {
+        case IniWriteBlock::Why::none: break;
+        case IniWriteBlock::Why::no_new_file: return "its directory takes no new file";
+        case IniWriteBlock::Why::new_name_taken: return block.what + " is in the way of the new file a save writes";
+    }
+    if (problem.what == IniProblem::What::write) return platform::describe_open_failure(path, true, problem.error);
+    return problem.error != 0 ? platform::error_text(problem.error) : std::string("the write failed");
+}
+
 namespace {
 
 // What made a save fail, from its error, or "" when nothing says.

@@ -150,3 +150,6 @@ void report_save_failure(const std::string& ini_path, const IniSaved& saved);
 // A cause the sysop can remove (a directory that takes no new file, a name in the way) as a
 // sentence ending in "nothing was written.", or "" when there is none.
 std::string write_block_reason(const IniWriteBlock& block);
+// Why a write of the settings file's own keys failed, in a few words for "Could not write
+// FILE: ...; ...": a cause the sysop can remove, else what the failing call says.
+std::string write_failure_cause(const std::string& path, const IniProblem& problem, const IniWriteBlock& block);

@@ -9,6 +9,7 @@
 
 #include "driver/host/removal.h"
 #include "driver/install.h"
+#include "driver/session.h"
 #include "driver/startup.h"
 #include "platform/console.h"
 #include "platform/error_text.h"
@@ -70,7 +71,8 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     const InstallRun run = plan_install(program_path, *config, facts, InstallOptions{});
     const HostFiles& files = run.files;
     if (files.ini_here && !files.ini_read) {
-        platform::console_printf("%s\nCould not read %s: nothing was changed.\n", kHeading, files.ini_name.c_str());
+        platform::console_printf("%sCould not read %s: %s; nothing was changed.\n", kHeading, files.ini_name.c_str(),
+                                 platform::describe_open_failure(files.ini_path, false, files.ini_error).c_str());
         return 1;
     }
     RemovalPlan removal = plan_removal(files, run.plan);
@@ -85,22 +87,25 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     for (const RemovalStep& s : removal.steps)
         if (settle(s, files, options)) doing.push_back(s);
 
-    // The settings file, then CONFIG.DAT.
+    // The settings file, then CONFIG.DAT. The record entries carried out are noted as they
+    // are: only those leave the record.
     std::string said;
     bool failed = false;
+    std::vector<int> carried;
     bool lines = false;
     for (const RemovalStep& s : doing) lines = lines || s.what == RemovalStep::What::line;
     if (lines) {
-        const IniKeyWrite w = write_host_keys(
+        const IniKeysWritten w = write_host_keys(
             files.ini_path, [&](const HostIni& ini) { return std::optional(removal_edit(ini, files.tree, doing)); });
         if (w == IniKeyWrite::failed) {
-            const std::string why = platform::describe_open_failure(files.ini_path, true, errno);
+            const std::string why = write_failure_cause(files.ini_path, w.problem, w.block);
             platform::console_printf("Could not write %s: %s; its lines were not put back.\n", files.ini_name.c_str(),
                                      why.c_str());
             failed = true;
         } else {
             for (const RemovalStep& s : doing) {
                 if (s.what != RemovalStep::What::line) continue;
+                carried.push_back(s.entry);
                 if (s.remove)
                     said += where(s, files.ini_name) + " removed.\n";
                 else
@@ -117,6 +122,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
             platform::console_printf("Could not write CONFIG.DAT: its logon event was not put back.\n");
             failed = true;
         } else {
+            carried.push_back(s.entry);
             said += "CONFIG.DAT's logon event is " + shown(config->logon_event()) + " again.\n";
         }
     }
@@ -130,14 +136,12 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     const std::vector<NodeLogon> runs = node_logons(after, now);
     bool still = false;
     for (const NodeLogon& n : runs) still = still || n.lister || n.hidden;
-    // What is left of the record: the entries not put back (a question answered No among
-    // them), for a later /UNINSTALL.
+    // While some node still runs the lister, the record keeps the entries not carried out (a
+    // question answered No, a write that failed), for a later /UNINSTALL.
     InstallRecord left;
-    for (size_t n = 0; n < files.record.entries.size(); ++n) {
-        bool done = false;
-        for (const RemovalStep& s : doing) done = done || s.entry == static_cast<int>(n);
-        if (!done) left.entries.push_back(files.record.entries[n]);
-    }
+    for (size_t n = 0; n < files.record.entries.size(); ++n)
+        if (std::find(carried.begin(), carried.end(), static_cast<int>(n)) == carried.end())
+            left.entries.push_back(files.record.entries[n]);
     auto keep_record = [&] {
         if (!files.record_here || left.entries.size() == files.record.entries.size()) return;
         if (left.empty()) {
@@ -157,10 +161,9 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
         if (after.script_ours) remove(after.bbs_dir + "/" + logon_script_name(run.shell), logon_script_name(run.shell));
         for (const KeptCommand& k : after.batch_chains)
             remove(platform::host_path(chain_batch_name(k.number)), chain_batch_name(k.number));
-        if (after.record_here && left.empty())
+        // Nothing of ours runs any more: the record has nothing left to put back.
+        if (after.record_here)
             remove(after.record_path, after.record_path.substr(after.record_path.find_last_of('/') + 1));
-        else if (after.record_here)
-            keep_record();
         if (!removed.empty()) platform::console_printf("Removed %s.\n", removed.c_str());
         if (!failed) {
             platform::console_printf("Finished: no node runs the lister at logon any more.\n");

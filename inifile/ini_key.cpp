@@ -308,16 +308,21 @@ std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit) {
     return out;
 }
 
-IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan) {
+IniKeysWritten write_host_keys(const std::string& path, const HostKeyPlanner& plan) {
+    IniKeysWritten out;
     // As the section's own save opens it: locked, and the file the name stands for then.
     platform::FileHandle f = open_shared(path.c_str(), O_RDWR, SharingMode::deny_read, kSettingsWriteBudget);
-    if (!f) return IniKeyWrite::failed;
+    if (!f) {
+        out.problem = {IniProblem::What::write, errno};
+        return out;
+    }
     const int fd = f.get();
-    auto result = [&](IniKeyWrite r) {
-        const int error = errno;  // a failure's cause, for the caller's message
+    auto result = [&](IniKeyWrite status) {
+        if (status == IniKeyWrite::failed && out.problem.what == IniProblem::What::none)
+            out.problem = {IniProblem::What::update, errno};
+        out.status = status;
         f.reset();
-        errno = error;
-        return r;
+        return out;
     };
     ini_detail::RewriteTarget target;
     if (!ini_detail::make_target(fd, platform::host_path(path), target) || !ini_detail::recover_journal(target))
@@ -346,6 +351,7 @@ IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan)
                                                              .now = {std::string_view(now).substr(from)},
                                                              .file_size = static_cast<off_t>(text.size()),
                                                              .prefix = before});
+    out.block = r.block;
     errno = r.error;
     return result(r.ok ? IniKeyWrite::written : IniKeyWrite::failed);
 }

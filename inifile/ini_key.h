@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inifile/ini_result.h"
+
 enum class HostReader { v4, v5 };
 
 struct HostIniLine {
@@ -69,6 +71,17 @@ bool read_host_ini(const std::string& path, HostIni& out);
 
 enum class IniKeyWrite { written, unchanged, no_section, failed };
 
+// What one write of the host's keys did: its status and, when it failed, what could not be
+// done (IniProblem::What::write: the file could not be opened for writing; What::update: the
+// change could not be made, nothing of it was) with the failing call's error, and a cause the
+// sysop can remove.
+struct IniKeysWritten {
+    IniKeyWrite status = IniKeyWrite::failed;
+    IniProblem problem;
+    IniWriteBlock block;
+    bool operator==(IniKeyWrite s) const { return status == s; }
+};
+
 // What to change: key lines that get a key and a value (the blanks, a comment and the line
 // end stay; a comment that followed the old value at once is set off by a blank so that both
 // readers stop the value before it); and new lines "KEY = value" after given lines, in the
@@ -98,9 +111,9 @@ struct HostKeyEdit {
 // Plans the edit on the file as it is read with the lock held (nothing: the plan cannot be
 // carried out, IniKeyWrite::no_section) and carries it out from the first changed byte on
 // the way the program's own section is saved (a new file renamed over it, or in place
-// behind the journal). On IniKeyWrite::failed, errno says why.
+// behind the journal).
 using HostKeyPlanner = std::function<std::optional<HostKeyEdit>(const HostIni&)>;
-IniKeyWrite write_host_keys(const std::string& path, const HostKeyPlanner& plan);
+IniKeysWritten write_host_keys(const std::string& path, const HostKeyPlanner& plan);
 
 // The file's text with the edit carried out (what write_host_keys writes).
 std::string edited_host_ini(const HostIni& ini, const HostKeyEdit& edit);

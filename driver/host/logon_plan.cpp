@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 
@@ -429,7 +430,10 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
     f.ini_path = settings_name_of(facts);
     f.ini_here = platform::regular_file_exists(f.ini_path);
     f.ini_name = f.ini_here ? real_name(f.ini_path) : f.ini_path;
-    if (f.ini_here) f.ini_read = read_host_ini(f.ini_path, f.ini);
+    if (f.ini_here) {
+        f.ini_read = read_host_ini(f.ini_path, f.ini);
+        if (!f.ini_read) f.ini_error = errno;
+    }
     f.bbs_dir = platform::current_dir_host();
     f.bbs_short = f.bbs_dir.empty() ? f.bbs_dir : platform::short_host_path(f.bbs_dir);
     // Short, as the lister's own path is: a DOS program can be named by it from anywhere.

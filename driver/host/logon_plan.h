@@ -31,6 +31,7 @@ struct HostFiles {
     std::string ini_name;     // its name as it lies in the directory ("wwiv.ini")
     bool ini_here = false;    // a regular file of that name is in the BBS directory
     bool ini_read = false;    // and it could be read: `ini` holds it
+    int ini_error = 0;        // why it could not, when it could not
     HostIni ini;
     std::string bbs_dir;      // the BBS directory as reached (a host path)
     std::string bbs_short;    // the same by its short (8.3) path, where the system keeps one

@@ -150,6 +150,36 @@ TEST(ChainE2e, UninstallAsksBeforeTouchingWhatTheSysopChangedSince) {
               std::string::npos)
         << u.out;
     EXPECT_NE(slurp(bbs + "/wwiv.ini").find("= NEWER.SH"), std::string::npos);
+    // No node runs the lister any more: nothing is left for the record to put back.
+    EXPECT_FALSE(exists(bbs + "/candlyte.und"));
+}
+
+// A /UNINSTALL that cannot write wwiv.ini keeps everything of ours, the record whole, so
+// the next one puts the sysop's command back.
+TEST(ChainE2e, AnUninstallThatCouldNotWriteKeepsTheRecord) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "bbs";
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    o.lister = true;
+    o.logon_cmd = "OLD.SH";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(program(bbs, "--yes /INSTALL").code, 0);
+    const std::string record = slurp(bbs + "/candlyte.und");
+    ASSERT_FALSE(record.empty());
+    // Another program holds the file the whole time this run waits for it.
+    const ShellResult held = run_shell("cd '" + bbs + "' && { flock -s wwiv.ini sleep 2 & } && sleep 0.3 && '"
+                                       CANDLYTE_BINARY_DIR "/candlyte-config' --yes /UNINSTALL 2>&1; echo \"rc=$?\"; wait");
+    EXPECT_NE(held.out.find("Could not write wwiv.ini: another program is using it; its lines were not put back.\n"),
+              std::string::npos)
+        << held.out;
+    EXPECT_NE(held.out.find("rc=1"), std::string::npos) << held.out;
+    EXPECT_EQ(slurp(bbs + "/candlyte.und"), record);
+    EXPECT_TRUE(exists(bbs + "/candlyte-logon.sh"));
+    const ShellResult again = program(bbs, "--yes /UNINSTALL");
+    EXPECT_EQ(again.code, 0) << again.out;
+    EXPECT_NE(slurp(bbs + "/wwiv.ini").find("= OLD.SH"), std::string::npos);
+    EXPECT_FALSE(exists(bbs + "/candlyte.und"));
 }
 
 // Without --drive or CANDLYTE_DRIVE_C, a dosbox.conf in the BBS directory that mounts C:

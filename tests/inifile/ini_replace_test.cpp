@@ -363,7 +363,7 @@ IniKeyWrite write_logon_cmd(const char* value) {
         HostKeyEdit edit;
         edit.adds.push_back({last_key_line_of_block(ini, blocks.front()), "LOGON_CMD", value});
         return edit;
-    });
+    }).status;
 }
 
 // A sysop gives the BBS account write access with an ACL and tags the file: every writer of
