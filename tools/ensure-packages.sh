@@ -11,7 +11,7 @@ case "${1:-check}" in
   demo) ;;
   # dosbox: the end-to-end run of the logon command a 5.x BBS on Linux is given; acl and attr:
   # the tests of a save that keeps a file's ACL and attributes.
-  check) packages+=(libgtest-dev libgmock-dev tmux luit dosbox acl attr) ;;
+  check) packages+=(libgtest-dev libgmock-dev tmux luit dosbox acl attr procps) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   bench) packages+=(libbenchmark-dev tmux crudini nano dosbox) ;;
   package) packages+=(dpkg-dev file) ;;

@@ -63,7 +63,11 @@ std::string chain_batch_command(const std::string& bbs_dos, const KeptCommand& k
 std::string chain_script_command(const std::string& script_path, const KeptCommand& kept, bool batch) {
     std::string out = script_path + " " + std::to_string(kept.number);
     const char quote = batch ? '"' : '\'';
-    for (const char c : logon_codes(kept.command)) out += std::string(" ") + quote + "%" + c + quote;
+    // A caller chooses the user's name (%U), which may hold any quote: bash is handed the
+    // chain file's path in its place, whose second line is that name, and the script reads
+    // it from there.
+    for (const char c : logon_codes(kept.command))
+        out += std::string(" ") + quote + "%" + (c == 'U' && !batch ? 'C' : c) + quote;
     return out;
 }
 

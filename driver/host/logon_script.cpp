@@ -130,6 +130,10 @@ std::string chains_part(const LogonScriptPlan& p) {
     t += "    shift 2\n";
     t += "    declare -A value\n";
     t += "    for ((i = 0; i < ${#codes}; i++)); do value[${codes:i:1}]=${@:i+1:1}; done\n";
+    t += "    # The user's name comes as the chain file, whose second line it is.\n";
+    t += "    if [[ -v value[U] ]]; then\n";
+    t += "        { IFS= read -r _ && IFS= read -r value[U]; } <\"${value[U]}\" || value[U]=''\n";
+    t += "    fi\n";
     t += "    while [ -n \"$line\" ]; do\n";
     t += "        c=${line:0:1} line=${line:1}\n";
     t += "        if [ \"$c\" = % ] && [ -n \"$line\" ]; then\n";
@@ -139,7 +143,14 @@ std::string chains_part(const LogonScriptPlan& p) {
     t += "            out+=$c\n";
     t += "        fi\n";
     t += "    done\n";
-    t += "    /bin/bash -c \"$out\"\n";
+    // Waited for in the background (its input the script's own), so an end signal sent to
+    // this script alone reaches the command too, as it would have reached it from the BBS.
+    t += "    /bin/bash -c \"$out\" <&0 &\n";
+    t += "    kept_pid=$!\n";
+    t += "    trap 'kill -s HUP \"$kept_pid\" 2>/dev/null; exit 1' HUP\n";
+    t += "    trap 'kill \"$kept_pid\" 2>/dev/null; exit 1' INT TERM\n";
+    t += "    wait \"$kept_pid\"\n";
+    t += "    trap - HUP INT TERM\n";
     t += "    cd " + shell_quoted(p.bbs_host) + " || exit 1\n";
     t += "}\n";
     t += "if [[ ${1-} =~ ^[1-9]$ ]]; then\n";

@@ -99,30 +99,33 @@ TEST(ChainE2e, ANativeHostRunsTheSysopsScriptFirstAndUninstallPutsItBack) {
     DemoOptions o;
     o.flavour = DemoFlavour::host5;
     o.lister = true;
-    o.logon_cmd = bbs + "/mine.sh %N %U";
+    o.logon_cmd = bbs + "/mine.sh %N \"%U\"";
     ASSERT_EQ(make_demo_bbs(bbs, o), "");
-    ASSERT_TRUE(write_file(bbs + "/mine.sh", "#!/bin/sh\necho \"MINE node=$1 user=$2 $3\"\nexit 3\n"));
+    ASSERT_TRUE(write_file(bbs + "/mine.sh", "#!/bin/sh\necho \"MINE node=$1 user=$2 args=$#\"\nexit 3\n"));
     ASSERT_EQ(chmod((bbs + "/mine.sh").c_str(), 0755), 0);
     const std::string before = slurp(bbs + "/wwiv.ini");
     ASSERT_EQ(program(bbs, "--set PAUSE_SCREEN=No").code, 0);
     const ShellResult r = program(bbs, std::string(have_dosbox() ? "--emulator /usr/bin/dosbox " : "") + "--chain /INSTALL");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string ini = slurp(bbs + "/wwiv.ini");
-    const std::string chain = bbs + "/candlyte-logon.sh 1 '%N' '%U'";
+    // The user's name, which a caller chooses, comes as the chain file (%C), never through bash.
+    const std::string chain = bbs + "/candlyte-logon.sh 1 '%N' '%C'";
     EXPECT_NE(ini.find("LOGON_CMD               = " + chain + " ; each time a caller logs on\n"), std::string::npos)
         << ini;
-    // As the host runs it: its codes put in, then bash -c in the BBS directory.
-    const std::string expanded = bbs + "/candlyte-logon.sh 1 '2' 'SAM SYSOP'";
+    // As the host runs it: its codes put in, then bash -c in the BBS directory; the chain file
+    // holds the user's number and then the name.
+    const std::string chain_file = tmp / "chain.txt";
+    ASSERT_TRUE(write_file(chain_file, "2\nSAM O'NEIL\nSam O'Neil\n"));
+    const std::string expanded = bbs + "/candlyte-logon.sh 1 '2' '" + chain_file + "'";
     const ShellResult logon = run_shell("cd '" + bbs + "' && /bin/bash -c \"" + expanded + "\" 2>&1");
-    // The user's name splits into two words, as the host's own bash -c would have split it.
     if (have_dosbox())
-        EXPECT_EQ(logon.out, "MINE node=2 user=SAM SYSOP\nLISTER RAN\n");
+        EXPECT_EQ(logon.out, "MINE node=2 user=SAM O'NEIL args=2\nLISTER RAN\n");
     else  // the tests' stand-in emulator prints nothing
-        EXPECT_EQ(logon.out, "MINE node=2 user=SAM SYSOP\n");
+        EXPECT_EQ(logon.out, "MINE node=2 user=SAM O'NEIL args=2\n");
 
     const ShellResult u = program(bbs, "--yes /UNINSTALL");
     EXPECT_EQ(u.code, 0) << u.out;
-    EXPECT_NE(u.out.find("LOGON_CMD of [WWIV] in wwiv.ini is " + bbs + "/mine.sh %N %U again.\n"), std::string::npos)
+    EXPECT_NE(u.out.find("LOGON_CMD of [WWIV] in wwiv.ini is " + bbs + "/mine.sh %N \"%U\" again.\n"), std::string::npos)
         << u.out;
     EXPECT_EQ(without_our_section(slurp(bbs + "/wwiv.ini")), without_our_section(before) + "\n");
     EXPECT_FALSE(exists(bbs + "/candlyte-logon.sh"));
@@ -152,6 +155,27 @@ TEST(ChainE2e, UninstallAsksBeforeTouchingWhatTheSysopChangedSince) {
     EXPECT_NE(slurp(bbs + "/wwiv.ini").find("= NEWER.SH"), std::string::npos);
     // No node runs the lister any more: nothing is left for the record to put back.
     EXPECT_FALSE(exists(bbs + "/candlyte.und"));
+}
+
+// An end signal sent to the logon script alone reaches the kept command it waits for, as it
+// would have reached that command from the BBS.
+TEST(ChainE2e, AnEndSignalToTheScriptEndsTheKeptCommand) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "bbs";
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    o.lister = true;
+    o.logon_cmd = "sleep 41.%N";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(program(bbs, "--chain /INSTALL").code, 0);
+    for (const char* sig : {"TERM", "HUP"}) {
+        SCOPED_TRACE(sig);
+        const ShellResult r = run_shell("cd '" + bbs + "' && { ./candlyte-logon.sh 1 7 & } && sleep 0.5 && "
+                                        "pgrep -fx 'sleep 41.7' >/dev/null && echo kept-running; kill -" + sig +
+                                        " $! ; sleep 0.5; pgrep -fx 'sleep 41.7' >/dev/null && echo still-running; "
+                                        "pkill -fx 'sleep 41.7'; true");
+        EXPECT_EQ(r.out, "kept-running\n");
+    }
 }
 
 // A /UNINSTALL that cannot write wwiv.ini keeps everything of ours, the record whole, so

@@ -25,7 +25,7 @@ TEST(LogonChain, TheCodesAKeptCommandUsesReachItThroughItsChainsCommand) {
         {"DOOR.EXE %1", "1", "C:\\BBS\\CANDLY2.BAT %1", "/srv/bbs/candlyte-logon.sh 2 '%1'"},
         // DOS hands a batch its arguments by place: every one up to the highest used.
         {"DOOR.EXE %3 %1", "31", "C:\\BBS\\CANDLY2.BAT %1 %2 %3", "/srv/bbs/candlyte-logon.sh 2 '%3' '%1'"},
-        {"door.sh %n %U %N 100%%", "NU", "C:\\BBS\\CANDLY2.BAT", "/srv/bbs/candlyte-logon.sh 2 '%N' '%U'"},
+        {"door.sh %n %U %N 100%%", "NU", "C:\\BBS\\CANDLY2.BAT", "/srv/bbs/candlyte-logon.sh 2 '%N' '%C'"},
         {"odd % end%", "", "C:\\BBS\\CANDLY2.BAT", "/srv/bbs/candlyte-logon.sh 2"},
     };
     for (const auto& c : cases) {
