@@ -384,9 +384,25 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
         if (plan.native && !native_side && !dos_side) native_side = true;  // a line no node takes
         if (!plan.native && !dos_side) dos_side = true;
         if (native_side && chain_of(p.script_chains, c) == nullptr) {
-            const int n = free_number(p.script_chains, {});
+            int n = free_number(p.script_chains, {});
+            if (n == 0) {
+                // All nine taken: the first that no line runs any more makes room.
+                for (auto k = p.script_chains.begin(); k != p.script_chains.end() && n == 0; ++k) {
+                    const auto& run = p.script_chains_run;
+                    if (std::find(run.begin(), run.end(), k->number) != run.end()) continue;
+                    n = k->number;
+                    p.script_chains.erase(k);
+                    break;
+                }
+            }
             const bool batch = p.shell == LogonShell::cmd;
-            const std::string fault = batch ? batch_keep_fault(c) : std::string();
+            // A command starting with "@" is one the BBS runs itself (@basic:, its own
+            // scripts), never through a shell: nothing but the BBS can run it first.
+            const std::string fault =
+                !c.empty() && c.front() == '@'
+                    ? std::string("the BBS runs a command starting with @ itself (its own scripts), and only the BBS can")
+                : batch ? batch_keep_fault(c)
+                        : std::string();
             const std::string cmd = n == 0 ? std::string() : chain_script_command(p.script_run, {n, c}, batch);
             const size_t longest = batch ? expanded_length(cmd, p.script_plan.bbs_host, std::max(p.instances, 1)) : 0;
             if (n == 0)
@@ -397,8 +413,10 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
                 refused.push_back("The logon command that would keep " + c + ", " + cmd + ", comes to as many as " +
                                   std::to_string(longest) + " characters once the BBS puts in its codes; it starts at "
                                   "most " + std::to_string(kMaxStartedCommand) + ": it stays as it is.");
-            else
+            else {
                 p.script_chains.push_back({n, c});
+                p.script_chains_run.push_back(n);
+            }
         }
         if (dos_side && chain_of(p.batch_chains, c) == nullptr) {
             const int n = free_number(p.batch_chains, p.foreign_batches);
@@ -568,6 +586,18 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
             plan.script_path = plan.script_run = f.bbs_dir + "/" + name;
         }
         plan.logon_cmd = logon_script_command(plan.script_run);
+        // The script's chains that a LOGON_CMD line of any section still runs; the others'
+        // commands were changed since, and their numbers may be taken again.
+        for (const KeptCommand& k : plan.script_chains) {
+            const std::string cmd = chain_script_command(plan.script_run, k, plan.shell == LogonShell::cmd);
+            bool runs = false;
+            for (size_t i = 0; f.ini_read && i < f.ini.lines.size() && !runs; ++i) {
+                const HostLineView v = view_host_line(f.ini, i, HostReader::v5);
+                runs = v.kind == HostLineView::Kind::key && strcasecmp(v.name.c_str(), kLogonKey) == 0 &&
+                       same_native(plan, v.value, cmd);
+            }
+            if (runs) plan.script_chains_run.push_back(k.number);
+        }
     }
     std::string script_refusal;
     if (plan.native && s.emulator.found && !plan.dos_command.empty()) {

@@ -119,6 +119,7 @@ struct LogonPlan {
     // and 4.x's LOGON_CMD) and in the script (a native host's LOGON_CMD). After
     // with_answers, the new ones the answers asked for too.
     std::vector<KeptCommand> batch_chains, script_chains;
+    std::vector<int> script_chains_run;  // the script's chains some LOGON_CMD line still runs
     std::vector<int> foreign_batches;  // CANDLY<n>.BAT numbers taken by files not ours
     std::string note;          // said before the questions ("" none)
     std::vector<NodeLogon> now;

@@ -96,7 +96,8 @@ HostFiles files_of(const Tree& t) {
     return f;
 }
 
-LogonPlan plan_of(const Tree& t) {
+// `script`: the text of a logon script of ours already there.
+LogonPlan plan_of(const Tree& t, const std::string& script = {}) {
     InstallSetting s;
     s.lister.command = kDos;
     s.native_host = t.native;
@@ -108,7 +109,10 @@ LogonPlan plan_of(const Tree& t) {
         s.shell = LogonShell::cmd;
         s.view.roots = {{'C', "C:\\"}};  // the system's own drive, as Windows has it
     }
-    return plan_logon(files_of(t), s);
+    HostFiles f = files_of(t);
+    f.script_here = f.script_ours = !script.empty();
+    f.script_text = script;
+    return plan_logon(f, s);
 }
 
 std::string edited(const Tree& t, const LogonAnswers& a = {}) {
@@ -211,6 +215,44 @@ TEST(LogonPlan, QuestionsRefusalsAndTheNodesShown) {
     // A 5.x settings file without [WWIV] cannot be given LOGON_CMD.
     EXPECT_NE(plan_of(Tree{HostTree::v5_1_or_later, "", "[wwiv]\nX=1\n"}).refusal.find("no [WWIV] section"),
               std::string::npos);
+}
+
+// Nine chains taken, but only one still run by a line: a new command kept takes the number of
+// the first that no line runs any more, and the one still run stays.
+TEST(LogonPlan, AChainNoLineRunsMakesRoomForANewOne) {
+    Tree t;
+    t.ini = "[WWIV]\nLOGON_CMD = OLD\n";
+    std::vector<std::string> refused;
+    LogonAnswers nine;
+    for (int i = 1; i <= kMaxChains; ++i) nine.chain.push_back("door" + std::to_string(i) + ".sh %N");
+    const LogonPlan full = with_answers(plan_of(t), nine, refused);
+    ASSERT_TRUE(refused.empty());
+    ASSERT_EQ(full.script_chains.size(), 9u);
+    // Our script as it was written then: what matters here is its chain cases.
+    std::string script = std::string("#!/bin/bash\n") + kLogonScriptMarker + "\n";
+    for (const KeptCommand& k : full.script_chains) script += script_chain_case(k);
+    ASSERT_EQ(parse_script_chains(script).size(), 9u);
+    t.ini = "[WWIV]\nLOGON_CMD = " + chain_script_command(full.script_run, full.script_chains[2]) +
+            "\n[WWIV-2]\nLOGON_CMD = NEW.SH %N\n";
+    const LogonPlan again = with_answers(plan_of(t, script), LogonAnswers{{}, {"NEW.SH %N"}, {}}, refused);
+    EXPECT_TRUE(refused.empty()) << (refused.empty() ? "" : refused.front());
+    int fresh = 0, kept_three = 0;
+    for (const KeptCommand& k : again.script_chains) {
+        if (k.command == "NEW.SH %N") fresh = k.number;
+        if (k.command == "door3.sh %N") kept_three = k.number;
+    }
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(kept_three, 3);
+    EXPECT_EQ(again.script_chains.size(), 9u);
+
+    // One of the BBS's own scripts can only be run by the BBS: it stays as it is, said.
+    refused.clear();
+    const LogonPlan basic = with_answers(plan_of(t), LogonAnswers{{}, {"@basic:hello.bas"}, {}}, refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("cannot keep @basic:hello.bas: the BBS runs a command starting with @ itself"),
+              std::string::npos)
+        << refused[0];
+    EXPECT_TRUE(basic.script_chains.empty());
 }
 
 TEST(LogonScript, WhatTheScriptRunsAndWhatItRefuses) {
