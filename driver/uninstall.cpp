@@ -49,6 +49,13 @@ bool settle(const RemovalStep& s, const HostFiles& files, const UninstallOptions
     if (!s.changed_since && !s.unrecorded) return true;
     const bool event = s.what == RemovalStep::What::event;
     const std::string what = event ? std::string("CONFIG.DAT's logon event") : where(s, files.ini_name);
+    if (s.unrecorded && !s.remove && !s.back.empty()) {
+        // A chain of ours: what it kept is what ran before.
+        const std::string kept = event ? s.back : value_of(s.back, files.tree);
+        platform::console_printf("%s runs %s and then the lister, and no record says what it ran before.\n\n",
+                                 what.c_str(), kept.c_str());
+        return yes("Put back " + kept + "? ", options);
+    }
     if (s.unrecorded) {
         platform::console_printf("%s runs the lister, and no record says what it ran before.\n\n", what.c_str());
         return yes(event ? "Clear it? " : "Remove the line? ", options);
@@ -116,7 +123,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     for (const RemovalStep& s : doing) {
         if (s.what != RemovalStep::What::event) continue;
         const std::string old = config->logon_event();
-        config->set_logon_event(s.unrecorded ? std::string() : s.back);
+        config->set_logon_event(s.back);
         if (!write_logon_event(config_fd, *config, tree)) {
             config->set_logon_event(old);
             platform::console_printf("Could not write CONFIG.DAT: its logon event was not put back.\n");

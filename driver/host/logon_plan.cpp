@@ -99,19 +99,6 @@ bool same_native(const LogonPlan& plan, const std::string& value, const std::str
     return plan.shell == LogonShell::cmd ? same_command(value, ours) : value == ours;
 }
 
-// The command a chain of ours keeps, when `value` is the logon command of one ("" otherwise):
-// a script chain on a native host's LOGON_CMD, a batch on the DOS side.
-std::string chain_kept(const LogonPlan& plan, const std::string& value, bool native_side) {
-    if (native_side) {
-        for (const KeptCommand& k : plan.script_chains)
-            if (same_native(plan, value, chain_script_command(plan.script_run, k, plan.shell == LogonShell::cmd)))
-                return k.command;
-        return {};
-    }
-    for (const KeptCommand& k : plan.batch_chains)
-        if (same_command(value, chain_batch_command(plan.bbs_dos, k))) return k.command;
-    return {};
-}
 
 // A LOGON_CMD value that runs the lister as it is to be written: the lister's own command or
 // one of our chains.
@@ -332,6 +319,18 @@ std::string refusal_of(const HostFiles& f, const LogonPlan& plan, const InstallS
 }
 
 }  // namespace
+
+std::string chain_kept(const LogonPlan& plan, const std::string& value, bool native_side) {
+    if (native_side) {
+        for (const KeptCommand& k : plan.script_chains)
+            if (same_native(plan, value, chain_script_command(plan.script_run, k, plan.shell == LogonShell::cmd)))
+                return k.command;
+        return {};
+    }
+    for (const KeptCommand& k : plan.batch_chains)
+        if (same_command(value, chain_batch_command(plan.bbs_dos, k))) return k.command;
+    return {};
+}
 
 bool same_command(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

@@ -155,6 +155,10 @@ LogonPlan with_answers(const LogonPlan& plan, const LogonAnswers& answers, std::
 // is no chain for it): the batch's on the DOS side, the script's on a native host's LOGON_CMD.
 std::string chain_command(const LogonPlan& plan, const std::string& kept, bool native_side);
 
+// The command a chain of ours keeps, when `value` is the logon command of one ("" otherwise):
+// a script chain on a native host's LOGON_CMD, a batch on the DOS side.
+std::string chain_kept(const LogonPlan& plan, const std::string& value, bool native_side);
+
 // `value` is a logon command of ours: the lister's, one of our chains', or (on a native host's
 // LOGON_CMD) the DOS command an earlier /INSTALL wrote there.
 bool is_our_command(const LogonPlan& plan, const std::string& value, bool native_side);

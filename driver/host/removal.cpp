@@ -78,10 +78,12 @@ RemovalPlan plan_removal(const HostFiles& f, const LogonPlan& plan) {
         out.steps.push_back(s);
     }
     // Logon commands of ours that no record explains.
+    // A chain's kept command is known without a record: it is offered back.
     if (!event_recorded && is_our_command(plan, f.event, false) && !f.event.empty()) {
         RemovalStep s;
         s.what = RemovalStep::What::event;
         s.now = f.event;
+        s.back = chain_kept(plan, f.event, false);
         s.unrecorded = true;
         out.steps.push_back(s);
     }
@@ -97,8 +99,14 @@ RemovalPlan plan_removal(const HostFiles& f, const LogonPlan& plan) {
             s.section = section_at(f.ini, i, reader);
             s.key = v.name;
             s.now = v.value;
-            s.remove = true;
             s.unrecorded = true;
+            if (const std::string kept = chain_kept(plan, v.value, plan.native); !kept.empty()) {
+                const HostIniLine& li = f.ini.lines[i];
+                const std::string& t = f.ini.text;
+                s.back = t.substr(li.start, v.value_start - li.start) + kept + t.substr(v.value_end, li.end - v.value_end);
+            } else {
+                s.remove = true;
+            }
             out.steps.push_back(s);
         }
     return out;

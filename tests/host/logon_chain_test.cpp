@@ -122,6 +122,18 @@ TEST(Removal, WhatGoesBackAndWhatIsAskedAbout) {
     const std::vector<RemovalStep> doing = {r.steps[0], r.steps[1], r.steps[3]};
     EXPECT_EQ(edited_host_ini(f.ini, removal_edit(f.ini, f.tree, doing)),
               "[WWIV]\nLOGON_CMD = DOOR.BAT ; was the door\n[WWIV-2]\nLOGON_CMD = CHANGED.SH\n[WWIV-3]\n");
+
+    // Without a record, a chain of ours still says what it keeps: that goes back.
+    plan.script_run = "/x/candlyte-logon.sh";
+    plan.script_chains = {{2, "MINE.SH %N"}};
+    f.record.entries.clear();
+    f.ini = parse_host_ini("[WWIV]\nLOGON_CMD = " + chain_script_command(plan.script_run, plan.script_chains[0]) +
+                           " ; mine\n");
+    const RemovalPlan bare = plan_removal(f, plan);
+    ASSERT_EQ(bare.steps.size(), 1u);
+    EXPECT_TRUE(bare.steps[0].unrecorded);
+    EXPECT_FALSE(bare.steps[0].remove);
+    EXPECT_EQ(edited_host_ini(f.ini, removal_edit(f.ini, f.tree, bare.steps)), "[WWIV]\nLOGON_CMD = MINE.SH %N ; mine\n");
 }
 
 bool test_dir(const std::string& p) { return p == "/srv/dos" || p == "/home/sysop/dos games" || p == "/home/sysop/.dosemu/drive_c"; }
