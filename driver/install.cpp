@@ -379,7 +379,11 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
             recorded = true;
         }
     }
-    if (recorded) {
+    if (recorded && files.record_too_long) {
+        platform::console_printf("\n%s is not a record of ours, and stays as it is: /UNINSTALL will ask what to put "
+                                 "back.\n",
+                                 files.record_path.c_str());
+    } else if (recorded) {
         if (const std::string why = write_file_of_ours(files.record_path, record_text(record), 0644); !why.empty())
             platform::console_printf("\nCould not write %s (%s): /UNINSTALL will ask what to put back.\n",
                                      files.record_path.c_str(), why.c_str());

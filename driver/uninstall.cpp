@@ -88,6 +88,9 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
         return 0;
     }
     platform::console_printf("%s", kHeading);
+    if (files.record_too_long)
+        platform::console_printf("%s is longer than any record /INSTALL writes: it is not read and stays as it is.\n\n",
+                                 files.record_path.c_str());
 
     // Every question first.
     std::vector<RemovalStep> doing;

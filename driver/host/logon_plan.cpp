@@ -465,10 +465,15 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
         f.record_here = true;
         f.record_path = platform::host_path(f.record_path);
         platform::FileHandle fd(platform::robust_open(f.record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
-        std::string text(kScriptMax, '\0');
+        std::string text(kScriptMax + 1, '\0');
         const ssize_t got = fd ? platform::robust_read_full(fd.get(), text.data(), text.size()) : -1;
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        f.record = parse_record(text);
+        if (text.size() > kScriptMax) {
+            f.record_here = false;
+            f.record_too_long = true;
+        } else {
+            f.record = parse_record(text);
+        }
     } else {
         f.record_path = f.bbs_dir + "/" + f.record_path;
     }

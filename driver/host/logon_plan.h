@@ -47,6 +47,9 @@ struct HostFiles {
     // What /INSTALL replaced (install_record.h), from our record file when it is there.
     std::string record_path;
     bool record_here = false;
+    // A file of the record's name too long to be one of ours: not read, never written or
+    // removed; what it is said by /UNINSTALL.
+    bool record_too_long = false;
     InstallRecord record;
 };
 

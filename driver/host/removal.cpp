@@ -73,6 +73,8 @@ RemovalPlan plan_removal(const HostFiles& f, const LogonPlan& plan) {
             s.line = lines.front();
             s.changed_since = true;
         }
+        // A second entry for a line already put back stands for nothing more.
+        if (std::find(taken.begin(), taken.end(), s.line) != taken.end()) continue;
         s.now = view_host_line(f.ini, s.line, reader).value;
         taken.push_back(s.line);
         out.steps.push_back(s);

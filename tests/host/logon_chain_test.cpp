@@ -104,6 +104,8 @@ TEST(Removal, WhatGoesBackAndWhatIsAskedAbout) {
         {RecordEntry::Kind::line_added, "WWIV", "SPAWNOPT[LOGON]", "STDIO", ""},
         {RecordEntry::Kind::line_set, "WWIV-2", "LOGON_CMD", ours, "LOGON_CMD = N2.SH"},
         {RecordEntry::Kind::line_added, "WWIV-4", "LOGON_CMD", ours, ""},  // gone since: nothing to do
+        // The same line twice (a record edited by hand): the first stands for it.
+        {RecordEntry::Kind::line_set, "WWIV", "LOGON_CMD", ours, "LOGON_CMD = JUNK"},
     };
     LogonPlan plan;
     plan.tree = f.tree;
