@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "platform/dos_path.h"
 #include "platform/file_handle.h"
@@ -72,6 +73,7 @@ char drive_letter(const std::string& w) {
 
 struct Found {
     std::map<char, TakenDrive> drives;
+    std::set<char> conflicting;  // letters two files mount differently: told nothing
     std::vector<std::string> no_guess;
 };
 
@@ -89,6 +91,8 @@ std::string literal_dir(const std::string& path, const std::string& home, const 
                              given(where.letter) + ".");
         return std::string();
     };
+    for (const char c : p)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return no("holds a control character");
     if (p.find_first_of("$%") != std::string::npos) return no("is mounted through a variable");
     if (!p.empty() && p[0] == '~') {
         if (home.empty() || (p.size() > 1 && p[1] != '/')) return no("names another user's home");
@@ -101,12 +105,14 @@ std::string literal_dir(const std::string& path, const std::string& home, const 
 }
 
 void take(Found& f, TakenDrive d) {
+    if (f.conflicting.count(d.letter) != 0) return;
     const auto it = f.drives.find(d.letter);
     if (it == f.drives.end()) {
         f.drives[d.letter] = d;
         return;
     }
     if (it->second.dir == d.dir) return;
+    f.conflicting.insert(d.letter);
     f.no_guess.push_back("Drive " + std::string(1, d.letter) + ": is " + it->second.dir + " in " + it->second.source +
                          " and " + d.dir + " in " + d.source + "; " + given(d.letter) + ".");
     it->second.dir.clear();  // told nothing
@@ -115,6 +121,9 @@ void take(Found& f, TakenDrive d) {
 // The mounts of DOSBox's [autoexec].
 void dosbox_mounts(const ConfigFile& file, const std::string& home, Found& f, bool (*is_directory)(const std::string&)) {
     bool autoexec = false;
+    // DOSBox refuses to mount a drive again that is mounted: the first mount of a letter is
+    // the one, until an unmount.
+    std::set<char> mounted;
     for (const std::string& raw : lines_of(file.text)) {
         std::string line = trimmed(raw);
         if (!line.empty() && line[0] == '[') {
@@ -143,9 +152,13 @@ void dosbox_mounts(const ConfigFile& file, const std::string& home, Found& f, bo
             }
             positional.push_back(w[i]);
         }
-        if (unmount || positional.size() < 2) continue;
+        if (unmount) {
+            if (!positional.empty() && drive_letter(positional[0]) != 0) mounted.erase(drive_letter(positional[0]));
+            continue;
+        }
+        if (positional.size() < 2) continue;
         const char letter = drive_letter(positional[0]);
-        if (letter == 0) continue;
+        if (letter == 0 || !mounted.insert(letter).second) continue;
         TakenDrive d{letter, {}, "DOSBox's " + file.path};
         if (image) {
             f.no_guess.push_back("Drive " + std::string(1, letter) + ": of " + d.source + " is an image; " +
@@ -203,10 +216,11 @@ void dosemu_lredir(const ConfigFile& file, const std::string& home, Found& f, bo
 std::optional<ConfigFile> read_config(const std::string& path) {
     platform::FileHandle fd(platform::robust_open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
     if (!fd) return std::nullopt;
-    std::string text(kConfigMax, '\0');
+    std::string text(kConfigMax + 1, '\0');
     const ssize_t n = platform::robust_read_full(fd.get(), text.data(), text.size());
     if (n < 0) return std::nullopt;
     text.resize(static_cast<size_t>(n));
+    if (text.size() > kConfigMax) return ConfigFile{path, {}, true};
     return ConfigFile{path, text};
 }
 
@@ -216,6 +230,15 @@ bool directory(const std::string& path) { return platform::directory_exists(path
 
 EmulatorDrives emulator_drives(const EmulatorConfigs& c, bool (*is_directory)(const std::string&)) {
     Found f;
+    auto too_long = [&f](const ConfigFile& file, const char* whose) {
+        if (file.too_long)
+            f.no_guess.push_back(std::string(whose) + file.path + " is longer than " + std::to_string(kConfigMax / 1024) +
+                                 " KB, more than a configuration holds: it is not read; give --drive X=DIR for a drive it mounts.");
+    };
+    if (c.dosbox_here) too_long(*c.dosbox_here, "DOSBox's ");
+    for (const ConfigFile& file : c.dosbox_user) too_long(file, "DOSBox's ");
+    for (const ConfigFile& file : c.dosemu) too_long(file, "dosemu2's ");
+    for (const ConfigFile& file : c.dosemu_autoexec) too_long(file, "dosemu2's ");
     // DOSBox started in the BBS directory loads its dosbox.conf instead of the user's own.
     if (c.dosbox_here)
         dosbox_mounts(*c.dosbox_here, c.home, f, is_directory);

@@ -17,6 +17,7 @@
 struct ConfigFile {
     std::string path;  // where it is (for the message)
     std::string text;
+    bool too_long = false;  // longer than any emulator configuration: not read, said
 };
 
 struct EmulatorConfigs {

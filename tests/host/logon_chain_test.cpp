@@ -169,6 +169,17 @@ TEST(EmulatorDrives, WhatTheSysopsEmulatorMountsWhereItIsLiteral) {
          {"/home/sysop", ConfigFile{"./dosbox.conf", "[autoexec]\nmount c /srv/dos\n"}, {},
           {{".dosemurc", "$_hdimage = \"+0\"\n"}}, {}},
          {}, 1},
+        {"a third file naming C: again: said once",
+         {"/home/sysop", ConfigFile{"./dosbox.conf", "[autoexec]\nmount c /srv/dos\n"}, {},
+          {{".dosemurc", "$_hdimage = \"+0\"\n"}}, {{"fdppauto.bat", "lredir2 c: linux\\fs/srv/dos\n"}}},
+         {}, 1},
+        // DOSBox refuses a second mount of a mounted drive: the first stands.
+        {"two mounts of C: in one file",
+         {"/h", ConfigFile{"./dosbox.conf", "[autoexec]\nmount c /srv/dos\nmount c /srv/other\n"}, {}, {}, {}},
+         {{'C', "/srv/dos"}}, 0},
+        {"a control character in the directory",
+         {"/h", ConfigFile{"./dosbox.conf", "[autoexec]\nmount c /srv/d\x1b[2Jos\n"}, {}, {}, {}}, {}, 1},
+        {"a file too long to be a configuration", {"/h", ConfigFile{"./dosbox.conf", "", true}, {}, {}, {}}, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
