@@ -41,6 +41,34 @@ set -e
 "$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
 passed=$((passed + 5))
 
+# A drive mapped to a directory written with its drive letter, as a Windows sysop writes it:
+# a tree whose CONFIG.DAT names Q:\WWIV\GFILES\ and Q:\WWIV\DATA\ on a machine without Q:.
+"$run" "$build/make-demo-bbs.exe" --gfiles-dir 'Q:\WWIV\GFILES\' --data-dir 'Q:\WWIV\DATA\' "$work/q/BBS" >/dev/null ||
+  fail "make-demo-bbs.exe --gfiles-dir"
+"$run" "$build/make-demo-bbs.exe" "$work/q/WWIV" >/dev/null || fail "make-demo-bbs.exe"
+q_dos="Z:${work//\//\\}\\q"
+mapped() {  # what the check says of the tree's files, run from a directory with the given arguments
+  local from=$1
+  shift
+  (cd "$from" && "$run" "$exe" "$@" --check </dev/null 2>&1 | tr -d '\r') >"$work/q.out" || true
+  grep -qxF 'ok   Q:\WWIV\DATA\USER.LST, record 1' "$work/q.out" &&
+    grep -qxF 'ok   ASCII_PATH Q:\WWIV\GFILES' "$work/q.out" || fail "--check $*: $(cat "$work/q.out")"
+}
+mapped "$work/q/BBS" --drive "Q=$q_dos\\"
+mapped "$work/q/BBS" --drive "Q=$q_dos"
+mapped "$work/q/BBS" --drive="q=$q_dos\\."
+mapped "$work/q/BBS" --drive "Q=.."
+mapped "$WINEPREFIX/drive_c" --drive "Q=$q_dos\\" --bbsdir "$q_dos\\BBS"  # from C:\
+mapped "$work/q" --drive "Q=Z:" --bbsdir BBS  # on drive Z: its current directory
+set +e
+(cd "$work/q/BBS" && "$run" "$exe" --drive "Q=$q_dos\\nonexist" --check </dev/null >"$work/q.out" 2>"$work/q.err")
+code=$?
+set -e
+[ $code -eq 1 ] && [ ! -s "$work/q.out" ] &&
+  [ "$(tr -d '\r' <"$work/q.err")" = $'\n'"Drive Q: cannot stand for $q_dos\\nonexist: no such file or directory." ] ||
+  fail "--drive to a directory that is not there (exit code $code): $(cat "$work/q.out" "$work/q.err")"
+passed=$((passed + 7))
+
 # Waiting for the screen in tmux, and what it shows.
 within() {  # seconds, then a command: true once the command is, tried every 0.1 s
   local tries=$(($1 * 10))

@@ -85,6 +85,45 @@ TEST(DosPath, DriveRelativeNamesStartAtThatDrivesCurrentDirectory) {
     ASSERT_TRUE(platform::change_dir(dir.path()));
 }
 
+// On Windows a directory with its drive letter is absolute, and one with the letter but no
+// root after it ("O:", "O:BBS") starts at that drive's current directory: a mapping given so
+// names that directory, whatever directory the program stands in.
+TEST(DosPath, OnWindowsAPathWithItsDriveIsTakenOnThatDrive) {
+    SKIP_UNLESS_WINDOWS("drive letters are the system's own only there");
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
+    std::string here = platform::current_dir_host();
+    for (char& c : here)
+        if (c == '\\') c = '/';
+    ASSERT_TRUE(platform::has_drive_letter(here)) << here;
+    const std::string on(1, here[0]);                        // the drive we stand on
+    const std::string off(1, here[0] == 'Q' ? 'R' : 'Q');    // another one
+    const std::string parent = here.substr(0, here.find_last_of('/'));
+    const struct {
+        std::string given, absolute;
+    } cases[] = {
+        {off + ":\\", off + ":/"},
+        {off + ":\\.", off + ":/"},
+        {off + ":/x/../y\\", off + ":/y"},
+        {off + ":", off + ":/"},
+        {off + ":BBS", off + ":/BBS"},
+        {on + ":", here},
+        {on + ":bbs", here + "/bbs"},
+        {"bbs", here + "/bbs"},
+        {"..", parent},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::lexical_absolute(c.given), c.absolute) << c.given;
+    // A drive mapped to a directory written with its drive letter reaches that directory; one
+    // mapped to a drive's root reaches what lies below it.
+    {
+        EnvVar q(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\" + here.substr(3));
+        EXPECT_EQ(platform::host_path(off + ":\\BBS\\DATA\\USER.LST"), here + "/BBS/DATA/USER.LST");
+        EXPECT_TRUE(is_file(platform::host_path(off + ":\\BBS\\CONFIG.DAT")));
+    }
+    EnvVar root(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\");
+    EXPECT_EQ(platform::host_path(off + ":" + here.substr(2) + "\\BBS\\CONFIG.DAT"), here + "/BBS/CONFIG.DAT");
+}
+
 TEST(DosPath, ADriveMappedToRootCoversEverything) {
     SKIP_ON_WINDOWS("Linux paths cannot be mapped there");
     EnvVar c("CANDLYTE_DRIVE_C", "/");
