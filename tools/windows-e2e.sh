@@ -104,6 +104,10 @@ LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "WWIV.INI does not hold the OEM
 printf '@"%s" --set ANSI_PATH=GFILES\\\x8eRGER\r\n' "Z:${exe//\//\\}" >oemname.bat
 "$run" cmd /c oemname.bat </dev/null >/dev/null 2>&1 || fail "--set from a batch file with the byte 0x8E"
 LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "the batch file's --set did not write GFILES\\<8E>RGER"
+# Taken in capitals as DOS takes a typed name: the code page's a with diaeresis is its Ä.
+"$run" "$exe" --set ANSI_PATH=GFILES </dev/null >/dev/null 2>&1 || fail "--set ANSI_PATH=GFILES"
+"$run" "$exe" --set 'ANSI_PATH=gfiles\ärger' </dev/null >/dev/null 2>&1 || fail "--set of gfiles\\ärger"
+LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "--set of gfiles\\ärger did not store GFILES\\<8E>RGER"
 # A character code page 437 lacks is refused, not turned into '?' and another name.
 set +e
 "$run" "$exe" --set 'ANSI_PATH=GFILES\ĀRGER' </dev/null >/dev/null 2>"$work/oem.err"
@@ -116,7 +120,7 @@ tmux new-session -d -s "$session" -x 80 -y 25 \
 within 20 has_text "ended 0" || fail "--get on the console did not end"
 has_text 'GFILES\ÄRGER' || fail "--get on the console does not show GFILES\\ÄRGER"
 tmux kill-session -t "$session"
-passed=$((passed + 5))
+passed=$((passed + 6))
 
 # The editor in an 80 x 25 window.
 cd "$work/editor"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -122,6 +123,28 @@ TEST(DosPath, OnWindowsAPathWithItsDriveIsTakenOnThatDrive) {
     }
     EnvVar root(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\");
     EXPECT_EQ(platform::host_path(off + ":" + here.substr(2) + "\\BBS\\CONFIG.DAT"), here + "/BBS/CONFIG.DAT");
+}
+
+// Names in capitals as DOS takes them: ASCII letters everywhere; on Windows the letters of the
+// OEM code page that has their capitals (the bytes below are the same letters in code pages
+// 437 and 850), a letter whose capital it lacks kept; on Linux nothing beyond ASCII.
+TEST(DosPath, NamesAreTakenInCapitalsAsDosTakesThem) {
+    const struct {
+        const char* what;
+        std::string given, linux_form, windows_form;
+    } cases[] = {
+        {"ASCII", "gfiles\\ab.c_1~", "GFILES\\AB.C_1~", "GFILES\\AB.C_1~"},
+        {"a with diaeresis", "gfiles\\\x84rger", "GFILES\\\x84RGER", "GFILES\\\x8ERGER"},
+        {"u, c, e, a with ring, ae, n with tilde", "\x81\x87\x82\x86\x91\xA4", "\x81\x87\x82\x86\x91\xA4",
+         "\x9A\x80\x90\x8F\x92\xA5"},
+        {"capitals stay", "\x8E\x99\x9A", "\x8E\x99\x9A", "\x8E\x99\x9A"},
+        {"y with diaeresis, sharp s and micro: no capital in the code page", "\x98\xE1\xE6", "\x98\xE1\xE6",
+         "\x98\xE1\xE6"},
+        {"not letters", "\xB0\xDB\xFE", "\xB0\xDB\xFE", "\xB0\xDB\xFE"},
+        {"empty", "", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::upper_case_name(c.given), kOnWindows ? c.windows_form : c.linux_form) << c.what;
 }
 
 TEST(DosPath, ADriveMappedToRootCoversEverything) {
