@@ -3,6 +3,9 @@
 //
 // The entry point reads the command line and wires the full-screen editor into the
 // driver's start-up sequence; it is the only code that knows both.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -20,7 +23,9 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos_path.h"
+#include "platform/error_text.h"
 #include "platform/host_names.h"
+#include "platform/robust_io.h"
 #include "platform/terminal.h"
 #include "platform/terminal_charset.h"
 
@@ -104,14 +109,21 @@ int main(int argc, char** argv) {
         return usage_error(error);
 
     // A relative directory is taken from where the program was started, once, before
-    // --bbsdir moves elsewhere: file names and the DOS form /INSTALL writes then agree.
+    // --bbsdir moves elsewhere: file names and the DOS form /INSTALL writes then agree. What
+    // is absolute is the system's to say (on Windows "O:\" is).
     for (const auto& [letter, dir] : options.drives) {
-        std::string root = dir;
-        if (root.empty() || root[0] != '/') {
-            const std::string here = platform::current_dir_host();
-            if (here.empty()) return usage_error("--drive " + std::string(1, letter) + "=" + dir +
-                                                 ": the current directory cannot be told, so give an absolute directory");
-            root = here + (here.back() == '/' ? "" : "/") + root;
+        const std::string root = platform::lexical_absolute(dir);
+        if (root.empty())
+            return usage_error("--drive " + std::string(1, letter) + "=" + dir +
+                               ": the current directory cannot be told, so give an absolute directory");
+        // A drive that stands for nothing would only show as files missing from it.
+        struct stat st;
+        const bool there = platform::robust_stat(root.c_str(), st);
+        if (!there || !S_ISDIR(st.st_mode)) {
+            const std::string why = there ? "it is not a directory" : platform::error_text(errno);
+            platform::set_console_messages_to_stderr(true);
+            platform::console_printf("\nDrive %c: cannot stand for %s: %s.\n", letter, dir.c_str(), why.c_str());
+            return 1;
         }
         platform::map_drive(letter, root);
     }

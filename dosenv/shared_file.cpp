@@ -23,7 +23,8 @@ constexpr unsigned kWaitMs = 10;
 int access_mode(int access) { return access & O_ACCMODE; }
 
 // One attempt: resolve the DOS name, open, then take the lock without blocking. A refused
-// lock is reported as access denied, as DOS reports a sharing violation.
+// lock is the sharing violation (EBUSY), as a share mode's refusal is on Windows, and apart
+// from a refusal of this user's rights (EACCES), which no waiting mends.
 FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode share) {
     if (host.empty()) {
         errno = ENOENT;
@@ -52,7 +53,7 @@ FileHandle try_open(const std::string& host, int flags, mode_t perm, SharingMode
     const int op = (share == SharingMode::deny_write ? LOCK_SH : LOCK_EX) | LOCK_NB;
     if (!platform::robust_flock(f.get(), op) && (errno == EWOULDBLOCK || errno == EAGAIN)) {
         f.reset();
-        errno = EACCES;
+        errno = EBUSY;
         return {};
     }
     // Any other lock error (a file system without flock) leaves the file open unlocked.
@@ -81,11 +82,12 @@ bool still_named(int fd, const std::string& host) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Refused, or held by another process (the system's sharing violation, on Windows).
-bool denied() { return errno == EACCES || errno == EPERM || errno == EBUSY; }
+// Held by another process: its lock, or on Windows its share mode.
+bool held_elsewhere() { return errno == EBUSY; }
 
-// The retry loop of every open: a missing file fails at once, anything else gets one wait
-// and another try, and a refused one keeps being tried within the budget.
+// The retry loop of every open: a missing file fails at once, anything else (a refusal of
+// rights too) gets one wait and another try, and one held by another process keeps being
+// tried within the budget.
 FileHandle open_held(const std::string& host, int flags, mode_t perm, SharingMode share, RetryBudget budget) {
     FileHandle f = try_open(host, flags, perm, share);
     if (f) return f;
@@ -100,7 +102,7 @@ FileHandle open_held(const std::string& host, int flags, mode_t perm, SharingMod
     platform::delay_ms(kWaitMs);
     int counter = 1;
     f = try_open(host, flags, perm, share);
-    while (!f && denied() && counter < budget.opens - 1) {
+    while (!f && held_elsewhere() && counter < budget.opens - 1) {
         if (!budget.release_on_alternate_tries || counter % 2 == 1)
             platform::delay_ms(kWaitMs);
         else

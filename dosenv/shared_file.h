@@ -4,7 +4,9 @@
 //
 // Sharing modes become whole-file flock locks taken without blocking right after the open:
 // deny write takes a shared lock, deny read and deny all an exclusive one. A refused lock
-// closes the descriptor and counts as access denied, so the retry loop applies. Other
+// closes the descriptor and counts as a sharing violation (EBUSY, as Windows's share modes
+// give it), the one failure the retry loop waits out; a refusal of rights (EACCES) is tried
+// once more only, as any other failure is. Other
 // instances of this program, and BBS processes that lock the same way, are kept out of a
 // file that is being written; programs that take no locks are not.
 //

@@ -111,11 +111,8 @@ int16_t parse_number(std::string_view text) {
 
 bool yes_word(std::string_view v) { return !v.empty() && (v[0] == 'Y' || v[0] == 'y'); }
 
-std::string upper(std::string_view v) {
-    std::string out(v);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+// In capitals as DOS takes a typed name, as the editor's line entry does.
+std::string upper(std::string_view v) { return platform::upper_case_name(v); }
 
 std::string value_text(const ListerSettings& s, const SettingRow& row) {
     switch (row.kind) {

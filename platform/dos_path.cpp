@@ -136,7 +136,8 @@ std::string host_path(std::string_view dos_name) {
         }
         if (base.empty()) base = native_drive_root(name[0]);
         if (base.empty()) return {};
-        if (base == "/") base.clear();  // the components supply the root's slash
+        // The components supply the root's slash ("/", and on Windows "O:/" of a mapping).
+        while (!base.empty() && base.back() == '/') base.pop_back();
         // `base` is an absolute or relative host directory; components follow it.
     } else if (!rest.empty() && rest[0] == '/') {
         base = "";
@@ -287,7 +288,17 @@ std::string current_dir_dos() {
 std::string lexical_absolute(const std::string& path) {
     std::string whole = generic_host_path(path);
     if (whole.empty() || !absolute_host_path(whole)) {
-        const std::string here = generic_host_path(current_dir_host());
+        std::string here = generic_host_path(current_dir_host());
+        // Where drive letters are the system's, "O:" and "O:BBS" lie on drive O, from its
+        // current directory: ours when we stand on that drive, else its root, as host_path
+        // takes "C:GFILES".
+        if (drives_are_the_systems() && has_drive_letter(whole)) {
+            const std::string drive = whole.substr(0, 2);
+            whole.erase(0, 2);
+            if (!has_drive_letter(here) ||
+                std::toupper(static_cast<unsigned char>(here[0])) != std::toupper(static_cast<unsigned char>(drive[0])))
+                here = drive;
+        }
         if (here.empty()) return {};
         whole = here + "/" + whole;
     }

@@ -68,8 +68,10 @@ DriveReach drive_reach(char letter);
 
 // `path` made absolute against the current directory as reached, with ".", ".." and doubled
 // slashes taken away by their spelling alone, as the shell's `cd` does: "/x/dos/BBS/.." is
-// "/x/dos" even where BBS is a symbolic link into another tree. "" when the current
-// directory cannot be told.
+// "/x/dos" even where BBS is a symbolic link into another tree. On Windows a path with a
+// drive letter but no root after it ("O:", "O:BBS") is taken from that drive's current
+// directory: the current directory when it lies on the drive, else the drive's root. "" when
+// the current directory cannot be told.
 std::string lexical_absolute(const std::string& path);
 
 // Changes the current directory to a DOS-style name; true on success. $PWD then names it as

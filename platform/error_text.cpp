@@ -24,10 +24,10 @@ std::string error_text(int error) {
 
 namespace {
 
-// Errors that do not say why an open of a file that is there failed: a lock refused for the
-// whole wait arrives as access denied (as DOS reports a sharing violation), a create as
-// "exists", a save that kept finding the name replaced as "try again", and "no such file" is
-// old news for a file that is there now. What is wrong has to be found out.
+// Errors that do not say why an open of a file that is there failed: access denied (this
+// user's rights, or a holder the call could not tell apart from them), a create "exists", a
+// save that kept finding the name replaced "try again", and "no such file" is old news for a
+// file that is there now. What is wrong has to be found out.
 bool says_nothing_of_the_cause(int error) {
     return error == 0 || error == EACCES || error == EPERM || error == EEXIST || error == EAGAIN || error == ENOENT;
 }

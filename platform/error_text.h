@@ -9,8 +9,8 @@
 namespace platform {
 
 // The system's text for an error number, starting with a small letter ("no space left on
-// device", "permission denied", "read-only file system"); for EBUSY (what a sharing violation
-// gives on Windows) "another program is using it".
+// device", "permission denied", "read-only file system"); for EBUSY (a sharing violation:
+// another program's lock, or on Windows its share mode) "another program is using it".
 std::string error_text(int error);
 
 // Why a file could not be opened (for reading, or for writing), in words for a console line:

@@ -27,6 +27,13 @@ std::string short_host_path(const std::string& host_path) { return host_path; }
 
 bool names_in_dos_code_page() { return false; }
 
+std::string upper_case_name(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 std::string home_directory() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : "";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -40,6 +41,12 @@ bool rename_replaces_open_files();
 // byte beyond ASCII in a name is the character DOS reads: true on Windows, whose names the
 // program takes in the OEM code page; false on Linux, whose names are UTF-8.
 bool names_in_dos_code_page();
+
+// A name in capitals, as DOS takes a name typed in small letters: the ASCII letters always;
+// on Windows, whose names are in the OEM code page, also each letter of that code page whose
+// capital it holds (code page 437's 0x84 "ä" becomes 0x8E "Ä"), a letter without one (0x98
+// "ÿ") kept as it is; on Linux nothing beyond ASCII, whose bytes are no DOS name's there.
+std::string upper_case_name(std::string_view name);
 
 // The user's home directory ($HOME; on Windows %USERPROFILE%), "" when not set.
 std::string home_directory();

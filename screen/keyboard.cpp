@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "screen/keyboard.h"
 
+#include <string>
+
 #include "dosenv/multitasker.h"
+#include "platform/host_names.h"
 
 bool key_waiting(VirtualScreen& s) { return s.display->key_waiting(); }
 
@@ -39,7 +42,8 @@ void input_line(VirtualScreen& s, char* buffer, int max_length, int x, int y, ui
             }
         } else if (k >= 0x20) {
             if (count < max_length) {
-                if (upper && k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
+                // In capitals as DOS takes a typed name (on Windows the code page's letters too).
+                if (upper) k = static_cast<uint8_t>(platform::upper_case_name(std::string(1, static_cast<char>(k)))[0]);
                 buffer[count++] = static_cast<char>(k);
                 put_char_at(s, column, y, attr, k);
                 ++column;

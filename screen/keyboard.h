@@ -20,7 +20,8 @@ bool key_waiting(VirtualScreen& s);
 // The next key code; with `wait`, waits for one, giving the time slice away meanwhile.
 uint8_t get_key(VirtualScreen& s, bool wait);
 // Edits up to `max_length` characters at (x, y) straight on the visible screen until Enter;
-// the text ends with a NUL in `buffer`. Extended keys are dropped.
+// the text ends with a NUL in `buffer`. Extended keys are dropped; with `upper` letters are
+// taken in capitals, as platform::upper_case_name makes them.
 void input_line(VirtualScreen& s, char* buffer, int max_length, int x, int y, uint8_t attr, bool upper);
 
 // The speaker beep of the dialogs: 2000 Hz for 30 ms.

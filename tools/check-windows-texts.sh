@@ -4,7 +4,8 @@
 # every line ends in CR LF; no line is longer than 79 characters; the bytes are ASCII, or
 # UTF-8 after a byte order mark; no tabs, backspaces or escapes; no markup left of the
 # manual's tables (T{, T}, a format line such as "l lx l.") or of Markdown (links, pictures,
-# code fences). Prints what is wrong, one line each, and fails when anything is.
+# code fences); the program's name not split at its hyphen. Prints what is wrong, one line
+# each, and fails when anything is.
 # Usage: tools/check-windows-texts.sh FILE...
 set -euo pipefail
 export LC_ALL=C
@@ -48,5 +49,9 @@ for f in "$@"; do
     bad "$f" "a table's format line at line $(grep -nE $'^ *[lcrn]x?( +[lcrnsa]x?)*\\.( |\r?$)' "$f" | head -1 | cut -d: -f1)"
   fi
   if grep -qE '\]\(|^ *```|!\[' "$f"; then bad "$f" "Markdown links, pictures or code fences"; fi
+  # The program's name split at its hyphen, which a sysop cannot type as it stands.
+  if grep -qE $'candlyte-\r?$' "$f"; then
+    bad "$f" "the name candlyte-config split over two lines at line $(grep -nE $'candlyte-\r?$' "$f" | head -1 | cut -d: -f1)"
+  fi
 done
 exit $status

@@ -21,6 +21,9 @@ constexpr const char* kUsage =
     "  --logon-event TEXT   the logon event held in CONFIG.DAT (default: none)\n"
     "  --logon-cmd TEXT     an active LOGON_CMD line with TEXT in WWIV.INI's [WWIV]\n"
     "                       block (default: the line is there, commented out)\n"
+    "  --gfiles-dir TEXT    the GFILES directory as CONFIG.DAT names it (C:\\BBS\\GFILES\\,\n"
+    "                       say; default: the tree's own, relative)\n"
+    "  --data-dir TEXT      the data directory as CONFIG.DAT names it, the same way\n"
     "  --config-json        also write the config.json of a 5.x system beside CONFIG.DAT\n"
     "  --ini FILE           copy FILE in as WWIV.INI instead of the demo's own\n"
     "                       (its line ends made CR LF in a DOS tree)\n"
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
             o.logon_event = value;
         } else if (with_value("--logon-cmd")) {
             o.logon_cmd = value;
+        } else if (with_value("--gfiles-dir")) {
+            o.gfiles_dir_text = value;
+        } else if (with_value("--data-dir")) {
+            o.data_dir_text = value;
         } else if (a == "--config-json") {
             o.config_json = true;
         } else if (with_value("--ini")) {

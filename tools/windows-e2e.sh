@@ -41,6 +41,34 @@ set -e
 "$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
 passed=$((passed + 5))
 
+# A drive mapped to a directory written with its drive letter, as a Windows sysop writes it:
+# a tree whose CONFIG.DAT names Q:\WWIV\GFILES\ and Q:\WWIV\DATA\ on a machine without Q:.
+"$run" "$build/make-demo-bbs.exe" --gfiles-dir 'Q:\WWIV\GFILES\' --data-dir 'Q:\WWIV\DATA\' "$work/q/BBS" >/dev/null ||
+  fail "make-demo-bbs.exe --gfiles-dir"
+"$run" "$build/make-demo-bbs.exe" "$work/q/WWIV" >/dev/null || fail "make-demo-bbs.exe"
+q_dos="Z:${work//\//\\}\\q"
+mapped() {  # what the check says of the tree's files, run from a directory with the given arguments
+  local from=$1
+  shift
+  (cd "$from" && "$run" "$exe" "$@" --check </dev/null 2>&1 | tr -d '\r') >"$work/q.out" || true
+  grep -qxF 'ok   Q:\WWIV\DATA\USER.LST, record 1' "$work/q.out" &&
+    grep -qxF 'ok   ASCII_PATH Q:\WWIV\GFILES' "$work/q.out" || fail "--check $*: $(cat "$work/q.out")"
+}
+mapped "$work/q/BBS" --drive "Q=$q_dos\\"
+mapped "$work/q/BBS" --drive "Q=$q_dos"
+mapped "$work/q/BBS" --drive="q=$q_dos\\."
+mapped "$work/q/BBS" --drive "Q=.."
+mapped "$WINEPREFIX/drive_c" --drive "Q=$q_dos\\" --bbsdir "$q_dos\\BBS"  # from C:\
+mapped "$work/q" --drive "Q=Z:" --bbsdir BBS  # on drive Z: its current directory
+set +e
+(cd "$work/q/BBS" && "$run" "$exe" --drive "Q=$q_dos\\nonexist" --check </dev/null >"$work/q.out" 2>"$work/q.err")
+code=$?
+set -e
+[ $code -eq 1 ] && [ ! -s "$work/q.out" ] &&
+  [ "$(tr -d '\r' <"$work/q.err")" = $'\n'"Drive Q: cannot stand for $q_dos\\nonexist: no such file or directory." ] ||
+  fail "--drive to a directory that is not there (exit code $code): $(cat "$work/q.out" "$work/q.err")"
+passed=$((passed + 7))
+
 # Waiting for the screen in tmux, and what it shows.
 within() {  # seconds, then a command: true once the command is, tried every 0.1 s
   local tries=$(($1 * 10))
@@ -76,6 +104,10 @@ LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "WWIV.INI does not hold the OEM
 printf '@"%s" --set ANSI_PATH=GFILES\\\x8eRGER\r\n' "Z:${exe//\//\\}" >oemname.bat
 "$run" cmd /c oemname.bat </dev/null >/dev/null 2>&1 || fail "--set from a batch file with the byte 0x8E"
 LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "the batch file's --set did not write GFILES\\<8E>RGER"
+# Taken in capitals as DOS takes a typed name: the code page's a with diaeresis is its Ä.
+"$run" "$exe" --set ANSI_PATH=GFILES </dev/null >/dev/null 2>&1 || fail "--set ANSI_PATH=GFILES"
+"$run" "$exe" --set 'ANSI_PATH=gfiles\ärger' </dev/null >/dev/null 2>&1 || fail "--set of gfiles\\ärger"
+LC_ALL=C grep -qaxF "$oem_line" WWIV.INI || fail "--set of gfiles\\ärger did not store GFILES\\<8E>RGER"
 # A character code page 437 lacks is refused, not turned into '?' and another name.
 set +e
 "$run" "$exe" --set 'ANSI_PATH=GFILES\ĀRGER' </dev/null >/dev/null 2>"$work/oem.err"
@@ -88,7 +120,7 @@ tmux new-session -d -s "$session" -x 80 -y 25 \
 within 20 has_text "ended 0" || fail "--get on the console did not end"
 has_text 'GFILES\ÄRGER' || fail "--get on the console does not show GFILES\\ÄRGER"
 tmux kill-session -t "$session"
-passed=$((passed + 5))
+passed=$((passed + 6))
 
 # The editor in an 80 x 25 window.
 cd "$work/editor"

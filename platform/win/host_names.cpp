@@ -83,6 +83,37 @@ CommandStart native_command_start() { return CommandStart::create_process; }
 
 bool names_in_dos_code_page() { return true; }
 
+std::string upper_case_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t at = 0; at < name.size();) {
+        const char c = name[at];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            ++at;
+            continue;
+        }
+        // One character of the code page (two bytes after a lead byte of a double-byte one),
+        // through its wide form: its capital, where the code page holds that; else as it was.
+        const size_t size = at + 1 < name.size() && IsDBCSLeadByteEx(CP_OEMCP, static_cast<BYTE>(c)) ? 2 : 1;
+        const std::string_view letter = name.substr(at, size);
+        at += size;
+        wchar_t wide[2], capital[2];
+        char bytes[8];
+        BOOL lacking = FALSE;
+        const int n = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, letter.data(), static_cast<int>(size), wide, 2);
+        const int k = n == 1 ? LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide, 1, capital, 2, nullptr, nullptr, 0) : 0;
+        const int got = k == 1 && capital[0] != wide[0]
+                            ? WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, capital, 1, bytes, sizeof bytes, nullptr, &lacking)
+                            : 0;
+        if (got > 0 && !lacking)
+            out.append(bytes, static_cast<size_t>(got));
+        else
+            out.append(letter);
+    }
+    return out;
+}
+
 std::string home_directory() {
     const char* home = std::getenv("USERPROFILE");
     return home != nullptr ? home : "";

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -329,6 +330,35 @@ int win_stat(const char* path, struct stat* st) {
     return 0;
 }
 
+// Whether this user's rights let a file be made in the directory, as the system's access
+// check answers it from the directory's security descriptor; true where no descriptor can be
+// had (the open below decides then). The open alone is not enough: wine admits it for a
+// directory whose permission bits refuse new files.
+bool rights_admit_new_files(const std::wstring& w) {
+    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                           DACL_SECURITY_INFORMATION;
+    DWORD need = 0;
+    GetFileSecurityW(w.c_str(), kWhat, nullptr, 0, &need);
+    if (need == 0) return true;
+    std::vector<DWORD> descriptor((need + sizeof(DWORD) - 1) / sizeof(DWORD));  // aligned as the system wants it
+    if (!GetFileSecurityW(w.c_str(), kWhat, descriptor.data(), need, &need)) return true;
+    HANDLE process = nullptr, token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process)) return true;
+    const bool duplicated = DuplicateToken(process, SecurityImpersonation, &token) != 0;
+    CloseHandle(process);
+    if (!duplicated) return true;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD wanted = FILE_ADD_FILE;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges;
+    DWORD privileges_size = sizeof privileges, granted = 0;
+    BOOL admitted = TRUE;
+    const bool checked = AccessCheck(descriptor.data(), token, wanted, &mapping, &privileges, &privileges_size,
+                                     &granted, &admitted) != 0;
+    CloseHandle(token);
+    return !checked || admitted != FALSE;
+}
+
 int win_access(const char* path, int mode) {
     std::wstring w;
     if (!named(path, w)) return -1;
@@ -341,7 +371,7 @@ int win_access(const char* path, int mode) {
     // says no: a file another program holds, or a file system that cannot answer, says
     // nothing against this user's rights.
     const bool directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!directory && (a & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((!directory && (a & FILE_ATTRIBUTE_READONLY) != 0) || (directory && !rights_admit_new_files(w))) {
         errno = EACCES;
         return -1;
     }

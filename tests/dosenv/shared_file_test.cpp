@@ -92,7 +92,7 @@ TEST_F(SharedFile, HeldFileGivesUpAfterTheDocumentedAttempts) {
         SCOPED_TRACE(c.what);
         opens = waits = releases = 0;
         EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, c.budget));
-        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(errno, EBUSY);  // the sharing violation, "another program is using it"
         EXPECT_EQ(opens, c.opens);
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(releases, c.releases);
@@ -176,11 +176,31 @@ TEST_F(SharedFile, MissingFileFailsAtOnce) {
     EXPECT_FALSE(std::ifstream("NOFILE.DAT").good());  // "r+" never creates
 }
 
+// Only a file held by another process is waited for: a directory, and a refusal of this
+// user's rights (a read-only file), which no wait mends, are tried once more and fail.
 TEST_F(SharedFile, OtherErrorsAreTriedExactlyOnceMore) {
     ASSERT_EQ(mkdir("ADIR", 0777), 0);
-    EXPECT_FALSE(open_shared("ADIR", O_RDWR | kOpenBinary, kDataFileBudget));  // EISDIR is not access denied
+    EXPECT_FALSE(open_shared("ADIR", O_RDWR | kOpenBinary, kDataFileBudget));
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(waits, 1);
+    for (const int refusal : {EACCES, EPERM}) {
+        SCOPED_TRACE(refusal);
+        static int refused_with;
+        refused_with = refusal;
+        os().open = [](const char* p, int f, mode_t m) {
+            if ((f & O_ACCMODE) == O_RDONLY) return counting_open(p, f, m);
+            ++opens;
+            errno = refused_with;
+            return -1;
+        };
+        for (const RetryBudget budget : {kDataFileBudget, kSettingsWriteBudget}) {
+            opens = waits = 0;
+            EXPECT_FALSE(open_shared("FILE.DAT", O_RDWR | kOpenBinary, budget));
+            EXPECT_EQ(errno, refusal);
+            EXPECT_EQ(opens, 2);
+            EXPECT_EQ(waits, 1);
+        }
+    }
 }
 
 TEST_F(SharedFile, FileFreedDuringTheBudgetIsOpened) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,6 +178,39 @@ TEST_P(CommandsTest, AHeldWwivIniIsInUseAfterOneWait) {
             EXPECT_GE(waits, 100);  // the documented wait, not given up early
         }
     }
+    EXPECT_EQ(read(ini_file()), before);
+}
+
+// A WWIV.INI this user may not write (read-only; on Windows its attribute) is refused at
+// once: no waiting mends a refusal of rights, only a file another program holds is waited for.
+TEST_P(CommandsTest, AReadOnlyWwivIniIsRefusedWithoutTheWait) {
+    write_section(default_lines());
+    const std::string before = read(ini_file());
+    const std::string host = platform::host_path(ini_file());
+    ASSERT_EQ(chmod(host.c_str(), 0444), 0);
+    if (access(host.c_str(), W_OK) == 0) {
+        chmod(host.c_str(), 0644);
+        GTEST_SKIP() << "this user writes read-only files (the superuser)";
+    }
+    const std::string path = shown_path(platform::current_dir_dos() + "/" + shown_ini_file());
+    std::string messages, result;
+    platform::set_console_capture(&messages);
+    platform::set_result_capture(&result);
+    waits = 0;
+    platform::clock().delay_ms = counting_delay;
+    const int code = run_set({{"CLEAR_SCREEN", "No"}});
+    platform::set_result_capture(nullptr);
+    platform::set_console_capture(nullptr);
+    chmod(host.c_str(), 0644);
+    EXPECT_EQ(code, 1);
+    // Refused at the open (wine as the superuser opens the file and fails the write instead).
+    EXPECT_NE(messages.find(": permission denied"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("another program"), std::string::npos) << messages;
+    if (!kOnWindows) {
+        EXPECT_EQ(messages, "\nWWIV.INI cannot be written: permission denied (" + path + ").\n\nCould not write " + path +
+                                ": the settings were not saved.\n");
+    }
+    EXPECT_LE(waits, 2);  // one more try, never the wait for a holder
     EXPECT_EQ(read(ini_file()), before);
 }
 

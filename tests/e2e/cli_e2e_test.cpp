@@ -317,6 +317,20 @@ TEST_P(Cli, BbsDirAndDrive) {
     EXPECT_EQ(nowhere.code, 1);
     EXPECT_EQ(nowhere.out, "");
     EXPECT_EQ(nowhere.err, "\nCannot change to " + tmp_.path() + "/nowhere.\n");
+    // A drive that would stand for no directory is said, before anything is read.
+    const struct {
+        std::string dir, why;
+    } not_dirs[] = {
+        {tmp_.path() + "/nowhere", "no such file or directory"},
+        {bbs_ + "/CANDLYTE.EXE", "it is not a directory"},
+    };
+    for (const auto& c : not_dirs) {
+        SCOPED_TRACE(c.dir);
+        const Result bad = run(bbs_, "--drive 'D=" + c.dir + "' --show");
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, "\nDrive D: cannot stand for " + c.dir + ": " + c.why + ".\n");
+    }
 }
 
 // A WWIV.INI that is there but cannot be opened is no missing one: the queries say what is

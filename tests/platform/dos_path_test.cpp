@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,6 +84,67 @@ TEST(DosPath, DriveRelativeNamesStartAtThatDrivesCurrentDirectory) {
         EXPECT_EQ(platform::host_path("D:GFILES"), dir.path() + "/bbs/GFILES");
     }
     ASSERT_TRUE(platform::change_dir(dir.path()));
+}
+
+// On Windows a directory with its drive letter is absolute, and one with the letter but no
+// root after it ("O:", "O:BBS") starts at that drive's current directory: a mapping given so
+// names that directory, whatever directory the program stands in.
+TEST(DosPath, OnWindowsAPathWithItsDriveIsTakenOnThatDrive) {
+    SKIP_UNLESS_WINDOWS("drive letters are the system's own only there");
+    TempDir dir;
+    ASSERT_EQ(make_demo_bbs(dir / "bbs", DemoOptions{}), "");
+    std::string here = platform::current_dir_host();
+    for (char& c : here)
+        if (c == '\\') c = '/';
+    ASSERT_TRUE(platform::has_drive_letter(here)) << here;
+    const std::string on(1, here[0]);                        // the drive we stand on
+    const std::string off(1, here[0] == 'Q' ? 'R' : 'Q');    // another one
+    const std::string parent = here.substr(0, here.find_last_of('/'));
+    const struct {
+        std::string given, absolute;
+    } cases[] = {
+        {off + ":\\", off + ":/"},
+        {off + ":\\.", off + ":/"},
+        {off + ":/x/../y\\", off + ":/y"},
+        {off + ":", off + ":/"},
+        {off + ":BBS", off + ":/BBS"},
+        {on + ":", here},
+        {on + ":bbs", here + "/bbs"},
+        {"bbs", here + "/bbs"},
+        {"..", parent},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::lexical_absolute(c.given), c.absolute) << c.given;
+    // A drive mapped to a directory written with its drive letter reaches that directory; one
+    // mapped to a drive's root reaches what lies below it.
+    {
+        EnvVar q(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\" + here.substr(3));
+        EXPECT_EQ(platform::host_path(off + ":\\BBS\\DATA\\USER.LST"), here + "/BBS/DATA/USER.LST");
+        EXPECT_TRUE(is_file(platform::host_path(off + ":\\BBS\\CONFIG.DAT")));
+    }
+    EnvVar root(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\");
+    EXPECT_EQ(platform::host_path(off + ":" + here.substr(2) + "\\BBS\\CONFIG.DAT"), here + "/BBS/CONFIG.DAT");
+}
+
+// Names in capitals as DOS takes them: ASCII letters everywhere; on Windows the letters of the
+// OEM code page that has their capitals (the bytes below are the same letters in code pages
+// 437 and 850), a letter whose capital it lacks kept; on Linux nothing beyond ASCII.
+TEST(DosPath, NamesAreTakenInCapitalsAsDosTakesThem) {
+    const struct {
+        const char* what;
+        std::string given, linux_form, windows_form;
+    } cases[] = {
+        {"ASCII", "gfiles\\ab.c_1~", "GFILES\\AB.C_1~", "GFILES\\AB.C_1~"},
+        {"a with diaeresis", "gfiles\\\x84rger", "GFILES\\\x84RGER", "GFILES\\\x8ERGER"},
+        {"u, c, e, a with ring, ae, n with tilde", "\x81\x87\x82\x86\x91\xA4", "\x81\x87\x82\x86\x91\xA4",
+         "\x9A\x80\x90\x8F\x92\xA5"},
+        {"capitals stay", "\x8E\x99\x9A", "\x8E\x99\x9A", "\x8E\x99\x9A"},
+        {"y with diaeresis, sharp s and micro: no capital in the code page", "\x98\xE1\xE6", "\x98\xE1\xE6",
+         "\x98\xE1\xE6"},
+        {"not letters", "\xB0\xDB\xFE", "\xB0\xDB\xFE", "\xB0\xDB\xFE"},
+        {"empty", "", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::upper_case_name(c.given), kOnWindows ? c.windows_form : c.linux_form) << c.what;
 }
 
 TEST(DosPath, ADriveMappedToRootCoversEverything) {

@@ -18,6 +18,11 @@
 #include "tests/support/skip.h"
 #include "tests/support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <sddl.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,6 +96,39 @@ TEST(OsSharing, HeldFilesAreBusyAndReadOnlyFilesRefused) {
         os().unlink("HELD.DAT");
         os().unlink("NEW.DAT");
     }
+}
+
+#ifdef _WIN32
+// Gives a directory the access control list of an SDDL text, as icacls would.
+bool set_acl(const char* dir, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
+    const bool set = SetFileSecurityA(dir, DACL_SECURITY_INFORMATION, sd) != 0;
+    LocalFree(sd);
+    return set;
+}
+#endif
+
+// Whether a file may be made in a directory is the system's access check on the directory's
+// rights (where wine admits an open for that right whatever its permission bits say), and
+// finding out makes nothing there.
+TEST(OsSharing, ADirectoryWhoseRightsRefuseNewFilesIsNotWritable) {
+    SKIP_UNLESS_WINDOWS("a directory's rights are Windows's access control list there");
+#ifdef _WIN32
+    TempDir dir;
+    ASSERT_EQ(mkdir("OPEN", 0777), 0);
+    ASSERT_EQ(mkdir("SHUT", 0777), 0);
+    // Everyone may do everything but add a file.
+    ASSERT_TRUE(set_acl("SHUT", L"D:P(D;;0x2;;;WD)(A;OICI;FA;;;WD)"));
+    errno = 0;
+    EXPECT_EQ(os().access("OPEN", W_OK), 0);
+    EXPECT_EQ(os().access("SHUT", W_OK), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(os().access("SHUT", R_OK | X_OK), 0);  // it can still be entered and read
+    EXPECT_TRUE(fs::is_empty("SHUT"));
+    EXPECT_TRUE(fs::is_empty("OPEN"));
+    ASSERT_TRUE(set_acl("SHUT", L"D:P(A;OICI;FA;;;WD)"));
+#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dosenv/multitasker.h"
 #include "screen/keyboard.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ TEST_F(KeyboardTest, InputLineEditsInPlace) {
         {"extended keys ignored", {'x', 0, 0x48, 0, 0x3B, 0, 0x0D, 0, 0x08, 'y', 13}, 40, 0, "xy", "xy    ", 12},
         {"only a-z are raised", {'z', '1', '.', '[', '`', '{', 0x80, 0xE9, 13}, 40, 1,
          "Z1.[`{\x80\xE9", "Z1.[`{", 18},
+        // The code page's own small letters too where names are in it (Windows): a with
+        // diaeresis is 0x84, its capital 0x8E.
+        {"the code page's letters", {'g', 0x84, 13}, 40, 1, kOnWindows ? "G\x8E" : "G\x84", kOnWindows ? "G\x8E    " : "G\x84    ", 12},
         {"lower case kept without upper", {'a', 'B', 13}, 40, 0, "aB", "aB    ", 12},
         {"maximum 0 takes nothing", {'a', 13}, 0, 1, "", "      ", 10},
         {"full line still backspaces", {'a', 'b', 'c', 8, 'd', 13}, 2, 0, "ad", "ad    ", 12},

@@ -31,7 +31,10 @@ inline int symlink(const char*, const char*) {
     errno = ENOSYS;
     return -1;
 }
-extern "C" __declspec(dllimport) int __stdcall CreateHardLinkA(const char* name, const char* existing, void* security);
+// Declared as <windows.h> declares it, so a test may include that too.
+struct _SECURITY_ATTRIBUTES;
+extern "C" __declspec(dllimport) int __stdcall CreateHardLinkA(const char* name, const char* existing,
+                                                               struct _SECURITY_ATTRIBUTES* security);
 inline int link(const char* existing, const char* name) {
     if (CreateHardLinkA(name, existing, nullptr)) return 0;
     errno = EACCES;
