@@ -100,15 +100,18 @@ void ask_spawn_questions(const InstallRun& run, const LogonPlan& plan, const Ins
         }
 }
 
-// The text a file of ours holds now ("" when it is not there or cannot be read).
-std::string text_of(const std::string& dos_name) {
-    const std::string host = platform::host_path(dos_name);
+// The text a file of ours holds now ("" when it is not there or cannot be read), by its
+// system path.
+std::string host_text(const std::string& host) {
     platform::FileHandle fd(host.empty() ? -1 : platform::robust_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0));
     std::string text(64 * 1024, '\0');
     const ssize_t n = fd ? platform::robust_read_full(fd.get(), text.data(), text.size()) : -1;
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return text;
 }
+
+// The same by its DOS name.
+std::string text_of(const std::string& dos_name) { return host_text(platform::host_path(dos_name)); }
 
 
 // What the BBS runs LOGON_CMD by, where that is not CONFIG.DAT's event alone.
@@ -169,8 +172,7 @@ public:
     void take_back() {
         for (const Written& w : written_) {
             if (!w.existed) {
-                const std::string host = platform::host_path(w.path);
-                if (!host.empty()) platform::robust_unlink(host.c_str());
+                platform::robust_unlink(w.path.c_str());
             } else {
                 write_file_of_ours(w.path, w.before, w.mode);
             }
@@ -186,10 +188,10 @@ private:
         unsigned mode;
     };
     bool put(const std::string& path, const std::string& text, unsigned mode) {
+        // `path` is the system's, as the files are written.
         struct stat st;
-        const std::string host = platform::host_path(path);
-        const bool existed = !host.empty() && platform::robust_lstat(host.c_str(), st);
-        const std::string before = existed ? text_of(path) : std::string();
+        const bool existed = platform::robust_lstat(path.c_str(), st);
+        const std::string before = existed ? host_text(path) : std::string();
         if (const std::string why = write_file_of_ours(path, text, mode); !why.empty()) {
             platform::console_printf("\nCould not write %s: %s.%s", path.c_str(), why.c_str(), kNothing);
             take_back();
