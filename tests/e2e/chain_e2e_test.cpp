@@ -44,6 +44,17 @@ std::string without_our_section(const std::string& ini) {
     return at == std::string::npos ? ini : ini.substr(0, at + 1);
 }
 
+// A 5.x tree with the lister beside it, whose [WWIV] LOGON_CMD is the sysop's `logon_cmd`;
+// its directory, or "" when it could not be made.
+std::string host5_tree(const TempDir& tmp, const std::string& logon_cmd) {
+    const std::string bbs = tmp / "bbs";
+    DemoOptions o;
+    o.flavour = DemoFlavour::host5;
+    o.lister = true;
+    o.logon_cmd = logon_cmd;
+    return make_demo_bbs(bbs, o).empty() ? bbs : std::string();
+}
+
 // A stand-in door: a DOS program that prints one line.
 const std::string kDoor = std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "BULL RAN\r\n$";
 
@@ -95,12 +106,8 @@ TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
 // them, its exit status no stop for the lister; /UNINSTALL leaves wwiv.ini as it was.
 TEST(ChainE2e, ANativeHostRunsTheSysopsScriptFirstAndUninstallPutsItBack) {
     TempDir tmp(false);
-    const std::string bbs = tmp / "bbs";
-    DemoOptions o;
-    o.flavour = DemoFlavour::host5;
-    o.lister = true;
-    o.logon_cmd = bbs + "/mine.sh %N \"%U\"";
-    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    const std::string bbs = host5_tree(tmp, tmp / "bbs" + "/mine.sh %N \"%U\"");
+    ASSERT_FALSE(bbs.empty());
     ASSERT_TRUE(write_file(bbs + "/mine.sh", "#!/bin/sh\necho \"MINE node=$1 user=$2 args=$#\"\nexit 3\n"));
     ASSERT_EQ(chmod((bbs + "/mine.sh").c_str(), 0755), 0);
     const std::string before = slurp(bbs + "/wwiv.ini");
@@ -135,12 +142,8 @@ TEST(ChainE2e, ANativeHostRunsTheSysopsScriptFirstAndUninstallPutsItBack) {
 // What the sysop changed since /INSTALL is asked about before it is touched.
 TEST(ChainE2e, UninstallAsksBeforeTouchingWhatTheSysopChangedSince) {
     TempDir tmp(false);
-    const std::string bbs = tmp / "bbs";
-    DemoOptions o;
-    o.flavour = DemoFlavour::host5;
-    o.lister = true;
-    o.logon_cmd = "OLD.SH";
-    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    const std::string bbs = host5_tree(tmp, "OLD.SH");
+    ASSERT_FALSE(bbs.empty());
     ASSERT_EQ(program(bbs, "--yes /INSTALL").code, 0);
     std::string ini = slurp(bbs + "/wwiv.ini");
     const size_t at = ini.find(bbs + "/candlyte-logon.sh %1");
@@ -161,12 +164,8 @@ TEST(ChainE2e, UninstallAsksBeforeTouchingWhatTheSysopChangedSince) {
 // would have reached that command from the BBS.
 TEST(ChainE2e, AnEndSignalToTheScriptEndsTheKeptCommand) {
     TempDir tmp(false);
-    const std::string bbs = tmp / "bbs";
-    DemoOptions o;
-    o.flavour = DemoFlavour::host5;
-    o.lister = true;
-    o.logon_cmd = "sleep 41.%N";
-    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    const std::string bbs = host5_tree(tmp, "sleep 41.%N");
+    ASSERT_FALSE(bbs.empty());
     ASSERT_EQ(program(bbs, "--chain /INSTALL").code, 0);
     for (const char* sig : {"TERM", "HUP"}) {
         SCOPED_TRACE(sig);
@@ -182,12 +181,8 @@ TEST(ChainE2e, AnEndSignalToTheScriptEndsTheKeptCommand) {
 // the next one puts the sysop's command back.
 TEST(ChainE2e, AnUninstallThatCouldNotWriteKeepsTheRecord) {
     TempDir tmp(false);
-    const std::string bbs = tmp / "bbs";
-    DemoOptions o;
-    o.flavour = DemoFlavour::host5;
-    o.lister = true;
-    o.logon_cmd = "OLD.SH";
-    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    const std::string bbs = host5_tree(tmp, "OLD.SH");
+    ASSERT_FALSE(bbs.empty());
     ASSERT_EQ(program(bbs, "--yes /INSTALL").code, 0);
     const std::string record = slurp(bbs + "/candlyte.und");
     ASSERT_FALSE(record.empty());
