@@ -420,10 +420,14 @@ void check_listing_paths(Report& r, const SettingsSession& s) {
 // Header style 11 takes the first line of HEADER.TXT.
 void check_header_file(Report& r, const ListerSettings& saved) {
     if (saved.header_style != 11) return;
-    if (!open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget))
-        r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
-    else
+    if (open_shared("HEADER.TXT", O_RDONLY, kDataFileBudget)) {
         r.ok("HEADER.TXT");
+    } else if (const int error = errno; name_present("HEADER.TXT")) {
+        r.fail("HEADER.TXT", "cannot be read: " + platform::describe_open_failure("HEADER.TXT", false, error) +
+                                 "; header style 11 takes its first line");
+    } else {
+        r.fail("HEADER.TXT", "header style 11 takes its first line; put it here or choose another style");
+    }
 }
 
 }  // namespace

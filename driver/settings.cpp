@@ -356,7 +356,7 @@ std::optional<std::string> name_fault(std::string_view part) {
     if (platform::valid_dos_name(part)) {
         // DOS opens these as devices in every directory, whatever follows the dot.
         std::string base = upper(part.substr(0, part.find('.')));
-        static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+        static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
         for (const char* d : kDevices)
             if (base == d) return "is the name of a DOS device";
         if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9')

@@ -126,7 +126,7 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     for (const RemovalStep& s : doing) {
         if (s.what != RemovalStep::What::event) continue;
         const std::string old = config->logon_event();
-        config->set_logon_event(s.back);
+        config->put_back_logon_event(s.back);
         if (!write_logon_event(config_fd, *config, tree)) {
             config->set_logon_event(old);
             platform::console_printf("Could not write CONFIG.DAT: its logon event was not put back.\n");

@@ -78,10 +78,11 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
 
 // Puts the working copy back to the defaults, redrawing only the lines that change. The list
 // paths become what the default lines' "$" stands for, the BBS's GFILES directory, so that a
-// reset is what a fresh section holds (GFILES itself where that directory has no DOS path).
+// reset is what a fresh section holds ("$" itself where that directory is no path the lister
+// can use, as a fresh section keeps it).
 void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current, const std::string& gfiles) {
     const bool usable = writes_back_dollar(*find_setting("ASCII_PATH"), gfiles);
-    const ListerSettings d = default_settings(usable ? gfiles : std::string("GFILES"));
+    const ListerSettings d = default_settings(usable ? gfiles : std::string("$"));
     VirtualScreen& screen = ctx.screen;
     for (int item = 1; item <= kItemCount; ++item) {
         const SettingRow& row = item_setting(item);

@@ -20,7 +20,8 @@ std::string native_drive_root(char letter);
 bool native_drive_exists(char letter);
 
 // A host path with '/' between its components, as the DOS name layer compares them: the
-// path itself on Linux; on Windows, whose separator is also '\\', with those turned.
+// path itself on Linux; on Windows, whose separator is also '\\', with those turned and the
+// drive letter in capitals.
 std::string generic_host_path(std::string path);
 
 // A host path that does not depend on the current directory: "/..." on Linux; "C:\\...",

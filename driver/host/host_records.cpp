@@ -66,6 +66,11 @@ void HostConfig::set_logon_event(const std::string& command) {
     set_text(logon_event_offset, logon_event_width, command);
 }
 
+void HostConfig::put_back_logon_event(const std::string& command) {
+    std::memset(image + logon_event_offset, 0, logon_event_width);
+    set_text(logon_event_offset, logon_event_width, command);
+}
+
 void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree) {
     std::memset(config.image, 0, sizeof config.image);
     config.tree = tree;

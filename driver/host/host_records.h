@@ -49,6 +49,9 @@ struct HostConfig {
 
     // Copies at most 50 characters and the terminator; the bytes after it keep their values.
     void set_logon_event(const std::string& command);
+    // The same, with the rest of the field cleared: what /UNINSTALL puts back leaves nothing
+    // of the longer command of ours after its end.
+    void put_back_logon_event(const std::string& command);
     void set_user_record_length(uint16_t n);
     // For tools and tests: writes a text field with its terminator.
     void set_text(size_t offset, size_t width, const std::string& text);

@@ -583,9 +583,12 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
         const char* name = logon_script_name(s.shell);
         if (s.shell == LogonShell::cmd) {
             // CreateProcess splits the command line at blanks: the short path has none.
-            plan.script_path = f.bbs_dir + "\\" + name;
-            plan.script_run = unsafe_in_logon_cmd(plan.script_path, s.shell).empty() ? plan.script_path
-                                                                                     : f.bbs_short + "\\" + name;
+            // A drive's root ends in its backslash already.
+            auto in = [name](const std::string& dir) {
+                return dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + name;
+            };
+            plan.script_path = in(f.bbs_dir);
+            plan.script_run = unsafe_in_logon_cmd(plan.script_path, s.shell).empty() ? plan.script_path : in(f.bbs_short);
         } else {
             plan.script_path = plan.script_run = f.bbs_dir + "/" + name;
         }

@@ -28,6 +28,8 @@ bool native_drive_exists(char letter) {
 std::string generic_host_path(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
+    // A drive is the same in either letter case: "o:" is "O:".
+    if (path.size() >= 2 && path[1] == ':' && path[0] >= 'a' && path[0] <= 'z') path[0] = static_cast<char>(path[0] - 'a' + 'A');
     return path;
 }
 

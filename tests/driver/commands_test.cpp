@@ -216,8 +216,13 @@ TEST_P(CommandsTest, AReadOnlyWwivIniIsRefusedWithoutTheWait) {
 
 // A BBS file held by another program is said to be in use by --check, never "not found".
 TEST_P(CommandsTest, CheckSaysAHeldBbsFileIsInUse) {
-    write_section(default_lines());
-    for (const std::string& file : {std::string("CONFIG.DAT"), std::string(dos() ? "DATA/USER.LST" : "data/user.lst")}) {
+    std::vector<std::string> lines = default_lines();
+    for (std::string& l : lines)
+        if (l.starts_with("HEADER_STYLE")) l = "HEADER_STYLE        =11";
+    write_section(lines);
+    ASSERT_TRUE(write_file("HEADER.TXT", "== Birthdays ==\r\n"));
+    for (const std::string& file :
+         {std::string("CONFIG.DAT"), std::string(dos() ? "DATA/USER.LST" : "data/user.lst"), std::string("HEADER.TXT")}) {
         SCOPED_TRACE(file);
         const platform::FileHandle held(
             platform::os().open(platform::host_path(file).c_str(), O_RDWR | platform::kOpenDenyRead, 0));
@@ -233,6 +238,11 @@ TEST_P(CommandsTest, CheckSaysAHeldBbsFileIsInUse) {
         EXPECT_EQ(code, 1);
         EXPECT_NE(result.find(": cannot be read: another program is using it"), std::string::npos) << result;
         EXPECT_EQ(result.find("not found"), std::string::npos) << result;
+        if (file == "HEADER.TXT") {
+            EXPECT_NE(result.find("FAIL HEADER.TXT: cannot be read: another program is using it; header style 11"),
+                      std::string::npos)
+                << result;
+        }
     }
 }
 

@@ -601,6 +601,7 @@ TEST(DosPathRule, WhatTheListerCanName) {
         {"nul.dir", ", each part a DOS 8.3 name: nul.dir is the name of a DOS device.", ""},
         {"LPT1", ", each part a DOS 8.3 name: LPT1 is the name of a DOS device.", ""},
         {"COM9\\X", ", each part a DOS 8.3 name: COM9 is the name of a DOS device.", ""},
+        {"GFILES\\CLOCK$", ", each part a DOS 8.3 name: CLOCK$ is the name of a DOS device.", ""},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);

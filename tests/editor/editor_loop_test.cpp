@@ -620,6 +620,22 @@ TEST(EditorReset, F5GivesTheListPathsTheGfilesDirectoryComparedWithCase) {
     EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges));
 }
 
+// Where the GFILES directory is no path the lister can use, the reset keeps "$", as a fresh
+// section does, never a directory the BBS does not have.
+TEST(EditorReset, F5KeepsTheDollarWhereTheGfilesDirectoryIsNoListerPath) {
+    HarnessOptions o;
+    o.demo.gfiles_dir_text = "GFILESDIRECTORY\\";
+    Harness h(o);
+    h.preset([](ListerSettings& s) { s.ascii_path = "GFILES"; });
+    h.display.ext(kF5);
+    h.display.ext(kF10);
+    h.display.key('n');
+    EXPECT_TRUE(h.run());
+    const Shot& s = h.display.shots.at(2);
+    EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "$"));
+    EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", "$"));
+}
+
 TEST(EditorScreen, ALongFilenameStopsAtTheEndOfItsRow) {
     Harness h;
     const std::string path = "C:\\" + std::string(150, 'P') + "\\WWIV.INI";

@@ -433,6 +433,11 @@ TEST(LogonBatch, WhatAWindowsHostIsGivenAndRefused) {
     ASSERT_TRUE(e);
     EXPECT_EQ(edited_host_ini(parse_host_ini(t.ini), *e),
               "[WWIV]\nLOGON_CMD = C:\\BBSDAT~1\\WWIV\\candlyte-logon.bat 1 \"%1\"\nSPAWNOPT[LOGON]        = STDIO\n");
+    // A BBS at a drive's root: the batch's name follows the root's own backslash.
+    Tree root = t;
+    root.bbs_dir = root.bbs_short = "D:\\";
+    EXPECT_EQ(plan_of(root).script_path, "D:\\candlyte-logon.bat");
+    EXPECT_EQ(plan_of(root).logon_cmd, "D:\\candlyte-logon.bat %1");
     // Read back in other letters, it is ours: Windows's names are.
     t.ini = "[WWIV]\nLOGON_CMD = c:\\bbsdat~1\\wwiv\\CANDLYTE-LOGON.BAT %1\nSPAWNOPT[LOGON] = STDIO\n";
     EXPECT_TRUE(plan_of(t).now.front().lister);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "tests/support/env_var.h"
@@ -123,6 +124,16 @@ TEST(DosPath, OnWindowsAPathWithItsDriveIsTakenOnThatDrive) {
     }
     EnvVar root(("CANDLYTE_DRIVE_" + off).c_str(), on + ":\\");
     EXPECT_EQ(platform::host_path(off + ":" + here.substr(2) + "\\BBS\\CONFIG.DAT"), here + "/BBS/CONFIG.DAT");
+    // A drive is the same in either letter case: a mapping to "o:\" covers what "O:\" names.
+    const std::string bbs = on + ":" + here.substr(2) + "\\BBS";
+    const std::string capital = platform::to_dos_path(bbs);
+    EXPECT_EQ(capital.substr(0, 2), off + ":") << capital;
+    {
+        std::string lower = on;
+        lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+        EnvVar small(("CANDLYTE_DRIVE_" + off).c_str(), lower + ":\\");
+        EXPECT_EQ(platform::to_dos_path(bbs), capital) << "mapped as " << lower << ":\\";
+    }
 }
 
 // Names in capitals as DOS takes them: ASCII letters everywhere; on Windows the letters of the
