@@ -159,7 +159,9 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
     put64(trailer, check.value());
     // The journal holds the file's old bytes: it is made private, then given the file's own
     // read and write bits, so that whoever may read the file (and needs the journal to read
-    // it while a rewrite is cut short) may read it, and nobody else.
+    // it while a rewrite is cut short) may read it, and nobody else. Its owner keeps the
+    // right to write it: Windows deletes no read-only file, and a journal that cannot be
+    // deleted stops every later open.
     platform::FileHandle journal(robust_open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     const int jfd = journal.get();
     if (jfd < 0) {
@@ -167,7 +169,7 @@ bool rewrite_from(const RewriteTarget& t, off_t at, std::string_view old, const 
         return false;
     }
     struct stat file_st;
-    bool ok = platform::robust_fstat(t.fd, file_st) && platform::robust_fchmod(jfd, file_st.st_mode & 0666);
+    bool ok = platform::robust_fstat(t.fd, file_st) && platform::robust_fchmod(jfd, (file_st.st_mode & 0666) | 0200);
     ok = ok && robust_pwrite(jfd, header.data(), header.size(), 0) &&
               robust_pwrite(jfd, replaced.data(), replaced.size(), static_cast<off_t>(header.size())) &&
               robust_pwrite(jfd, trailer.data(), trailer.size(), static_cast<off_t>(header.size() + replaced.size())) &&

@@ -132,6 +132,15 @@ int win_open(const char* path, int flags, mode_t mode) {
         }
         attributes = FILE_FLAG_BACKUP_SEMANTICS;  // the only way to hold a directory open
     }
+    // A file with the read-only attribute is not written, as Windows refuses it to every
+    // user; wine run by the superuser would otherwise write it.
+    if ((access & GENERIC_WRITE) != 0 && disposition != CREATE_NEW) {
+        const DWORD a = GetFileAttributesW(w.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY) {
+            errno = EACCES;
+            return -1;
+        }
+    }
     HANDLE h = CreateFileW(w.c_str(), access, share, nullptr, disposition, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();

@@ -203,15 +203,14 @@ TEST_P(CommandsTest, AReadOnlyWwivIniIsRefusedWithoutTheWait) {
     platform::set_console_capture(nullptr);
     chmod(host.c_str(), 0644);
     EXPECT_EQ(code, 1);
-    // Refused at the open (wine as the superuser opens the file and fails the write instead).
-    EXPECT_NE(messages.find(": permission denied"), std::string::npos) << messages;
-    EXPECT_EQ(messages.find("another program"), std::string::npos) << messages;
-    if (!kOnWindows) {
-        EXPECT_EQ(messages, "\nWWIV.INI cannot be written: permission denied (" + path + ").\n\nCould not write " + path +
-                                ": the settings were not saved.\n");
-    }
+    // Refused at the open, also on Windows for a superuser's wine.
+    EXPECT_EQ(messages, "\nWWIV.INI cannot be written: permission denied (" + path + ").\n\nCould not write " + path +
+                            ": the settings were not saved.\n");
     EXPECT_LE(waits, 2);  // one more try, never the wait for a holder
     EXPECT_EQ(read(ini_file()), before);
+    // Nothing of the failed save is left (a journal that stayed would stop the next start).
+    struct stat st;
+    EXPECT_NE(stat((host + "-journal").c_str(), &st), 0) << "a journal was left";
 }
 
 // A BBS file held by another program is said to be in use by --check, never "not found".
