@@ -226,7 +226,20 @@ std::optional<ConfigFile> read_config(const std::string& path) {
 
 bool directory(const std::string& path) { return platform::directory_exists(path); }
 
+// The directory dosemu2 boots from, whose autoexec it runs: its drive C:, the first
+// $_hdimage directory, else its own ~/.dosemu/drive_c ("" when neither can be told).
+std::string dosemu_boot_dir(const EmulatorConfigs& c) {
+    Found f;
+    for (const ConfigFile& file : c.dosemu) dosemu_hdimage(file, c.home, f, directory);
+    const auto it = f.drives.find('C');
+    if (it != f.drives.end()) return it->second.dir;
+    // A $_hdimage that names no directory literally boots from what cannot be told.
+    if (!f.no_guess.empty() || c.home.empty()) return {};
+    return c.home + "/.dosemu/drive_c";
+}
+
 }  // namespace
+
 
 EmulatorDrives emulator_drives(const EmulatorConfigs& c, bool (*is_directory)(const std::string&)) {
     Found f;
@@ -253,6 +266,7 @@ EmulatorDrives emulator_drives(const EmulatorConfigs& c, bool (*is_directory)(co
     return out;
 }
 
+
 EmulatorConfigs read_emulator_configs() {
     EmulatorConfigs c;
     c.home = platform::home_directory();
@@ -262,10 +276,12 @@ EmulatorConfigs read_emulator_configs() {
         for (const char* p : {"/.dosbox/dosbox-0.74-3.conf", "/.config/dosbox/dosbox-staging.conf"})
             if (auto f = read_config(c.home + p)) c.dosbox_user.push_back(*f);
         if (auto f = read_config(c.home + "/.dosemu/.dosemurc")) c.dosemu.push_back(*f);
-        for (const char* p : {"/.dosemu/drive_c/fdppauto.bat", "/.dosemu/drive_c/autoexec.bat"})
-            if (auto f = read_config(c.home + p)) c.dosemu_autoexec.push_back(*f);
     }
     if (auto f = read_config("/etc/dosemu/dosemu.conf")) c.dosemu.push_back(*f);
+    const std::string boot = dosemu_boot_dir(c);
+    if (!boot.empty())
+        for (const char* p : {"/fdppauto.bat", "/autoexec.bat"})
+            if (auto f = read_config(boot + p)) c.dosemu_autoexec.push_back(*f);
     return c;
 }
 

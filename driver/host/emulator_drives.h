@@ -5,8 +5,9 @@
 // instead of the user's own (~/.dosbox/dosbox-0.74-3.conf; DOSBox Staging's
 // ~/.config/dosbox/dosbox-staging.conf), and mounts what its [autoexec] mounts; dosemu2 has
 // the first $_hdimage directory as C: (~/.dosemu/.dosemurc, /etc/dosemu/dosemu.conf; "+0" is
-// ~/.dosemu/drive_c), or an lredir line of its autoexec. Two sources naming two directories
-// for one drive, an image, a mount through a variable or a relative path: no guess.
+// ~/.dosemu/drive_c), or an lredir line of the autoexec on the drive C: it boots from. Two
+// sources naming two directories for one drive, an image, a mount through a variable or a
+// relative path: no guess.
 #pragma once
 
 #include <optional>

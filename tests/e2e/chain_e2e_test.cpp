@@ -224,5 +224,27 @@ TEST(ChainE2e, TheDriveMapOfTheSysopsDosBox) {
     EXPECT_EQ(given.out.find("dosbox.conf"), std::string::npos) << given.out;
 }
 
+// dosemu2 runs the autoexec of the drive C: it boots from, the $_hdimage directory: an lredir
+// there maps the BBS's drive.
+TEST(ChainE2e, TheDriveMapOfTheSysopsDosemuFromTheDriveItBootsFrom) {
+    TempDir tmp(false);
+    const std::string bbs = tmp / "BBS", home = tmp / "home", boot = tmp / "boot";
+    DemoOptions o;
+    o.gfiles_dir_text = "D:\\BBS\\GFILES\\";
+    o.data_dir_text = "D:\\BBS\\DATA\\";
+    ASSERT_EQ(make_demo_bbs(bbs, o), "");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((home + "/.dosemu").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(boot.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(home + "/.dosemu/.dosemurc", "$_hdimage = \"" + boot + "\"\n"));
+    ASSERT_TRUE(write_file(boot + "/fdppauto.bat", "@echo off\r\nlredir d: linux\\fs" + tmp.path() + "\r\n"));
+    const ShellResult r = program(bbs, "--check", "", "env -u CANDLYTE_DRIVE_C -u CANDLYTE_DRIVE_D HOME='" + home + "'");
+    EXPECT_NE(r.out.find("\nDrive D: is " + tmp.path() + ", as dosemu2's " + boot +
+                         "/fdppauto.bat mounts it; give --drive D=DIR to map it another way.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ok   D:\\BBS\\DATA\\USER.LST, record 1\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
 #endif
