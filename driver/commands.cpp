@@ -43,7 +43,18 @@ struct Loaded {
 
 // Something of the settings could be read: the stage gives up only on a file that cannot be
 // read, or on invalid settings, whose values are still in the saved copy.
-bool readable(const Loaded& l) { return l.valid || l.session->section().entry_count() > 0 || l.session->legacy(); }
+// An old settings file that could not be opened at all has nothing to show, as a WWIV.INI
+// that cannot be read has not.
+bool legacy_unread(const Loaded& l) {
+    return std::any_of(l.faults.begin(), l.faults.end(), [](const SettingFault& f) {
+        return f.setting.empty() && std::string_view(f.file) == kLegacyFile;
+    });
+}
+
+bool readable(const Loaded& l) {
+    if (l.session->legacy() && legacy_unread(l)) return false;
+    return l.valid || l.session->section().entry_count() > 0 || l.session->legacy();
+}
 
 void run_query_stage(Loaded& l) { l.valid = run_settings_stage(*l.session, *l.config, SettingsAccess::query, l.faults); }
 
@@ -363,7 +374,8 @@ void check_settings(Report& r, const Loaded& l, const std::string& ini, const st
     const std::string messages = one_line(fault_lines(l.faults));
     const SettingsSession& s = *l.session;
     if (!readable(l)) {
-        r.fail("WWIV.INI", messages.empty() ? "cannot be read" : messages);
+        r.fail(s.legacy() && legacy_unread(l) ? s.legacy_path() : std::string("WWIV.INI"),
+               messages.empty() ? "cannot be read" : messages);
         return;
     }
     // Without the file, the settings read are the defaults (or CANDLYTE.CFG's) of a file not

@@ -370,14 +370,14 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
     }
     bool config_written = false;
     if (writes.new_event) {
-        const std::string event = config.logon_event();
+        const std::string event = config.logon_event(), field = config.logon_event_field();
         config.set_logon_event(*writes.new_event);
         config_written = write_logon_event(config_fd, config, plan.tree);
         if (!config_written) {
             config.set_logon_event(event);
             platform::console_printf("\nCould not write CONFIG.DAT: the logon event was not installed.\n");
         } else {
-            record_event(record, event, *writes.new_event, is_our_command(chained, event, false));
+            record_event(record, event, *writes.new_event, is_our_command(chained, event, false), field);
             recorded = true;
         }
     }

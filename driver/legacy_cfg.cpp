@@ -2,12 +2,14 @@
 #include "driver/legacy_cfg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dosenv/shared_file.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -79,7 +81,11 @@ SettingFaults read_legacy_settings(const std::string& legacy_path, ListerSetting
     if (!file) {
         // Its contents are needed, and so is write access to delete it afterwards; it stays
         // for the next run.
-        return {{"", "Could not open " + legacy_path + " to " + (read_only ? "read" : "convert") + " it."}};
+        const int error = errno;
+        return {{"",
+                 "Could not open " + legacy_path + " to " + (read_only ? "read" : "convert") + " it: " +
+                     platform::describe_open_failure(legacy_path, !read_only, error) + ".",
+                 kLegacyFile}};
     }
     std::vector<LegacyField> fields;
     for (const SettingRow& row : kSettings)

@@ -125,10 +125,14 @@ int run_uninstall(const std::string& program_path, const UninstallOptions& optio
     }
     for (const RemovalStep& s : doing) {
         if (s.what != RemovalStep::What::event) continue;
-        const std::string old = config->logon_event();
-        config->put_back_logon_event(s.back);
+        const std::string old = config->logon_event_field();
+        // The field as /INSTALL found it, byte for byte, where the record has it and it
+        // still holds the event that goes back.
+        const std::string field = s.entry >= 0 ? files.record.entries[static_cast<size_t>(s.entry)].field : std::string();
+        if (field.empty() || field.substr(0, field.find('\0')) != s.back || !config->put_back_logon_field(field))
+            config->put_back_logon_event(s.back);
         if (!write_logon_event(config_fd, *config, tree)) {
-            config->set_logon_event(old);
+            config->put_back_logon_field(old);
             platform::console_printf("Could not write CONFIG.DAT: its logon event was not put back.\n");
             failed = true;
         } else {

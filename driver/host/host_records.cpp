@@ -26,6 +26,9 @@ std::string HostConfig::sysop_name() const { return text_at(image, sizeof image,
 std::string HostConfig::logon_event() const {
     return text_at(image, sizeof image, logon_event_offset, logon_event_width);
 }
+std::string HostConfig::logon_event_field() const {
+    return std::string(reinterpret_cast<const char*>(image + logon_event_offset), logon_event_width);
+}
 
 namespace {
 
@@ -69,6 +72,12 @@ void HostConfig::set_logon_event(const std::string& command) {
 void HostConfig::put_back_logon_event(const std::string& command) {
     std::memset(image + logon_event_offset, 0, logon_event_width);
     set_text(logon_event_offset, logon_event_width, command);
+}
+
+bool HostConfig::put_back_logon_field(const std::string& field) {
+    if (field.size() != logon_event_width) return false;
+    std::memcpy(image + logon_event_offset, field.data(), logon_event_width);
+    return true;
 }
 
 void load_host_config(const platform::FileHandle& file, HostConfig& config, HostTree tree) {

@@ -37,6 +37,8 @@ struct HostConfig {
     std::string data_dir() const;
     std::string sysop_name() const;
     std::string logon_event() const;
+    // The event's whole field, every byte, the ones after its terminator too.
+    std::string logon_event_field() const;
     uint16_t user_record_length() const;
 
     // A file of the data directory as the host opens it: 4.x glues the name to the text,
@@ -50,8 +52,11 @@ struct HostConfig {
     // Copies at most 50 characters and the terminator; the bytes after it keep their values.
     void set_logon_event(const std::string& command);
     // The same, with the rest of the field cleared: what /UNINSTALL puts back leaves nothing
-    // of the longer command of ours after its end.
+    // of the longer command of ours after its end (where the field as it was is not known).
     void put_back_logon_event(const std::string& command);
+    // The whole field as logon_event_field gave it; false, and nothing changed, for another
+    // length.
+    bool put_back_logon_field(const std::string& field);
     void set_user_record_length(uint16_t n);
     // For tools and tests: writes a text field with its terminator.
     void set_text(size_t offset, size_t width, const std::string& text);

@@ -19,6 +19,36 @@ std::vector<std::string_view> fields(std::string_view line, size_t n) {
     return out;
 }
 
+std::string hex_of(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of a hexadecimal text; nullopt for anything else.
+std::optional<std::string> bytes_of(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string record_name(bool lower_case) { return lower_case ? "candlyte.und" : "CANDLYTE.UND"; }
@@ -27,7 +57,10 @@ std::string record_text(const InstallRecord& record) {
     std::string t = std::string(kHead) + "\n";
     for (const RecordEntry& e : record.entries) {
         switch (e.kind) {
-        case RecordEntry::Kind::event: t += "event\t" + e.written + "\t" + e.original + "\n"; break;
+        case RecordEntry::Kind::event:
+            t += "event\t" + e.written + "\t" + e.original + "\n";
+            if (!e.field.empty()) t += "eventfield\t" + hex_of(e.field) + "\n";
+            break;
         case RecordEntry::Kind::line_set:
             t += "line\t" + e.section + "\t" + e.key + "\t" + e.written + "\t=" + e.original + "\n";
             break;
@@ -50,7 +83,12 @@ InstallRecord parse_record(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.rfind("event\t", 0) == 0) {
             const auto f = fields(line.substr(6), 2);
-            if (f.size() == 2) r.entries.push_back({RecordEntry::Kind::event, {}, {}, std::string(f[0]), std::string(f[1])});
+            if (f.size() == 2) r.entries.push_back({RecordEntry::Kind::event, {}, {}, std::string(f[0]), std::string(f[1]), {}});
+        } else if (line.rfind("eventfield\t", 0) == 0) {
+            // Belongs to the event entry just before it.
+            const std::optional<std::string> field = bytes_of(line.substr(11));
+            if (field && !r.entries.empty() && r.entries.back().kind == RecordEntry::Kind::event)
+                r.entries.back().field = *field;
         } else if (line.rfind("line\t", 0) == 0) {
             const auto f = fields(line.substr(5), 4);
             if (f.size() != 4 || f[3].empty()) continue;
@@ -97,19 +135,23 @@ void record_edit(InstallRecord& record, const HostIni& before, const HostKeyEdit
         });
         const HostIniLine& l = before.lines[s.line];
         record.entries.push_back({RecordEntry::Kind::line_set, section, s.key, s.value,
-                                  before.text.substr(l.start, l.end - l.start)});
+                                  before.text.substr(l.start, l.end - l.start), {}});
     }
     for (const HostKeyEdit::Add& a : edit.adds)
-        record.entries.push_back({RecordEntry::Kind::line_added, section_at(before, a.after, reader), a.key, a.value, {}});
+        record.entries.push_back({RecordEntry::Kind::line_added, section_at(before, a.after, reader), a.key, a.value, {}, {}});
 }
 
-void record_event(InstallRecord& record, const std::string& before, const std::string& written, bool before_ours) {
+void record_event(InstallRecord& record, const std::string& before, const std::string& written, bool before_ours,
+                  const std::string& field) {
     for (RecordEntry& e : record.entries)
         if (e.kind == RecordEntry::Kind::event) {
             // Changed since by the sysop: what stands there now is what a removal puts back.
-            if (!before_ours) e.original = before;
+            if (!before_ours) {
+                e.original = before;
+                e.field = field;
+            }
             e.written = written;
             return;
         }
-    if (!before_ours) record.entries.push_back({RecordEntry::Kind::event, {}, {}, written, before});
+    if (!before_ours) record.entries.push_back({RecordEntry::Kind::event, {}, {}, written, before, field});
 }

@@ -2,7 +2,8 @@
 // What /INSTALL replaced, kept in a small file of ours beside the BBS, so /UNINSTALL can put
 // back what each node ran before: CONFIG.DAT's event, and each line of the settings file
 // changed (its whole old text) or added. One line an entry, fields between tabs, the last
-// field the rest of the line.
+// field the rest of the line; an event's old field bytes follow on a line of their own, in
+// hexadecimal.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,9 @@ struct RecordEntry {
     std::string key;       // LOGON_CMD or SPAWNOPT[LOGON]
     std::string written;   // what /INSTALL wrote there
     std::string original;  // the old event, or the old line's whole text (line_set)
+    // An event's whole CONFIG.DAT field as it was, the bytes after the terminator too, so
+    // that the file goes back byte for byte; empty where not known.
+    std::string field;
 };
 
 struct InstallRecord {
@@ -42,5 +46,6 @@ std::string section_at(const HostIni& ini, size_t line, HostReader reader);
 // values apart.
 void record_edit(InstallRecord& record, const HostIni& before, const HostKeyEdit& edit, HostReader reader,
                  const std::function<bool(const std::string&)>& is_ours);
-// The same for CONFIG.DAT's event.
-void record_event(InstallRecord& record, const std::string& before, const std::string& written, bool before_ours);
+// The same for CONFIG.DAT's event; `field` is its whole field before the write.
+void record_event(InstallRecord& record, const std::string& before, const std::string& written, bool before_ours,
+                  const std::string& field);

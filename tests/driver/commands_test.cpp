@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/file_handle.h"
+#include "platform/find_file.h"
 #include "platform/os.h"
 #include "tests/driver/settings_support.h"
 #include "tests/support/skip.h"
@@ -243,6 +244,47 @@ TEST_P(CommandsTest, CheckSaysAHeldBbsFileIsInUse) {
                 << result;
         }
     }
+}
+
+// An old settings file held by another program is said to be so, with nothing shown and no
+// advice to delete a file that may be sound.
+TEST_P(CommandsTest, AHeldOldSettingsFileIsInUseAndNotToBeDeleted) {
+    ASSERT_EQ(platform::os().unlink(platform::host_path(ini_file()).c_str()), 0);
+    ASSERT_TRUE(write_file("CANDLYTE.CFG", "GFILES\nDATA\nGFILES\n1,2,3,4,5,6,7\nY,N,Y,N,Y,N\n"));
+    const platform::FileHandle held(
+        platform::os().open(platform::host_path("CANDLYTE.CFG").c_str(), O_RDWR | platform::kOpenDenyRead, 0));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(platform::os().flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        const char* said;  // in the messages, or in the result for --check
+    } cases[] = {
+        {"--show", [] { return run_show(); }, "Could not open CANDLYTE.CFG to read it: another program is using it."},
+        {"--get", [] { return run_get({"HEADER_STYLE"}); },
+         "Could not open CANDLYTE.CFG to read it: another program is using it."},
+        {"--check", [] { return run_check("C:\\BBS\\CANDLYTE.EXE"); },
+         "FAIL CANDLYTE.CFG: Could not open CANDLYTE.CFG to read it: another program is using it"},
+        {"--set", [] { return run_set({{"HEADER_STYLE", "5"}}); },
+         "Could not open CANDLYTE.CFG to convert it: another program is using it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages, result;
+        platform::set_console_capture(&messages);
+        platform::set_result_capture(&result);
+        platform::clock().delay_ms = counting_delay;
+        const int code = c.run();
+        platform::set_result_capture(nullptr);
+        platform::set_console_capture(nullptr);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE((messages + result).find(c.said), std::string::npos) << messages << result;
+        EXPECT_EQ(messages.find("delete it"), std::string::npos) << messages;
+        if (std::string(c.name) != "--check") {
+            EXPECT_EQ(result, "") << "nothing shown of a file that was not read";
+        }
+    }
+    EXPECT_FALSE(platform::regular_file_exists(ini_file())) << "nothing written";
 }
 
 // --check fails a USER.LST that ends before the sysop's record, whole or in part, though the

@@ -68,7 +68,11 @@ TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
     o.logon_event = "C:\\BBS\\BULL.COM %1";
     ASSERT_EQ(make_demo_bbs(bbs, o), "");
     ASSERT_TRUE(write_file(bbs + "/BULL.COM", kDoor));
-    const std::string config_before = slurp(bbs + "/CONFIG.DAT");
+    // What a longer event before it left after the terminator, as DOS set-ups leave it.
+    std::string config_before = slurp(bbs + "/CONFIG.DAT");
+    ASSERT_EQ(config_before.size(), 5660u);
+    config_before.replace(5262 + 19, 13, std::string("LONGDOOR.BAT\0", 13));
+    ASSERT_TRUE(write_file(bbs + "/CONFIG.DAT", config_before));
     const std::string drive = "CANDLYTE_DRIVE_C='" + tmp.path() + "'";
     const ShellResult r = program(bbs, "/INSTALL", "k\\n", drive);
     EXPECT_EQ(r.code, 0) << r.out;
@@ -95,7 +99,8 @@ TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
     EXPECT_EQ(u.code, 0) << u.out;
     EXPECT_EQ(u.out, "\nCandlyte v1.22 Logon Event Removal\n\nCONFIG.DAT's logon event is C:\\BBS\\BULL.COM %1 again.\n"
                      "Removed CANDLY1.BAT, CANDLYTE.UND.\nFinished: no node runs the lister at logon any more.\n");
-    // Byte for byte: nothing of the longer command of ours is left after the event's end.
+    // Byte for byte: nothing of the longer command of ours is left after the event's end,
+    // and what was there before is.
     EXPECT_EQ(slurp(bbs + "/CONFIG.DAT"), config_before);
     EXPECT_FALSE(exists(bbs + "/CANDLY1.BAT"));
     // Nothing of ours left: said so, nothing changed.

@@ -74,7 +74,9 @@ TEST(InstallRecord, WhatWasReplacedIsKeptOnceAndReadBack) {
     InstallRecord r;
     // MINE is ours (written before): only what was written changes; there is nothing to keep.
     record_edit(r, before, edit, HostReader::v5, [](const std::string& v) { return v == "MINE"; });
-    record_event(r, "OLD.EXE %1", "C:\\BBS\\CANDLYTE.EXE L", false);
+    // The event's whole field, with what a longer event left after its terminator.
+    const std::string field = std::string("OLD.EXE %1\0OOR.BAT\0", 19) + std::string(32, '\0');
+    record_event(r, "OLD.EXE %1", "C:\\BBS\\CANDLYTE.EXE L", false, field);
     const InstallRecord back = parse_record(record_text(r));
     ASSERT_EQ(back.entries.size(), 3u) << record_text(r);
     EXPECT_EQ(back.entries[0].kind, RecordEntry::Kind::line_set);
@@ -84,10 +86,12 @@ TEST(InstallRecord, WhatWasReplacedIsKeptOnceAndReadBack) {
     EXPECT_EQ(back.entries[1].key, "SPAWNOPT[LOGON]");
     EXPECT_EQ(back.entries[2].kind, RecordEntry::Kind::event);
     EXPECT_EQ(back.entries[2].original, "OLD.EXE %1");
+    EXPECT_EQ(back.entries[2].field, field) << "every byte, read back";
     // A second /INSTALL over ours keeps what the first replaced.
     InstallRecord again = back;
-    record_event(again, "C:\\BBS\\CANDLYTE.EXE L", "C:\\BBS\\CANDLY1.BAT", true);
+    record_event(again, "C:\\BBS\\CANDLYTE.EXE L", "C:\\BBS\\CANDLY1.BAT", true, std::string(51, 'x'));
     EXPECT_EQ(again.entries[2].original, "OLD.EXE %1");
+    EXPECT_EQ(again.entries[2].field, field);
     EXPECT_EQ(again.entries[2].written, "C:\\BBS\\CANDLY1.BAT");
 }
 
@@ -100,12 +104,12 @@ TEST(Removal, WhatGoesBackAndWhatIsAskedAbout) {
     f.ini = parse_host_ini("[WWIV]\nLOGON_CMD = " + ours + " ; was the door\nSPAWNOPT[LOGON] = STDIO\n[WWIV-2]\n"
                            "LOGON_CMD = CHANGED.SH\n[WWIV-3]\nLOGON_CMD = " + ours + "\n");
     f.record.entries = {
-        {RecordEntry::Kind::line_set, "WWIV", "LOGON_CMD", ours, "LOGON_CMD = DOOR.BAT ; was the door"},
-        {RecordEntry::Kind::line_added, "WWIV", "SPAWNOPT[LOGON]", "STDIO", ""},
-        {RecordEntry::Kind::line_set, "WWIV-2", "LOGON_CMD", ours, "LOGON_CMD = N2.SH"},
-        {RecordEntry::Kind::line_added, "WWIV-4", "LOGON_CMD", ours, ""},  // gone since: nothing to do
+        {RecordEntry::Kind::line_set, "WWIV", "LOGON_CMD", ours, "LOGON_CMD = DOOR.BAT ; was the door", {}},
+        {RecordEntry::Kind::line_added, "WWIV", "SPAWNOPT[LOGON]", "STDIO", "", {}},
+        {RecordEntry::Kind::line_set, "WWIV-2", "LOGON_CMD", ours, "LOGON_CMD = N2.SH", {}},
+        {RecordEntry::Kind::line_added, "WWIV-4", "LOGON_CMD", ours, "", {}},  // gone since: nothing to do
         // The same line twice (a record edited by hand): the first stands for it.
-        {RecordEntry::Kind::line_set, "WWIV", "LOGON_CMD", ours, "LOGON_CMD = JUNK"},
+        {RecordEntry::Kind::line_set, "WWIV", "LOGON_CMD", ours, "LOGON_CMD = JUNK", {}},
     };
     LogonPlan plan;
     plan.tree = f.tree;
