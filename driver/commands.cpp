@@ -168,20 +168,27 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     };
     const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
                         session->keep_for_correcting(faults);
-    if (!repair) {
+    if (!repair && !loaded) {
         print_faults(faults);
-        if (!loaded) {
-            end_session(*session);
-            return 1;
-        }
-    }
-    // The file could not be opened for writing within the whole wait (another program reads
-    // it, say, or this user may not write it): a save would wait once more to fail the same.
-    if (session->open_problem().what == IniProblem::What::write) {
-        session->discard(/*write_failed=*/true);
         end_session(*session);
         return 1;
     }
+    // The file could not be opened for writing within the whole wait (another program reads
+    // it, say, or this user may not write it): a save would wait once more to fail the same.
+    // Values it already holds as this program writes them need no write at all, and the
+    // file's refusal is then no fault of the run. (Such a load has that fault, so it is
+    // never a repair.)
+    if (session->open_problem().what == IniProblem::What::write) {
+        session->set_values(settings);
+        session->store();
+        const bool nothing_to_write = faults.size() == 1 && !session->pending_write();
+        session->discard(/*write_failed=*/!nothing_to_write);
+        if (nothing_to_write) return 0;
+        print_faults(faults);
+        end_session(*session);
+        return 1;
+    }
+    if (!repair) print_faults(faults);
     // Written once, by the end of the session, and only what differs from the file: a value
     // it already holds as this program writes it writes nothing.
     session->set_values(settings);

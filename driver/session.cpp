@@ -69,6 +69,11 @@ bool SettingsSession::write() {
 
 void SettingsSession::store() { store_lines(false); }
 
+bool SettingsSession::pending_write() {
+    store_lines(/*dollar_only=*/true);
+    return ini_.dirty();
+}
+
 bool SettingsSession::save() {
     store();
     return write();

@@ -76,6 +76,9 @@ public:
     bool save_all();
     // Stores what is to be written, for the write when the session finishes.
     void store();
+    // Whether finishing now would write anything: what store() left, or a "$" path's
+    // directory (stored as finish() stores it).
+    bool pending_write();
     // What the last write of the section said happened.
     const IniSaved& last_write() const { return last_write_; }
     // What the load's open of the file could not do as asked (a file that may not be written).

@@ -151,7 +151,14 @@ std::string fault_line(const SettingFault& f) {
 
 std::string fault_lines(const SettingFaults& faults) {
     std::string out;
-    for (const SettingFault& f : faults) out += fault_line(f);
+    // A value with several wrong characters is one fault to the sysop: its line is said once.
+    for (size_t i = 0; i < faults.size(); ++i) {
+        const SettingFault& f = faults[i];
+        const bool said = std::any_of(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(i), [&](const SettingFault& e) {
+            return e.setting == f.setting && e.fault == f.fault && std::string_view(e.file) == f.file;
+        });
+        if (!said) out += fault_line(f);
+    }
     return out;
 }
 

@@ -39,7 +39,11 @@ code=$?
 set -e
 [ $code -eq 1 ] || fail "an invalid --set gave exit code $code, not 1"
 "$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
-passed=$((passed + 5))
+# A pipe whose reader has gone (more, quit early) is said as such, not as "invalid argument".
+{ "$run" "$exe" --show </dev/null 2>"$work/pipe.err"; echo $? >"$work/pipe.code"; } | true
+[ "$(cat "$work/pipe.code")" = 1 ] && grep -q "could not be written to standard output: broken pipe" "$work/pipe.err" ||
+  fail "--show into a pipe whose reader has gone: exit $(cat "$work/pipe.code"), $(cat "$work/pipe.err")"
+passed=$((passed + 6))
 
 # A drive mapped to a directory written with its drive letter, as a Windows sysop writes it:
 # a tree whose CONFIG.DAT names Q:\WWIV\GFILES\ and Q:\WWIV\DATA\ on a machine without Q:.

@@ -20,7 +20,12 @@ bool write_console_stream(std::FILE* stream, const char* text, size_t n) {
     DWORD mode = 0;
     if (h == -1 || !GetConsoleMode(reinterpret_cast<HANDLE>(h), &mode)) {
         const bool written = std::fwrite(text, 1, n, stream) == n;
-        return std::fflush(stream) == 0 && written;
+        if (std::fflush(stream) == 0 && written) return true;
+        // The runtime calls a pipe whose reader has gone an invalid argument (the system says
+        // the pipe is being closed; wine, that it is not connected).
+        const DWORD e = GetLastError();
+        if (e == ERROR_NO_DATA || e == ERROR_BROKEN_PIPE || e == ERROR_PIPE_NOT_CONNECTED) errno = EPIPE;
+        return false;
     }
     std::fflush(stream);  // whatever the runtime still holds goes first
     std::wstring wide;

@@ -51,6 +51,7 @@ int errno_from(DWORD error) {
         case ERROR_NEGATIVE_SEEK:
         case ERROR_INVALID_PARAMETER: return EINVAL;
         case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:
         case ERROR_NO_DATA: return EPIPE;
         default: return EIO;
     }

@@ -212,6 +212,25 @@ TEST_P(CommandsTest, AReadOnlyWwivIniIsRefusedWithoutTheWait) {
     // Nothing of the failed save is left (a journal that stayed would stop the next start).
     struct stat st;
     EXPECT_NE(stat((host + "-journal").c_str(), &st), 0) << "a journal was left";
+
+    // A value the file already holds needs no write, so the refusal does not matter; a "$"
+    // still to be written back as its directory does.
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "\"$\" written back" : "\"$\" in the file");
+        write_section(settled ? written_lines() : default_lines());
+        const std::string held = read(ini_file());
+        ASSERT_EQ(chmod(host.c_str(), 0444), 0);
+        messages.clear();
+        platform::set_console_capture(&messages);
+        const int again = run_set({{"CLEAR_SCREEN", "Yes"}});
+        platform::set_console_capture(nullptr);
+        chmod(host.c_str(), 0644);
+        EXPECT_EQ(again, settled ? 0 : 1) << messages;
+        if (settled) {
+            EXPECT_EQ(messages, "");
+        }
+        EXPECT_EQ(read(ini_file()), held);
+    }
 }
 
 // A BBS file held by another program is said to be in use by --check, never "not found".

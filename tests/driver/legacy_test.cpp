@@ -29,11 +29,6 @@ std::string bad(const char* key, const char* requirement) {
 const char* const kNotConverted =
     "\nCANDLYTE.CFG was not converted and nothing was written: correct the entries named above in it (one value "
     "a line, in the old order), or delete it to start from the defaults.\n";
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 // Paths, colours 9 8 7 6 5 4 3, flags Y N Y N Y N (clear, pause, abort, save blank, show blank,
 // user numbers).
@@ -99,16 +94,17 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
         std::string cfg;
         std::string out;
     } cases[] = {
-        // Comma and blank: blanks and commas land in the colour fields and the flags shift.
+        // Comma and blank: blanks and commas land in the colour fields and the flags shift. A
+        // value with several wrong characters is said once.
         {"comma and blank between fields",
          "C:\\A\nC:\\B\nC:\\T\n3, 2, 5, 7, 1, 2, 1\nY, N, Y, N, Y, N\n",
-         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 4) + bad("CLEAR_SCREEN", "a Yes or No.") +
+         bad("LIST_COLORS", "a number between 0 and 9.") + bad("CLEAR_SCREEN", "a Yes or No.") +
              bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
              bad("SHOW_BLANK_LISTS", "a Yes or No.") + bad("ADD_USER_NUMBERS", "a Yes or No.")},
         // A field missing: line ends land in the colours, which are read as '?', never raw.
         {"the Today options missing",
          "GFILES\nGFILES\n\nBD\nYes\nNo\nYes\nNo\nNo\nNo\nNo\n4\n3,2,5,7,1,2,1\n",
-         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("PAUSE_SCREEN", "a Yes or No.") +
+         bad("LIST_COLORS", "a number between 0 and 9.") + bad("PAUSE_SCREEN", "a Yes or No.") +
              bad("ALLOW_ABORT", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
              bad("ADD_USER_NUMBERS", "a Yes or No.")},
         {"lower-case flags",
@@ -116,12 +112,12 @@ TEST_P(LegacyTest, RefusedFilesStayAndNothingIsWritten) {
          bad("CLEAR_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
              bad("ADD_USER_NUMBERS", "a Yes or No.")},
         {"a file that ends after the paths", "C:\\A\nC:\\B\nC:\\T\n",
-         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("CLEAR_SCREEN", "a Yes or No.") +
+         bad("LIST_COLORS", "a number between 0 and 9.") + bad("CLEAR_SCREEN", "a Yes or No.") +
              bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
              bad("SAVE_BLANK_LISTS", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
              bad("ADD_USER_NUMBERS", "a Yes or No.")},
         {"an empty file", "",
-         repeat(bad("LIST_COLORS", "a number between 0 and 9."), 7) + bad("CLEAR_SCREEN", "a Yes or No.") +
+         bad("LIST_COLORS", "a number between 0 and 9.") + bad("CLEAR_SCREEN", "a Yes or No.") +
              bad("PAUSE_SCREEN", "a Yes or No.") + bad("ALLOW_ABORT", "a Yes or No.") +
              bad("SAVE_BLANK_LISTS", "a Yes or No.") + bad("SHOW_BLANK_LISTS", "a Yes or No.") +
              bad("ADD_USER_NUMBERS", "a Yes or No.")},
@@ -239,7 +235,7 @@ TEST_P(LegacyTest, FileThatCannotBeOpenedIsReportedAndKept) {
     const StageRun r = run_program();
     platform::reset_os();
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\nCould not open CANDLYTE.CFG to convert it.\n");
+    EXPECT_EQ(r.out, "\nCould not open CANDLYTE.CFG to convert it: permission denied.\n");
     EXPECT_FALSE(r.editor_called);
     EXPECT_EQ(read(legacy_file()), cfg);
     EXPECT_EQ(read(ini_file()), ini_before);

@@ -106,7 +106,8 @@ TEST_P(SettingsStageTest, SectionValues) {
          {"LIST_COLORS         =1;2;3;4;5;6;7"},
          "",
          [](const ListerSettings& s) { EXPECT_EQ(colors_of(s), "1234567"); }},
-        {"letters in two colour positions", {"LIST_COLORS         =1,A,3,4,5,B,7"}, bad("LIST_COLORS", kColour) + bad("LIST_COLORS", kColour), {}},
+        // A value with several wrong characters is one fault, said once.
+        {"letters in two colour positions", {"LIST_COLORS         =1,A,3,4,5,B,7"}, bad("LIST_COLORS", kColour), {}},
         {"a short colour value gives the defaults",
          {"LIST_COLORS         =9,9,9"},
          "",
@@ -119,7 +120,7 @@ TEST_P(SettingsStageTest, SectionValues) {
          {"LIST_COLORS"},
          "",
          [](const ListerSettings& s) { EXPECT_EQ(colors_of(s), "3257121"); }},
-        {"lower-case Today options", {"TODAY_OPTS          =bd"}, bad("TODAY_OPTS", kToday) + bad("TODAY_OPTS", kToday), {}},
+        {"lower-case Today options", {"TODAY_OPTS          =bd"}, bad("TODAY_OPTS", kToday), {}},
         {"a repeated Today option",
          {"TODAY_OPTS          =BBD"},
          "",
@@ -177,7 +178,7 @@ TEST_P(SettingsStageTest, SectionValues) {
          {"ASCII_PATH          =" + p61, "LIST_COLORS         =x,2,3,4,5,6,y", "TODAY_OPTS          =Bq",
           "CLEAR_SCREEN        =?", "PAUSE_SCREEN        =?", "ALLOW_ABORT         =?", "SHOW_ONLY_ONCE      =?",
           "SAVE_BLANK_LISTS    =?", "SHOW_BLANK_LISTS    =?", "ADD_USER_NUMBERS    =?", "HEADER_STYLE        =99"},
-         bad("ASCII_PATH", kPath60) + bad("LIST_COLORS", kColour) + bad("LIST_COLORS", kColour) +
+         bad("ASCII_PATH", kPath60) + bad("LIST_COLORS", kColour) +
              bad("TODAY_OPTS", kToday) + bad("CLEAR_SCREEN", kYesNo) + bad("PAUSE_SCREEN", kYesNo) +
              bad("ALLOW_ABORT", kYesNo) + bad("SAVE_BLANK_LISTS", kYesNo) + bad("SHOW_BLANK_LISTS", kYesNo) +
              bad("ADD_USER_NUMBERS", kYesNo) + bad("SHOW_ONLY_ONCE", kYesNo) + bad("HEADER_STYLE", kStyle),
