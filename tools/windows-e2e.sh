@@ -40,7 +40,7 @@ set -e
 [ $code -eq 1 ] || fail "an invalid --set gave exit code $code, not 1"
 "$run" "$exe" --no-such-option </dev/null >/dev/null 2>&1 && fail "a usage error gave exit code 0"
 # A pipe whose reader has gone (more, quit early) is said as such, not as "invalid argument".
-{ "$run" "$exe" --show </dev/null 2>"$work/pipe.err"; echo $? >"$work/pipe.code"; } | true
+{ set +e; "$run" "$exe" --show </dev/null 2>"$work/pipe.err"; echo $? >"$work/pipe.code"; } | true
 [ "$(cat "$work/pipe.code")" = 1 ] && grep -q "could not be written to standard output: broken pipe" "$work/pipe.err" ||
   fail "--show into a pipe whose reader has gone: exit $(cat "$work/pipe.code"), $(cat "$work/pipe.err")"
 passed=$((passed + 6))
