@@ -61,6 +61,12 @@ bool SettingsSession::write() {
         claimed_.clear();
         const SettingFaults now = validate_settings(working_);
         std::erase_if(faults_, [&now](const SettingFault& f) { return !has_fault(now, f.setting); });
+        // The keys this run did not change keep the file's lines, which another program may
+        // have written since the load: the copies take the values the section holds now, so
+        // what is shown is what is saved. (Read whole or not at all: a section that holds an
+        // invalid value still to be corrected keeps the copies as they are.)
+        ListerSettings in_file{};
+        if (faults_.empty() && load_settings(ini_, gfiles_, in_file).empty()) saved_ = working_ = in_file;
     } else {
         ini_.forget_changes();
     }

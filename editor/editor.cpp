@@ -76,6 +76,17 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
     fill_attr_at(ctx.screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
 }
 
+// Redraws the lines whose values differ between the two copies, the highlight kept.
+void redraw_changed(const ListerSettings& before, const ListerSettings& now, const EditorContext& ctx, int current) {
+    for (int item = 1; item <= kItemCount; ++item) {
+        const SettingRow& row = item_setting(item);
+        // The colours item shows no value.
+        if (row.kind != SettingKind::colours && setting_text(before, row.key) != setting_text(now, row.key))
+            draw_item_line(ctx.screen, item, now, palette::kListText);
+    }
+    fill_attr_at(ctx.screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
+}
+
 // Puts the working copy back to the defaults, redrawing only the lines that change. The list
 // paths become what the default lines' "$" stands for, the BBS's GFILES directory, so that a
 // reset is what a fresh section holds ("$" itself where that directory is no path the lister
@@ -83,15 +94,9 @@ void move_highlight(int& current, int to, const EditorContext& ctx) {
 void reset_defaults(ListerSettings& w, const EditorContext& ctx, int current, const std::string& gfiles) {
     const bool usable = writes_back_dollar(*find_setting("ASCII_PATH"), gfiles);
     const ListerSettings d = default_settings(usable ? gfiles : std::string("$"));
-    VirtualScreen& screen = ctx.screen;
-    for (int item = 1; item <= kItemCount; ++item) {
-        const SettingRow& row = item_setting(item);
-        const ListerSettings before = w;
-        copy_setting(w, d, row);
-        // The colours item shows no value.
-        if (row.kind != SettingKind::colours && before != w) draw_item_line(screen, item, w, palette::kListText);
-    }
-    fill_attr_at(screen, kItemColumn, item_row(current), kItemWidth, ctx.highlight_attr);
+    const ListerSettings before = w;
+    for (int item = 1; item <= kItemCount; ++item) copy_setting(w, d, item_setting(item));
+    redraw_changed(before, w, ctx, current);
 }
 
 // The item of the first invalid value.
@@ -165,13 +170,17 @@ void run_editor(SettingsSession& session, const HostConfig& config, const HostUs
             switch (get_key(screen, false)) {
             case platform::scan::kUp: move_highlight(current, current == 1 ? kItemCount : current - 1, ctx); break;
             case platform::scan::kDown: move_highlight(current, current == kItemCount ? 1 : current + 1, ctx); break;
-            case platform::scan::kF1:
+            case platform::scan::kF1: {
+                const ListerSettings before = working;
                 if (!session.save()) {
                     show_message_window(screen, kSaveFailed);
                     break;
                 }
+                // Values another program saved meanwhile are the section's now: shown.
+                redraw_changed(before, working, ctx, current);
                 if (session.changed_elsewhere()) show_message_window(screen, kChangedMeanwhile);
                 break;
+            }
             case platform::scan::kF5: reset_defaults(working, ctx, current, session.gfiles()); break;
             case platform::scan::kF10:
                 // The section is written when the session finishes, like the save after Esc.

@@ -483,6 +483,11 @@ TEST(EditorSave, AnotherSaveMeanwhileIsKeptAndAClashIsShown) {
             << "the other editor's values stay beside this one's";
         EXPECT_EQ(h.display.shots.at(after_first).row(11).find("changed since"), std::string::npos)
             << "no clash in the first save";
+        // What the other saved is shown once this save has met it.
+        const Shot& shown = h.display.shots.at(after_first);
+        EXPECT_EQ(shown.text(19, item_row(item_of("HEADER_STYLE")), 42), item_text("Header Style", "5"));
+        EXPECT_EQ(shown.text(19, item_row(item_of("CLEAR_SCREEN")), 42), item_text("Clear Screen", "No"));
+        EXPECT_EQ(shown.text(19, item_row(item_of("PAUSE_SCREEN")), 42), item_text("Pause Screen", "No"));
         const std::string expected = h.ini_with_section(
             with_line(with_line(theirs, "PAUSE_SCREEN        =No"), "HEADER_STYLE        =3"));
         EXPECT_EQ(h.ini_bytes(), expected) << "the later save wins the key both changed";
