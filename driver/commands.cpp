@@ -166,24 +166,34 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
             if (kv.first == f.setting) return true;
         return false;
     };
-    const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
-                        session->keep_for_correcting(faults);
-    if (!repair && !loaded) {
-        print_faults(faults);
-        end_session(*session);
-        return 1;
-    }
     // The file could not be opened for writing within the whole wait (another program reads
     // it, say, or this user may not write it): a save would wait once more to fail the same.
     // Values it already holds as this program writes them need no write at all, and the
-    // file's refusal is then no fault of the run. (Such a load has that fault, so it is
-    // never a repair.)
+    // file's refusal is then no fault of the run; the stored faults of the keys given are
+    // the ones they would have corrected, so only the refusal is said.
     if (session->open_problem().what == IniProblem::What::write) {
-        session->set_values(settings);
-        session->store();
-        const bool nothing_to_write = faults.size() == 1 && !session->pending_write();
+        SettingFaults said;
+        for (const SettingFault& f : faults)
+            if (!being_set(f)) said.push_back(f);
+        bool nothing_to_write = false;
+        if (loaded) {
+            session->set_values(settings);
+            session->store();
+            nothing_to_write = said.size() == 1 && !session->pending_write();
+        }
+        const bool ended = session->ended();  // a load that failed has ended it
         session->discard(/*write_failed=*/!nothing_to_write);
         if (nothing_to_write) return 0;
+        print_faults(said);
+        if (ended)
+            report_save_failure(session->section().path());
+        else
+            end_session(*session);
+        return 1;
+    }
+    const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
+                        session->keep_for_correcting(faults);
+    if (!repair && !loaded) {
         print_faults(faults);
         end_session(*session);
         return 1;
@@ -309,6 +319,10 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
         r.fail("logon event", refusal);
         return;
     }
+    if (!plan.event_moved_from.empty())
+        r.fail("CONFIG.DAT's logon event", "runs the lister by another DOS path, " + plan.event_moved_from +
+                                               ", than this run finds it by; run candlyte-config /INSTALL to make it " +
+                                               plan.event);
     bool any_sections = false;
     for (const NodeLogon& n : plan.now) any_sections = any_sections || n.node != 0;
     for (const NodeLogon& n : plan.now) {

@@ -241,6 +241,7 @@ bool say_what_the_nodes_run(const InstallRun& run, const HostConfig& config, con
     const HostFiles& files = run.files;
     const HostFiles after = read_host_files(config, run.facts, run.view, run.shell);
     LogonPlan result = chained;
+    result.event_moved_from.clear();  // the event is read back as it is now
     result.batch_chains = after.batch_chains;
     result.now = node_logons(after, result);
     result.script_current = !plan.native || (after.script_ours && after.script_text == chained.script_text);
@@ -379,6 +380,10 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         } else {
             record_event(record, event, *writes.new_event, is_our_command(chained, event, false), field);
             recorded = true;
+            if (!plan.event_moved_from.empty())
+                platform::console_printf("\nCONFIG.DAT's logon event ran the lister by another DOS path, %s; it is "
+                                         "now %s.\n\n",
+                                         plan.event_moved_from.c_str(), writes.new_event->c_str());
         }
     }
     if (recorded && files.record_too_long) {

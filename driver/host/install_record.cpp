@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "driver/host/install_record.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 namespace {
@@ -123,7 +125,12 @@ void record_edit(InstallRecord& record, const HostIni& before, const HostKeyEdit
     for (const HostKeyEdit::Set& s : edit.sets) {
         const HostLineView v = view_host_line(before, s.line, reader);
         const std::string section = section_at(before, s.line, reader);
-        if (is_ours(v.value)) {
+        // Ours also where the record says we wrote it, by whatever path it ran the lister.
+        const bool written_by_us = std::any_of(record.entries.begin(), record.entries.end(), [&](const RecordEntry& e) {
+            return e.kind != RecordEntry::Kind::event && e.section == section && e.key == s.key &&
+                   strcasecmp(e.written.c_str(), v.value.c_str()) == 0;
+        });
+        if (is_ours(v.value) || written_by_us) {
             for (RecordEntry& e : record.entries)
                 if (e.kind != RecordEntry::Kind::event && e.section == section && e.key == s.key && e.written == v.value)
                     e.written = s.value;
@@ -146,7 +153,8 @@ void record_event(InstallRecord& record, const std::string& before, const std::s
     for (RecordEntry& e : record.entries)
         if (e.kind == RecordEntry::Kind::event) {
             // Changed since by the sysop: what stands there now is what a removal puts back.
-            if (!before_ours) {
+            // What we wrote stays ours, by whatever path it runs the lister.
+            if (!before_ours && strcasecmp(before.c_str(), e.written.c_str()) != 0) {
                 e.original = before;
                 e.field = field;
             }

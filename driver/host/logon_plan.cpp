@@ -350,9 +350,11 @@ std::optional<std::string> config_event_target(const LogonPlan& plan, const Logo
     bool config_runs = false;
     for (const NodeLogon& n : plan.now) config_runs = config_runs || n.from_config;
     const std::string& event = plan.event;
-    if (!config_runs || plan.dos_command.empty() || same_command(event, plan.dos_command) ||
-        !chain_kept(plan, event, false).empty() || kept(answers.keep, event))
-        return std::nullopt;
+    if (!config_runs || plan.dos_command.empty()) return std::nullopt;
+    // Ours already: written again only where the file holds it by another path.
+    if (same_command(event, plan.dos_command) || !chain_kept(plan, event, false).empty())
+        return plan.event_moved_from.empty() ? std::nullopt : std::optional<std::string>(event);
+    if (kept(answers.keep, event)) return std::nullopt;
     if (kept(answers.chain, event)) {
         const std::string to = chain_command(plan, event, false);
         if (to.empty()) return std::nullopt;
@@ -512,6 +514,7 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
 }
 
 bool LogonPlan::installed() const {
+    if (!event_moved_from.empty()) return false;
     for (const NodeLogon& n : now)
         if (!n.lister) return false;
     return !native || script_current;
@@ -563,7 +566,50 @@ std::vector<NodeLogon> node_logons(const HostFiles& f, const LogonPlan& plan) {
     return out;
 }
 
+namespace {
+
+// CONFIG.DAT's event by this run's DOS path for the BBS directory, where the file holds a
+// command our record says we wrote there by another one ("C:\CANDLY1.BAT %1" read with the
+// tree on D: is "D:\CANDLY1.BAT %1"), and that is a command of ours by this path; else "".
+std::string moved_event_of_ours(const HostFiles& f, const LogonPlan& plan) {
+    if (f.event.empty() || plan.bbs_dos.empty() || is_our_command(plan, f.event, false)) return {};
+    const bool recorded = std::any_of(f.record.entries.begin(), f.record.entries.end(), [&](const RecordEntry& e) {
+        return e.kind == RecordEntry::Kind::event && same_command(e.written, f.event);
+    });
+    if (!recorded) return {};
+    const size_t blank = f.event.find(' ');
+    const std::string program = f.event.substr(0, blank);
+    const size_t name = program.find_last_of("\\:");
+    if (name == std::string::npos) return {};
+    // The lister itself, wherever this run finds it.
+    const std::string lister = plan.dos_command.substr(0, plan.dos_command.find(' '));
+    const size_t lister_name = lister.find_last_of("\\:");
+    if (lister_name != std::string::npos && same_command(program.substr(name + 1), lister.substr(lister_name + 1)) &&
+        same_command(f.event.substr(program.size()), plan.dos_command.substr(lister.size())))
+        return plan.dos_command;
+    const std::string moved = plan.bbs_dos + (plan.bbs_dos.back() == '\\' ? "" : "\\") + program.substr(name + 1) +
+                              (blank == std::string::npos ? std::string() : f.event.substr(blank));
+    return is_our_command(plan, moved, false) ? moved : std::string();
+}
+
+LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s);
+
+}  // namespace
+
 LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
+    LogonPlan plan = plan_as_read(f, s);
+    const std::string moved = moved_event_of_ours(f, plan);
+    if (moved.empty()) return plan;
+    HostFiles restated = f;
+    restated.event = moved;
+    LogonPlan p = plan_as_read(restated, s);
+    p.event_moved_from = f.event;
+    return p;
+}
+
+namespace {
+
+LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s) {
     LogonPlan plan;
     plan.tree = f.tree;
     plan.event = f.event;
@@ -635,7 +681,7 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     // value some node runs that is neither the lister nor ours from before.
     bool config_runs = false;
     for (const NodeLogon& n : plan.now) config_runs = config_runs || n.from_config;
-    if (config_runs && !f.event.empty() && !same_command(f.event, plan.dos_command))
+    if (config_runs && !f.event.empty() && !is_our_command(plan, f.event, false))
         plan.questions.push_back({LogonQuestion::Kind::config_event, f.event, {}});
     if (f.ini_read)
         for (const IniTake& t : ini_takes(f.ini, plan, ini_reader(f.tree), kLogonKey)) {
@@ -650,6 +696,8 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
         }
     return plan;
 }
+
+}  // namespace
 
 std::string waiting_lister_fault(const LogonPlan& plan, bool lister_waits_for_key) {
     if (!plan.keyless || !lister_waits_for_key) return {};

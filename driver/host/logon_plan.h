@@ -104,6 +104,10 @@ struct LogonPlan {
     std::string dos_command;   // "<directory>\CANDLYTE.EXE L" ("" when the lister was not found)
     std::string logon_cmd;     // what LOGON_CMD lines are given (the DOS command, or our script's)
     std::string event;         // CONFIG.DAT's event as the plan found it
+    // CONFIG.DAT's event as the file holds it, where that is a command of ours by another DOS
+    // path (our record says we wrote it; the drive mapping has changed since): `event` is then
+    // the same command by this run's path, which /INSTALL writes in its place. "" otherwise.
+    std::string event_moved_from;
     int instances = 0;         // config.json's nodes (0: not known)
     bool ini_only = false;     // the host reads LOGON_CMD only, never CONFIG.DAT's event
     bool native = false;       // a native 5.x host: LOGON_CMD runs our script

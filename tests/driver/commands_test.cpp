@@ -231,6 +231,19 @@ TEST_P(CommandsTest, AReadOnlyWwivIniIsRefusedWithoutTheWait) {
         }
         EXPECT_EQ(read(ini_file()), held);
     }
+    // A key the section lacks, given: only the refusal is said, not the fault it would mend.
+    std::vector<std::string> lacking = written_lines();
+    std::erase_if(lacking, [](const std::string& l) { return l.starts_with("SHOW_ONLY_ONCE"); });
+    write_section(lacking);
+    ASSERT_EQ(chmod(host.c_str(), 0444), 0);
+    messages.clear();
+    platform::set_console_capture(&messages);
+    const int lacked = run_set({{"SHOW_ONLY_ONCE", "No"}});
+    platform::set_console_capture(nullptr);
+    chmod(host.c_str(), 0644);
+    EXPECT_EQ(lacked, 1);
+    EXPECT_EQ(messages, "\nWWIV.INI cannot be written: permission denied (" + path + ").\n\nCould not write " + path +
+                            ": the settings were not saved.\n");
 }
 
 // A BBS file held by another program is said to be in use by --check, never "not found".

@@ -109,6 +109,44 @@ TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
     EXPECT_EQ(again.out, "\nCandlyte v1.22 is not installed here: nothing was changed.\n");
 }
 
+// /INSTALL run again with the tree on another drive letter: its own command by the old path
+// is ours still (the record says we wrote it), moved to the new path, never kept as the
+// sysop's or recorded as what was there; /UNINSTALL then gives CONFIG.DAT back byte for byte.
+TEST(ChainE2e, AnInstallByAnotherDriveLetterMovesOurOwnEvent) {
+    for (const char* answer : {"--yes", "--chain"}) {
+        SCOPED_TRACE(answer);
+        TempDir tmp(false);
+        const std::string bbs = tmp / "BBS";
+        DemoOptions o;
+        o.lister = true;
+        o.logon_event = "D.BAT";
+        ASSERT_EQ(make_demo_bbs(bbs, o), "");
+        std::string before = slurp(bbs + "/CONFIG.DAT");
+        before.replace(5262, 13, std::string("D.BAT\0OR.BAT\0", 13));
+        ASSERT_TRUE(write_file(bbs + "/CONFIG.DAT", before));
+        const std::string on_c = "env -u CANDLYTE_DRIVE_D CANDLYTE_DRIVE_C='" + bbs + "'";
+        const std::string on_d = "env -u CANDLYTE_DRIVE_C CANDLYTE_DRIVE_D='" + bbs + "'";
+        ASSERT_EQ(program(bbs, std::string(answer) + " /INSTALL", "", on_c).code, 0);
+        const bool chain = std::string(answer) == "--chain";
+        const std::string old_event = chain ? "C:\\CANDLY1.BAT" : "C:\\CANDLYTE.EXE L";
+        const std::string new_event = chain ? "D:\\CANDLY1.BAT" : "D:\\CANDLYTE.EXE L";
+        EXPECT_NE(program(bbs, "--check", "", on_d).out.find("FAIL CONFIG.DAT's logon event: runs the lister by another DOS "
+                                                            "path, " + old_event),
+                  std::string::npos);
+        const ShellResult again = program(bbs, std::string(answer) + " /INSTALL", "", on_d);
+        EXPECT_EQ(again.code, 0) << again.out;
+        EXPECT_EQ(again.out.find("Change it?"), std::string::npos) << again.out;
+        EXPECT_NE(again.out.find("CONFIG.DAT's logon event ran the lister by another DOS path, " + old_event +
+                                 "; it is now " + new_event + ".\n\nFinished!\n"),
+                  std::string::npos)
+            << again.out;
+        EXPECT_FALSE(exists(bbs + "/CANDLY2.BAT")) << "our own chain is not kept as the sysop's";
+        const ShellResult u = program(bbs, "--yes /UNINSTALL", "", on_d);
+        EXPECT_NE(u.out.find("CONFIG.DAT's logon event is D.BAT again.\n"), std::string::npos) << u.out;
+        EXPECT_EQ(slurp(bbs + "/CONFIG.DAT"), before);
+    }
+}
+
 // 5.x on Linux: --chain keeps the sysop's script, run with its % codes as the host gives
 // them, its exit status no stop for the lister; /UNINSTALL leaves wwiv.ini as it was.
 TEST(ChainE2e, ANativeHostRunsTheSysopsScriptFirstAndUninstallPutsItBack) {
