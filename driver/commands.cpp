@@ -194,7 +194,18 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     const bool repair = !loaded && !faults.empty() && std::all_of(faults.begin(), faults.end(), being_set) &&
                         session->keep_for_correcting(faults);
     if (!repair && !loaded) {
-        print_faults(faults);
+        // Stored values that are invalid or missing: those given here would be corrected,
+        // the others stop the write. Said so, without the ones given.
+        const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
+            return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
+        });
+        SettingFaults said;
+        for (const SettingFault& f : faults)
+            if (!values_only || !being_set(f)) said.push_back(f);
+        print_faults(said);
+        if (values_only)
+            platform::console_printf("\nNothing was written: give the settings named above in the same --set, or "
+                                     "correct them in the editor.\n");
         end_session(*session);
         return 1;
     }
@@ -319,16 +330,19 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
         r.fail("logon event", refusal);
         return;
     }
-    if (!plan.event_moved_from.empty())
-        r.fail("CONFIG.DAT's logon event", "runs the lister by another DOS path, " + plan.event_moved_from +
-                                               ", than this run finds it by; run candlyte-config /INSTALL to make it " +
-                                               plan.event);
     bool any_sections = false;
     for (const NodeLogon& n : plan.now) any_sections = any_sections || n.node != 0;
     for (const NodeLogon& n : plan.now) {
         const std::string what = "logon event of " + node_label(n, plan, any_sections);
         const std::string from = ", from " + source_of(n, run.files);
-        if (n.lister && !n.kept.empty())
+        // Ours by another DOS path than this run finds the lister by: what the file holds.
+        const std::string held = n.from_config ? plan.event_moved_from
+                                 : by_this_path(plan, n.runs) != n.runs ? n.runs
+                                                                        : std::string();
+        if (!held.empty())
+            r.fail(what, "runs the lister by another DOS path, " + held + from + "; run candlyte-config /INSTALL to "
+                         "make it " + by_this_path(plan, n.from_config ? plan.event : n.runs));
+        else if (n.lister && !n.kept.empty())
             r.ok(what + ": " + n.kept + ", then the lister (" + n.runs + ")" + from);
         else if (n.lister)
             r.ok(what + ": " + n.runs + from);
@@ -337,7 +351,8 @@ void check_logon(Report& r, const InstallRun& run, bool lister_waits) {
                              ", without STDIO, so the caller sees nothing of it; run candlyte-config /INSTALL");
         else
             r.fail(what, "runs " + (n.runs.empty() ? std::string("nothing") : "'" + n.runs + "'") + from +
-                             "; run candlyte-config /INSTALL to make it " + plan.logon_cmd);
+                             "; run candlyte-config /INSTALL to make it " +
+                             (n.from_config ? plan.dos_command : plan.logon_cmd));
     }
     if (plan.native) {
         const ScriptChoices written = script_choices(run.files.script_text);

@@ -369,6 +369,14 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
         ours.take_back();
         return end(1);
     }
+    if (writes.change_ini)
+        for (const auto& [old, now] : plan.moved_commands)
+            for (const NodeLogon& n : plan.now)
+                if (!n.from_config && same_command(n.runs, old)) {
+                    platform::console_printf("\nLOGON_CMD ran the lister by another DOS path, %s; it is now %s.\n\n",
+                                             old.c_str(), now.c_str());
+                    break;
+                }
     bool config_written = false;
     if (writes.new_event) {
         const std::string event = config.logon_event(), field = config.logon_event_field();

@@ -101,8 +101,9 @@ bool same_native(const LogonPlan& plan, const std::string& value, const std::str
 
 
 // A LOGON_CMD value that runs the lister as it is to be written: the lister's own command or
-// one of our chains.
-bool already(const LogonPlan& plan, const std::string& value) {
+// one of our chains (by another DOS path too: it is then moved).
+bool already(const LogonPlan& plan, const std::string& given) {
+    const std::string value = by_this_path(plan, given);
     if (plan.native ? same_native(plan, value, plan.logon_cmd) : same_command(value, plan.logon_cmd)) return true;
     return !chain_kept(plan, value, plan.native).empty();
 }
@@ -116,6 +117,7 @@ bool ours(const LogonPlan& plan, const std::string& value) {
 // What a LOGON_CMD line holding `value` is given: its chain when the answer kept it (K),
 // the lister's command when it is to be replaced, nothing when it stays.
 std::optional<std::string> line_target(const LogonPlan& plan, const LogonAnswers& answers, const std::string& value) {
+    if (const std::string now = by_this_path(plan, value); now != value) return now;  // ours, moved
     if (already(plan, value)) return std::nullopt;
     if (ours(plan, value)) return plan.logon_cmd;
     if (kept(answers.keep, value)) return std::nullopt;
@@ -327,16 +329,25 @@ std::string chain_kept(const LogonPlan& plan, const std::string& value, bool nat
                 return k.command;
         return {};
     }
+    const std::string now = by_this_path(plan, value);
     for (const KeptCommand& k : plan.batch_chains)
-        if (same_command(value, chain_batch_command(plan.bbs_dos, k))) return k.command;
+        if (same_command(now, chain_batch_command(plan.bbs_dos, k))) return k.command;
     return {};
+}
+
+std::string by_this_path(const LogonPlan& plan, const std::string& value) {
+    if (plan.native) return value;
+    for (const auto& [old, now] : plan.moved_commands)
+        if (same_command(value, old)) return now;
+    return value;
 }
 
 bool same_command(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 bool is_our_command(const LogonPlan& plan, const std::string& value, bool native_side) {
     if (native_side) return ours(plan, value);
-    return !plan.dos_command.empty() && (same_command(value, plan.dos_command) || !chain_kept(plan, value, false).empty());
+    return !plan.dos_command.empty() &&
+           (same_command(by_this_path(plan, value), plan.dos_command) || !chain_kept(plan, value, false).empty());
 }
 
 std::string chain_command(const LogonPlan& plan, const std::string& kept, bool native_side) {
@@ -516,7 +527,7 @@ HostFiles read_host_files(const HostConfig& config, const HostTreeFacts& facts, 
 bool LogonPlan::installed() const {
     if (!event_moved_from.empty()) return false;
     for (const NodeLogon& n : now)
-        if (!n.lister) return false;
+        if (!n.lister || (!n.from_config && by_this_path(*this, n.runs) != n.runs)) return false;
     return !native || script_current;
 }
 
@@ -568,49 +579,64 @@ std::vector<NodeLogon> node_logons(const HostFiles& f, const LogonPlan& plan) {
 
 namespace {
 
-// CONFIG.DAT's event by this run's DOS path for the BBS directory, where the file holds a
-// command our record says we wrote there by another one ("C:\CANDLY1.BAT %1" read with the
-// tree on D: is "D:\CANDLY1.BAT %1"), and that is a command of ours by this path; else "".
-std::string moved_event_of_ours(const HostFiles& f, const LogonPlan& plan) {
-    if (f.event.empty() || plan.bbs_dos.empty() || is_our_command(plan, f.event, false)) return {};
-    const bool recorded = std::any_of(f.record.entries.begin(), f.record.entries.end(), [&](const RecordEntry& e) {
-        return e.kind == RecordEntry::Kind::event && same_command(e.written, f.event);
-    });
-    if (!recorded) return {};
-    const size_t blank = f.event.find(' ');
-    const std::string program = f.event.substr(0, blank);
+// A DOS command by this run's path, where `command` is one of ours by another
+// ("C:\CANDLY1.BAT %1" read with the tree on D: is "D:\CANDLY1.BAT %1"; the lister's own
+// command becomes the lister's by this run's path); "" for any other.
+std::string moved_command_of_ours(const std::string& command, const LogonPlan& plan) {
+    if (command.empty() || plan.bbs_dos.empty() || is_our_command(plan, command, false)) return {};
+    const size_t blank = command.find(' ');
+    const std::string program = command.substr(0, blank);
     const size_t name = program.find_last_of("\\:");
     if (name == std::string::npos) return {};
     // The lister itself, wherever this run finds it.
     const std::string lister = plan.dos_command.substr(0, plan.dos_command.find(' '));
     const size_t lister_name = lister.find_last_of("\\:");
     if (lister_name != std::string::npos && same_command(program.substr(name + 1), lister.substr(lister_name + 1)) &&
-        same_command(f.event.substr(program.size()), plan.dos_command.substr(lister.size())))
+        same_command(command.substr(program.size()), plan.dos_command.substr(lister.size())))
         return plan.dos_command;
     const std::string moved = plan.bbs_dos + (plan.bbs_dos.back() == '\\' ? "" : "\\") + program.substr(name + 1) +
-                              (blank == std::string::npos ? std::string() : f.event.substr(blank));
+                              (blank == std::string::npos ? std::string() : command.substr(blank));
     return is_our_command(plan, moved, false) ? moved : std::string();
 }
 
-LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s);
+// Whether our record says we wrote `command` (as CONFIG.DAT's event, or on a settings line).
+bool recorded_as_written(const HostFiles& f, const std::string& command, bool event) {
+    return std::any_of(f.record.entries.begin(), f.record.entries.end(), [&](const RecordEntry& e) {
+        return (e.kind == RecordEntry::Kind::event) == event && same_command(e.written, command);
+    });
+}
+
+LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s,
+                       const std::vector<std::pair<std::string, std::string>>& moved = {});
 
 }  // namespace
 
+// Our own commands by another DOS path (the tree read through another drive letter since)
+// are found by what our record says we wrote, and planned by this run's path.
 LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     LogonPlan plan = plan_as_read(f, s);
-    const std::string moved = moved_event_of_ours(f, plan);
-    if (moved.empty()) return plan;
+    const std::string event = recorded_as_written(f, f.event, true) ? moved_command_of_ours(f.event, plan) : "";
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!plan.native)
+        for (const RecordEntry& e : f.record.entries) {
+            if (e.kind == RecordEntry::Kind::event) continue;
+            if (const std::string now = moved_command_of_ours(e.written, plan); !now.empty())
+                lines.push_back({e.written, now});
+        }
+    if (event.empty() && lines.empty()) return plan;
     HostFiles restated = f;
-    restated.event = moved;
-    LogonPlan p = plan_as_read(restated, s);
-    p.event_moved_from = f.event;
+    if (!event.empty()) restated.event = event;
+    LogonPlan p = plan_as_read(restated, s, lines);
+    if (!event.empty()) p.event_moved_from = f.event;
     return p;
 }
 
 namespace {
 
-LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s) {
+LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s,
+                       const std::vector<std::pair<std::string, std::string>>& moved) {
     LogonPlan plan;
+    plan.moved_commands = moved;
     plan.tree = f.tree;
     plan.event = f.event;
     plan.instances = f.facts.instances;

@@ -108,6 +108,9 @@ struct LogonPlan {
     // path (our record says we wrote it; the drive mapping has changed since): `event` is then
     // the same command by this run's path, which /INSTALL writes in its place. "" otherwise.
     std::string event_moved_from;
+    // The same for LOGON_CMD values read as DOS commands (4.x): each command of ours by
+    // another path that our record says we wrote, with the command by this run's path.
+    std::vector<std::pair<std::string, std::string>> moved_commands;
     int instances = 0;         // config.json's nodes (0: not known)
     bool ini_only = false;     // the host reads LOGON_CMD only, never CONFIG.DAT's event
     bool native = false;       // a native 5.x host: LOGON_CMD runs our script
@@ -195,3 +198,6 @@ std::string who(const std::vector<int>& nodes, bool any_sections);
 std::string where(const std::vector<std::string>& sections);
 
 bool same_command(const std::string& a, const std::string& b);
+// A DOS command of ours by another path (moved_commands) as this run's path gives it; the
+// value itself otherwise.
+std::string by_this_path(const LogonPlan& plan, const std::string& value);

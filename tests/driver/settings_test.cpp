@@ -463,7 +463,10 @@ TEST_P(SetCommandTest, RepairsTheInvalidOrMissingValueItSets) {
         const CommandRun r = command([&] { return run_set(c.set); });
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.expected.empty()) {
-            EXPECT_EQ(r.err, bad("ALLOW_ABORT", kYesNo) + bad("HEADER_STYLE", kStyle));
+            // Only the value not given is named, with what to do.
+            EXPECT_EQ(r.err, bad("ALLOW_ABORT", kYesNo) +
+                                 "\nNothing was written: give the settings named above in the same --set, or correct "
+                                 "them in the editor.\n");
             EXPECT_EQ(read(ini_file()), before);
             continue;
         }

@@ -110,41 +110,50 @@ TEST(ChainE2e, ADosHostRunsTheKeptEventAndThenTheLister) {
 }
 
 // /INSTALL run again with the tree on another drive letter: its own command by the old path
-// is ours still (the record says we wrote it), moved to the new path, never kept as the
-// sysop's or recorded as what was there; /UNINSTALL then gives CONFIG.DAT back byte for byte.
-TEST(ChainE2e, AnInstallByAnotherDriveLetterMovesOurOwnEvent) {
-    for (const char* answer : {"--yes", "--chain"}) {
-        SCOPED_TRACE(answer);
-        TempDir tmp(false);
-        const std::string bbs = tmp / "BBS";
-        DemoOptions o;
-        o.lister = true;
-        o.logon_event = "D.BAT";
-        ASSERT_EQ(make_demo_bbs(bbs, o), "");
-        std::string before = slurp(bbs + "/CONFIG.DAT");
-        before.replace(5262, 13, std::string("D.BAT\0OR.BAT\0", 13));
-        ASSERT_TRUE(write_file(bbs + "/CONFIG.DAT", before));
-        const std::string on_c = "env -u CANDLYTE_DRIVE_D CANDLYTE_DRIVE_C='" + bbs + "'";
-        const std::string on_d = "env -u CANDLYTE_DRIVE_C CANDLYTE_DRIVE_D='" + bbs + "'";
-        ASSERT_EQ(program(bbs, std::string(answer) + " /INSTALL", "", on_c).code, 0);
-        const bool chain = std::string(answer) == "--chain";
-        const std::string old_event = chain ? "C:\\CANDLY1.BAT" : "C:\\CANDLYTE.EXE L";
-        const std::string new_event = chain ? "D:\\CANDLY1.BAT" : "D:\\CANDLYTE.EXE L";
-        EXPECT_NE(program(bbs, "--check", "", on_d).out.find("FAIL CONFIG.DAT's logon event: runs the lister by another DOS "
-                                                            "path, " + old_event),
-                  std::string::npos);
-        const ShellResult again = program(bbs, std::string(answer) + " /INSTALL", "", on_d);
-        EXPECT_EQ(again.code, 0) << again.out;
-        EXPECT_EQ(again.out.find("Change it?"), std::string::npos) << again.out;
-        EXPECT_NE(again.out.find("CONFIG.DAT's logon event ran the lister by another DOS path, " + old_event +
-                                 "; it is now " + new_event + ".\n\nFinished!\n"),
-                  std::string::npos)
-            << again.out;
-        EXPECT_FALSE(exists(bbs + "/CANDLY2.BAT")) << "our own chain is not kept as the sysop's";
-        const ShellResult u = program(bbs, "--yes /UNINSTALL", "", on_d);
-        EXPECT_NE(u.out.find("CONFIG.DAT's logon event is D.BAT again.\n"), std::string::npos) << u.out;
-        EXPECT_EQ(slurp(bbs + "/CONFIG.DAT"), before);
-    }
+// (CONFIG.DAT's event, or a 4.x LOGON_CMD line) is ours still, since the record says we wrote
+// it: moved to the new path without a question, never kept as the sysop's or recorded as what
+// was there; /UNINSTALL then gives both files back as they were.
+TEST(ChainE2e, AnInstallByAnotherDriveLetterMovesOurOwnCommand) {
+    for (const bool line : {false, true})
+        for (const char* answer : {"--yes", "--chain"}) {
+            SCOPED_TRACE(std::string(line ? "LOGON_CMD line, " : "CONFIG.DAT's event, ") + answer);
+            TempDir tmp(false);
+            const std::string bbs = tmp / "BBS";
+            DemoOptions o;
+            o.lister = true;
+            o.logon_event = "D.BAT";
+            if (line) o.logon_cmd = "SYSOP.BAT %1";
+            ASSERT_EQ(make_demo_bbs(bbs, o), "");
+            std::string config = slurp(bbs + "/CONFIG.DAT");
+            config.replace(5262, 13, std::string("D.BAT\0OR.BAT\0", 13));
+            ASSERT_TRUE(write_file(bbs + "/CONFIG.DAT", config));
+            const std::string on_c = "env -u CANDLYTE_DRIVE_D CANDLYTE_DRIVE_C='" + bbs + "'";
+            const std::string on_d = "env -u CANDLYTE_DRIVE_C CANDLYTE_DRIVE_D='" + bbs + "'";
+            ASSERT_EQ(program(bbs, "--set HEADER_STYLE=1", "", on_c).code, 0);  // our section first
+            const std::string ini = slurp(bbs + "/WWIV.INI");
+            ASSERT_EQ(program(bbs, std::string(answer) + " /INSTALL", "", on_c).code, 0);
+            const std::string check = program(bbs, "--check", "", on_d).out;
+            EXPECT_NE(check.find(": runs the lister by another DOS path, C:\\"), std::string::npos) << check;
+            EXPECT_EQ(check.find("ok   logon event"), std::string::npos) << check;
+            const ShellResult again = program(bbs, std::string(answer) + " /INSTALL", "", on_d);
+            EXPECT_EQ(again.code, 0) << again.out;
+            EXPECT_EQ(again.out.find("Change it?"), std::string::npos) << again.out;
+            EXPECT_NE(again.out.find(std::string(line ? "LOGON_CMD" : "CONFIG.DAT's logon event") +
+                                     " ran the lister by another DOS path, C:\\"),
+                      std::string::npos)
+                << again.out;
+            EXPECT_NE(again.out.find("; it is now D:\\"), std::string::npos) << again.out;
+            EXPECT_NE(again.out.find("Finished!\n"), std::string::npos) << again.out;
+            EXPECT_FALSE(exists(bbs + "/CANDLY2.BAT")) << "our own chain is not kept as the sysop's";
+            const ShellResult u = program(bbs, "--yes /UNINSTALL", "", on_d);
+            EXPECT_NE(u.out.find(line ? "LOGON_CMD of [WWIV] in WWIV.INI is SYSOP.BAT %1 again.\n"
+                                      : "CONFIG.DAT's logon event is D.BAT again.\n"),
+                      std::string::npos)
+                << u.out;
+            EXPECT_EQ(slurp(bbs + "/CONFIG.DAT"), config);
+            EXPECT_EQ(without_our_section(slurp(bbs + "/WWIV.INI")), without_our_section(ini));
+            EXPECT_FALSE(exists(bbs + "/CANDLY1.BAT"));
+        }
 }
 
 // 5.x on Linux: --chain keeps the sysop's script, run with its % codes as the host gives

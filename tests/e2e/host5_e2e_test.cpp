@@ -70,6 +70,13 @@ TEST_F(Host5E2e, TheTreeIsReadAsTheHostReadsIt) {
         EXPECT_NE(check.out.find("FAIL logon event of node " + std::string(node) + ": runs nothing"), std::string::npos)
             << check.out;
     EXPECT_EQ(check.out.find("node 5"), std::string::npos) << check.out;
+    // Without config.json, 5.0 may run the tree too: its CONFIG.DAT event is to be the DOS command.
+    ASSERT_EQ(unlink((bbs_ + "/config.json").c_str()), 0);
+    const ShellResult v50 = program(bbs_, "--check");
+    EXPECT_NE(v50.out.find("FAIL logon event of every node under 5.0: runs nothing, from CONFIG.DAT's logon event; run "
+                           "candlyte-config /INSTALL to make it C:\\CANDLYTE.EXE L\n"),
+              std::string::npos)
+        << v50.out;
 }
 
 // /INSTALL without an emulator anywhere on PATH says what to install and writes nothing.
