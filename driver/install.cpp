@@ -121,17 +121,21 @@ void say_how_the_bbs_runs_it(const LogonPlan& plan, const std::string& name, con
         platform::console_printf("This BBS does not read CONFIG.DAT's logon event: it runs LOGON_CMD of the [WWIV] "
                                  "section in %s.\n\n",
                                  name.c_str());
+    // "It" follows the sentence above; without it the BBS is named.
+    const char* bbs = plan.ini_only ? "It"
+                      : plan.tree == HostTree::v5_0_or_later ? "From 5.1 on, the BBS"
+                                                             : "The BBS";
     if (plan.native && plan.shell == LogonShell::cmd)
-        platform::console_printf("It starts LOGON_CMD as a command line and cannot start a DOS program itself: %s "
+        platform::console_printf("%s starts LOGON_CMD as a command line and cannot start a DOS program itself: %s "
                                  "runs the lister through %s.%s\n\n",
-                                 plan.script_path.c_str(), plan.emulator.c_str(),
+                                 bbs, plan.script_path.c_str(), plan.emulator.c_str(),
                                  options.time_limit != 0 ? " A batch file cannot end DOSBox after a time: --time-limit "
                                                            "has no effect here."
                                                          : "");
     else if (plan.native)
-        platform::console_printf("It runs LOGON_CMD through its shell and cannot start a DOS program itself: %s runs "
+        platform::console_printf("%s runs LOGON_CMD through its shell and cannot start a DOS program itself: %s runs "
                                  "the lister through %s.\n\n",
-                                 plan.script_path.c_str(), plan.emulator.c_str());
+                                 bbs, plan.script_path.c_str(), plan.emulator.c_str());
 }
 
 // The writes the answers leave.
@@ -404,6 +408,7 @@ std::optional<int> install_logon_event(const InstallRun& run, HostConfig& config
                                      files.record_path.c_str(), why.c_str());
     }
     const bool finished = say_what_the_nodes_run(run, config, chained, session,
-                                                 writes.change_ini && config_written && !asked_ini);
+                                                 writes.change_ini && config_written && !asked_ini &&
+                                                     plan.moved_commands.empty());
     return end(finished ? 0 : 1);
 }

@@ -620,8 +620,10 @@ LogonPlan plan_logon(const HostFiles& f, const InstallSetting& s) {
     if (!plan.native)
         for (const RecordEntry& e : f.record.entries) {
             if (e.kind == RecordEntry::Kind::event) continue;
-            if (const std::string now = moved_command_of_ours(e.written, plan); !now.empty())
-                lines.push_back({e.written, now});
+            const std::string now = moved_command_of_ours(e.written, plan);
+            const bool listed = std::any_of(lines.begin(), lines.end(),
+                                            [&](const auto& l) { return same_command(l.first, e.written); });
+            if (!now.empty() && !listed) lines.push_back({e.written, now});
         }
     if (event.empty() && lines.empty()) return plan;
     HostFiles restated = f;

@@ -588,7 +588,9 @@ TEST_P(HostInstall, AFiveZeroTreeGetsBoth) {
     const StageRun r = install("Y\n", false);
     EXPECT_EQ(r.code, 0) << r.out;
     const Native5 n = native5();
-    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\n" + n.intro + "Current logon event: " +
+    // Which BBS runs LOGON_CMD, said where 5.0 may run the tree as well.
+    const std::string intro = "From 5.1 on, the BBS" + n.intro.substr(2);
+    EXPECT_EQ(r.out, "\nCandlyte v1.22 Logon Event Installation\n\n" + intro + "Current logon event: " +
                          std::string(50, 'Z') +
                          "\n\nChange it? Yes\n\nFinished!\n\nLOGON_CMD of wwiv.ini set as well, since the BBS reads "
                          "it.\n" + n.pause);

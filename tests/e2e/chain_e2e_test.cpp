@@ -127,6 +127,11 @@ TEST(ChainE2e, AnInstallByAnotherDriveLetterMovesOurOwnCommand) {
             std::string config = slurp(bbs + "/CONFIG.DAT");
             config.replace(5262, 13, std::string("D.BAT\0OR.BAT\0", 13));
             ASSERT_TRUE(write_file(bbs + "/CONFIG.DAT", config));
+            // Node 2 runs the same command from a section of its own.
+            if (line) {
+                const std::string node2 = "[WWIV-2]\r\nLOGON_CMD = SYSOP.BAT %1\r\n";
+                ASSERT_TRUE(write_file(bbs + "/WWIV.INI", slurp(bbs + "/WWIV.INI") + node2));
+            }
             const std::string on_c = "env -u CANDLYTE_DRIVE_D CANDLYTE_DRIVE_C='" + bbs + "'";
             const std::string on_d = "env -u CANDLYTE_DRIVE_C CANDLYTE_DRIVE_D='" + bbs + "'";
             ASSERT_EQ(program(bbs, "--set HEADER_STYLE=1", "", on_c).code, 0);  // our section first
@@ -143,6 +148,8 @@ TEST(ChainE2e, AnInstallByAnotherDriveLetterMovesOurOwnCommand) {
                       std::string::npos)
                 << again.out;
             EXPECT_NE(again.out.find("; it is now D:\\"), std::string::npos) << again.out;
+            EXPECT_EQ(again.out.find("by another DOS path"), again.out.rfind("by another DOS path")) << "said once";
+            EXPECT_EQ(again.out.find("set as well"), std::string::npos) << again.out;
             EXPECT_NE(again.out.find("Finished!\n"), std::string::npos) << again.out;
             EXPECT_FALSE(exists(bbs + "/CANDLY2.BAT")) << "our own chain is not kept as the sysop's";
             const ShellResult u = program(bbs, "--yes /UNINSTALL", "", on_d);
