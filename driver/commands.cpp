@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -166,15 +167,20 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
             if (kv.first == f.setting) return true;
         return false;
     };
+    // The faults this command would not mend: the stored ones of keys it does not give.
+    auto not_given = [&](const SettingFaults& all) {
+        SettingFaults out;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                     [&](const SettingFault& f) { return !being_set(f); });
+        return out;
+    };
     // The file could not be opened for writing within the whole wait (another program reads
     // it, say, or this user may not write it): a save would wait once more to fail the same.
     // Values it already holds as this program writes them need no write at all, and the
     // file's refusal is then no fault of the run; the stored faults of the keys given are
     // the ones they would have corrected, so only the refusal is said.
     if (session->open_problem().what == IniProblem::What::write) {
-        SettingFaults said;
-        for (const SettingFault& f : faults)
-            if (!being_set(f)) said.push_back(f);
+        const SettingFaults said = not_given(faults);
         bool nothing_to_write = false;
         if (loaded) {
             session->set_values(settings);
@@ -196,13 +202,8 @@ int run_set(const std::vector<std::pair<std::string, std::string>>& settings) {
     if (!repair && !loaded) {
         // Stored values that are invalid or missing: those given here would be corrected,
         // the others stop the write. Said so, without the ones given.
-        const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
-            return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
-        });
-        SettingFaults said;
-        for (const SettingFault& f : faults)
-            if (!values_only || !being_set(f)) said.push_back(f);
-        print_faults(said);
+        const bool values_only = only_value_faults(faults);
+        print_faults(values_only ? not_given(faults) : faults);
         if (values_only)
             platform::console_printf("\nNothing was written: give the settings named above in the same --set, or "
                                      "correct them in the editor.\n");

@@ -166,6 +166,12 @@ bool has_fault(const SettingFaults& faults, std::string_view key) {
     return std::any_of(faults.begin(), faults.end(), [key](const SettingFault& f) { return f.setting == key; });
 }
 
+bool only_value_faults(const SettingFaults& faults) {
+    return !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
+        return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
+    });
+}
+
 std::string key_line(std::string_view key, std::string_view value) {
     std::string line(key);
     if (line.size() < kKeyColumns) line.resize(kKeyColumns, ' ');

@@ -39,6 +39,8 @@ std::string fault_line(const SettingFault& f);
 // The faults' console lines, one after another.
 std::string fault_lines(const SettingFaults& faults);
 bool has_fault(const SettingFaults& faults, std::string_view key);
+// Faults there are, each of a value in the settings file: nothing else keeps the file from use.
+bool only_value_faults(const SettingFaults& faults);
 
 // The key left-aligned in 20 columns, "=", the value.
 std::string key_line(std::string_view key, std::string_view value);

@@ -124,10 +124,7 @@ bool SettingsSession::load(const HostConfig& config, SettingsAccess access, Sett
 }
 
 bool SettingsSession::keep_for_correcting(const SettingFaults& faults) {
-    const bool values_only = !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const SettingFault& f) {
-        return !f.setting.empty() && std::string_view(f.file) == kSettingsFile;
-    });
-    if (!values_only || legacy_ || write_failed()) return false;
+    if (!only_value_faults(faults) || legacy_ || write_failed()) return false;
     state_ = State::open;
     working_ = saved_;
     faults_ = faults;

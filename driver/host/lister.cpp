@@ -32,6 +32,10 @@ std::string program_directory(const std::string& program_path) {
     return last == std::string::npos ? std::string() : program_path.substr(0, last);
 }
 
+std::string dos_file_in(const std::string& dir, const std::string& name) {
+    return dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + name;
+}
+
 std::string own_program_path(const char* argv0) {
     std::string self = platform::executable_path();
     if (self.empty() && argv0 != nullptr) self = argv0;

@@ -11,6 +11,9 @@ inline constexpr const char* kListerName = "CANDLYTE.EXE";
 
 // The program's own path up to its last backslash ("" when it has none).
 std::string program_directory(const std::string& program_path);
+// A file in a DOS (or Windows) directory: one backslash between them, also at a drive's root
+// ("C:\").
+std::string dos_file_in(const std::string& dir, const std::string& name);
 
 // Argument 0 as DOS would give it: this executable's absolute path, in DOS form when a
 // drive mapping (or a directory inferred from CONFIG.DAT) covers it.

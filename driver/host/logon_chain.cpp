@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "driver/host/lister.h"
 #include "driver/host/logon_script.h"
 
 std::string logon_codes(std::string_view command) {
@@ -49,9 +50,7 @@ std::optional<KeptCommand> parse_chain_batch(std::string_view text, int number) 
 }
 
 std::string chain_batch_command(const std::string& bbs_dos, const KeptCommand& kept) {
-    std::string dir = bbs_dos;
-    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-    std::string out = dir + "\\" + chain_batch_name(kept.number);
+    std::string out = dos_file_in(bbs_dos, chain_batch_name(kept.number));
     // DOS hands a batch its arguments by place: %1 up to the highest one the command uses.
     char highest = '0';
     for (const char c : logon_codes(kept.command))

@@ -594,7 +594,7 @@ std::string moved_command_of_ours(const std::string& command, const LogonPlan& p
     if (lister_name != std::string::npos && same_command(program.substr(name + 1), lister.substr(lister_name + 1)) &&
         same_command(command.substr(program.size()), plan.dos_command.substr(lister.size())))
         return plan.dos_command;
-    const std::string moved = plan.bbs_dos + (plan.bbs_dos.back() == '\\' ? "" : "\\") + program.substr(name + 1) +
+    const std::string moved = dos_file_in(plan.bbs_dos, program.substr(name + 1)) +
                               (blank == std::string::npos ? std::string() : command.substr(blank));
     return is_our_command(plan, moved, false) ? moved : std::string();
 }
@@ -657,12 +657,9 @@ LogonPlan plan_as_read(const HostFiles& f, const InstallSetting& s,
         const char* name = logon_script_name(s.shell);
         if (s.shell == LogonShell::cmd) {
             // CreateProcess splits the command line at blanks: the short path has none.
-            // A drive's root ends in its backslash already.
-            auto in = [name](const std::string& dir) {
-                return dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + name;
-            };
-            plan.script_path = in(f.bbs_dir);
-            plan.script_run = unsafe_in_logon_cmd(plan.script_path, s.shell).empty() ? plan.script_path : in(f.bbs_short);
+            plan.script_path = dos_file_in(f.bbs_dir, name);
+            plan.script_run = unsafe_in_logon_cmd(plan.script_path, s.shell).empty() ? plan.script_path
+                                                                                     : dos_file_in(f.bbs_short, name);
         } else {
             plan.script_path = plan.script_run = f.bbs_dir + "/" + name;
         }

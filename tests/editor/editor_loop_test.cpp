@@ -608,37 +608,37 @@ TEST(EditorReset, F5SetsEveryFieldRedrawsChangedLinesAndKeepsTheHighlight) {
     EXPECT_EQ(h.ini_bytes(), h.ini_with_section(lines)) << "colours reset too";
 }
 
-// The list paths are reset to the BBS's GFILES directory, what a fresh section's "$" is; the
-// paths are compared with their case.
-TEST(EditorReset, F5GivesTheListPathsTheGfilesDirectoryComparedWithCase) {
-    HarnessOptions o;
-    o.flavour = DemoFlavour::native;  // CONFIG.DAT's GFILES directory is "gfiles"
-    Harness h(o);
-    h.preset([](ListerSettings& s) { s.ascii_path = "GFILES"; });
-    h.display.ext(kF5);
-    h.display.ext(kF10);
-    h.display.key('n');
-    EXPECT_TRUE(h.run());
-    const Shot& s = h.display.shots.at(2);
-    EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "gfiles"));
-    EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", "gfiles"));
-    EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges));
-}
-
-// Where the GFILES directory is no path the lister can use, the reset keeps "$", as a fresh
-// section does, never a directory the BBS does not have.
-TEST(EditorReset, F5KeepsTheDollarWhereTheGfilesDirectoryIsNoListerPath) {
-    HarnessOptions o;
-    o.demo.gfiles_dir_text = "GFILESDIRECTORY\\";
-    Harness h(o);
-    h.preset([](ListerSettings& s) { s.ascii_path = "GFILES"; });
-    h.display.ext(kF5);
-    h.display.ext(kF10);
-    h.display.key('n');
-    EXPECT_TRUE(h.run());
-    const Shot& s = h.display.shots.at(2);
-    EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", "$"));
-    EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", "$"));
+// The list paths are reset to what a fresh section's "$" is: the BBS's GFILES directory,
+// compared with its case, or "$" itself where that directory is no path the lister can use
+// (never a directory the BBS does not have).
+TEST(EditorReset, F5GivesTheListPathsWhatAFreshSectionsDollarIs) {
+    const struct {
+        const char* name;
+        DemoFlavour flavour;
+        const char* gfiles_dir_text;  // CONFIG.DAT's; "" the flavour's own
+        const char* path;
+    } cases[] = {
+        {"a native tree's gfiles", DemoFlavour::native, "", "gfiles"},
+        {"a GFILES directory with a long name", DemoFlavour::dos, "GFILESDIRECTORY\\", "$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HarnessOptions o;
+        o.flavour = c.flavour;
+        o.demo.gfiles_dir_text = c.gfiles_dir_text;
+        Harness h(o);
+        h.preset([](ListerSettings& s) { s.ascii_path = "GFILES"; });
+        h.display.ext(kF5);
+        h.display.ext(kF10);
+        h.display.key('n');
+        EXPECT_TRUE(h.run());
+        const Shot& s = h.display.shots.at(2);
+        EXPECT_EQ(s.text(19, 5, 42), item_text("ASCII File Path", c.path));
+        EXPECT_EQ(s.text(19, 6, 42), item_text("ANSI File Path", c.path));
+        if (c.flavour == DemoFlavour::native) {
+            EXPECT_EQ(h.display.shots.back().row(23), padded(kChanges));
+        }
+    }
 }
 
 TEST(EditorScreen, ALongFilenameStopsAtTheEndOfItsRow) {
